@@ -1,0 +1,151 @@
+#pragma once
+// Variant: the automation value type, with Delphi's conversion and comparison rules.
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+class Variant;
+
+// Variant type codes: the OLE values, so that VarType reads as it does in the design.
+enum : Word {
+    varEmpty = 0x0000,
+    varNull = 0x0001,
+    varSmallint = 0x0002,
+    varInteger = 0x0003,
+    varDouble = 0x0005,
+    varDate = 0x0007,
+    varOleStr = 0x0008,
+    varDispatch = 0x0009,
+    varBoolean = 0x000B,
+    varVariant = 0x000C,
+    varByte = 0x0011,
+    varString = 0x0100, // 8-bit text
+    varTypeMask = 0x0FFF,
+    varArray = 0x2000,
+    varByRef = 0x4000,
+};
+using TVarType = Word;
+
+enum class TInvokeKind { Method, PropertyGet, PropertyPut };
+
+// A late-bound automation object. Reference counted: a Variant holding one keeps a
+// reference. Arguments come in call order; an argument passed by reference is a
+// by-reference Variant (Variant::ByRef) and writing through it changes the caller's value.
+// A missing member or a failing call raises (EOleException in platform/com).
+class IDispatch {
+public:
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+    virtual Variant Invoke(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args) = 0;
+
+protected:
+    virtual ~IDispatch() = default;
+};
+
+struct TVarArrayData; // bounds and elements of a variant array
+
+class Variant {
+public:
+    Variant() noexcept; // Unassigned
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant();
+
+    Variant(bool value);
+    Variant(Byte value);
+    Variant(SmallInt value);
+    Variant(int value);
+    Variant(double value);
+    Variant(const char* value);           // varString
+    Variant(const AnsiString& value);     // varString
+    Variant(const char16_t* value);       // varOleStr
+    Variant(const WideString& value);     // varOleStr
+    Variant(IDispatch* value);            // varDispatch; takes a reference (nullptr: a nil dispatch)
+
+    static Variant Null();
+    static Variant FromDate(TDateTime value);
+    // A by-reference cell: reads and writes go to target, which must outlive the cell.
+    static Variant ByRef(Variant& target);
+
+    // The type code, with varArray set for arrays and varByRef for by-reference cells.
+    TVarType VarType() const;
+    bool IsEmpty() const;    // Unassigned (through a by-reference cell: of its target)
+    bool IsNull() const;
+    bool IsArray() const;
+    bool IsByRef() const;
+    // The value a by-reference cell points at; the Variant itself otherwise.
+    Variant& Deref();
+    const Variant& Deref() const;
+
+    // Conversions with Delphi's rules; a conversion that cannot be made raises
+    // EVariantTypeCastError (Null to a number or Boolean included).
+    bool AsBoolean() const;
+    int AsInteger() const;
+    double AsDouble() const;
+    TDateTime AsDate() const;
+    AnsiString AsString() const;     // numbers as Delphi writes them; Null raises
+    WideString AsWideString() const; // 8-bit text is read in the ANSI code page
+    IDispatch* AsDispatch() const;   // no reference is added
+
+    // Arrays. Dimensions count from 1 as in VarArrayLowBound; indexes are checked against
+    // the bounds and raise EVariantBadIndexError when outside them.
+    int DimCount() const; // 0 for a non-array
+    int LowBound(int dim = 1) const;
+    int HighBound(int dim = 1) const;
+    Variant& operator[](int index);              // one-dimensional arrays
+    const Variant& operator[](int index) const;
+    Variant& At(std::initializer_list<int> indexes);
+    const Variant& At(std::initializer_list<int> indexes) const;
+    void Redim(int highBound); // changes the high bound of the last dimension, keeping elements
+
+private:
+    TVarType FType;
+    union {
+        bool FBool;
+        Byte FByte;
+        SmallInt FSmall;
+        int FInt;
+        double FDouble;
+        IDispatch* FDispatch;
+        Variant* FRef;
+    };
+    AnsiString FStr;
+    WideString FWStr;
+    std::shared_ptr<TVarArrayData> FArray; // copied on write, so arrays have value semantics
+
+    friend struct VariantAccess;
+};
+
+// Delphi's comparison of variants: numbers by value, texts case-sensitively, Unassigned
+// equal to Unassigned, Null equal only to Null; text against number compares as numbers
+// when the text is a number (else raises EVariantTypeCastError).
+bool operator==(const Variant& a, const Variant& b);
+bool operator<(const Variant& a, const Variant& b);
+
+// Bounds are (low, high) pairs, one per dimension: VarArrayCreate({0, 3}, varVariant),
+// VarArrayCreate({1, 2, 0, 5}, varVariant) for two dimensions.
+Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elementType);
+Variant VarArrayCreate(const std::vector<int>& bounds, TVarType elementType);
+// A one-dimensional array with low bound 0.
+Variant VarArrayOf(std::initializer_list<Variant> values);
+Variant VarArrayOf(const std::vector<Variant>& values);
+int VarArrayDimCount(const Variant& v);
+int VarArrayLowBound(const Variant& v, int dim);
+int VarArrayHighBound(const Variant& v, int dim);
+void VarArrayRedim(Variant& v, int highBound);
+
+TVarType VarType(const Variant& v);
+bool VarIsEmpty(const Variant& v);
+bool VarIsNull(const Variant& v);
+bool VarIsArray(const Variant& v);
+// Null gives the empty text; otherwise AsString.
+AnsiString VarToStr(const Variant& v);
+WideString VarToWideStr(const Variant& v);
+// The value converted to the given type code (a conversion failure raises).
+Variant VarAsType(const Variant& v, TVarType type);
+// Delphi's type names, as used in conversion error messages: "String", "Integer", "Null", ...
+AnsiString VarTypeAsText(TVarType type);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs, through apt-get and by package name, whatever the build and the tests need
+# and the machine lacks. Safe to run again: it does nothing when all is there.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libxml2-dev libcurl4-openssl-dev libsqlite3-dev libzip-dev
+  libopencc-dev opencc
+  qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
+  xvfb xauth zip unzip python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+  SUDO=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if printf '%s\n' "${missing[@]}" | grep -qx qt6-base-dev; then
+  dpkg-query -W -f='${Status}' qt6-base-dev | grep -q 'install ok installed' \
+    || { echo "qt6-base-dev could not be installed: the Qt widget set cannot be built" >&2; exit 1; }
+fi
