@@ -1,0 +1,133 @@
+#include "tests/suite/libs/Library.h"
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TConvert = int(const char* Text, char* Buffer, int Size);
+
+const TLibrary& Krlanguage() {
+    static const TLibrary library("Krlanguage.dll");
+    return library;
+}
+
+TConvert* GBtoBIG5() {
+    return Krlanguage().Export<TConvert>("GBtoBIG5");
+}
+TConvert* BIG5toGB() {
+    return Krlanguage().Export<TConvert>("BIG5toGB");
+}
+
+// Runs the two-call protocol: ask for the size, then convert into a buffer of exactly that size.
+std::string Convert(TConvert* convert, const std::string& text) {
+    const int needed = convert(text.c_str(), nullptr, 0);
+    EXPECT_GE(needed, 1) << "for input of " << text.size() << " bytes";
+    if (needed < 1) return "<error>";
+    std::string buffer(needed, 'x');
+    EXPECT_EQ(convert(text.c_str(), buffer.data(), needed), needed);
+    EXPECT_EQ(buffer.back(), '\0');
+    buffer.pop_back();
+    return buffer;
+}
+
+// 簡體中文 and 這是一個測試 in Big5; the GB texts are GB2312 through the compiler's execution charset.
+const char* const Big5Jianti = "\xC2\xB2\xC5\xE9\xA4\xA4\xA4\xE5";
+const char* const Big5Test = "\xB3\x6F\xAC\x4F\xA4\x40\xAD\xD3\xB4\xFA\xB8\xD5";
+
+struct TCase {
+    const char* Name;
+    bool ToBig5;
+    const char* Input;
+    const char* Expected;
+};
+
+class KrlanguageConvert : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(KrlanguageConvert, GivesTheExpectedBytes) {
+    ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
+    const TCase& c = GetParam();
+    TConvert* convert = c.ToBig5 ? GBtoBIG5() : BIG5toGB();
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(Convert(convert, c.Input), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KrlanguageConvert,
+    ::testing::Values(TCase{"SimplifiedToTraditional", true, "简体中文", Big5Jianti},
+                      TCase{"TraditionalToSimplified", false, Big5Jianti, "简体中文"},
+                      TCase{"SentenceToBig5", true, "这是一个测试", Big5Test},
+                      TCase{"SentenceToGB", false, Big5Test, "这是一个测试"},
+                      // 酶 has no Big5 code; 的活性 has.
+                      TCase{"NoBig5Counterpart", true, "酶的活性", "?\xAA\xBA\xAC\xA1\xA9\xCA"},
+                      TCase{"AsciiToBig5", true, "Report MERX52, page 1", "Report MERX52, page 1"},
+                      TCase{"AsciiToGB", false, "Report MERX52, page 1", "Report MERX52, page 1"},
+                      TCase{"EmptyToBig5", true, "", ""}, TCase{"EmptyToGB", false, "", ""},
+                      TCase{"InvalidGBByte", true, "中\xFF文", "\xA4\xA4?\xA4\xE5"},
+                      TCase{"GBLeadByteCutOff", true, "A\x81", "A?"},
+                      TCase{"GBBadTrailByte", true, "\x81 B", "? B"},
+                      TCase{"InvalidBig5Byte", false, "\x80@", "?@"},
+                      TCase{"Big5LeadByteCutOff", false, "\xA4\xA4\xA4", "中?"}),
+    [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+
+TEST(Krlanguage, RoundTripKeepsTheSentence) {
+    ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
+    const std::string sentence = "这是一个简体中文的测试，报表打印日期与签核。";
+    const std::string big5 = Convert(GBtoBIG5(), sentence);
+    EXPECT_NE(big5, sentence);
+    EXPECT_EQ(big5.find('?'), std::string::npos);
+    EXPECT_EQ(Convert(BIG5toGB(), big5), sentence);
+}
+
+TEST(Krlanguage, ShortBufferGetsEmptyTextAndTheNeededSize) {
+    ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
+    const int needed = static_cast<int>(std::strlen(Big5Jianti)) + 1;
+    EXPECT_EQ(GBtoBIG5()("简体中文", nullptr, 0), needed);
+
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(GBtoBIG5()("简体中文", buffer, needed - 1), needed);
+    EXPECT_EQ(buffer[0], '\0');
+    for (int i = 1; i < static_cast<int>(sizeof buffer); ++i)
+        ASSERT_EQ(buffer[i], 'x') << "byte " << i;
+
+    EXPECT_EQ(GBtoBIG5()("简体中文", buffer, sizeof buffer), needed);
+    EXPECT_STREQ(buffer, Big5Jianti);
+}
+
+TEST(Krlanguage, RefusesNullTextAndNegativeSize) {
+    ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
+    char buffer[8] = "keep";
+    for (TConvert* convert : {GBtoBIG5(), BIG5toGB()}) {
+        EXPECT_EQ(convert(nullptr, buffer, sizeof buffer), -1);
+        EXPECT_EQ(convert("abc", buffer, -1), -1);
+        EXPECT_STREQ(buffer, "keep");
+    }
+}
+
+TEST(Krlanguage, ConvertsFromManyThreadsAtOnce) {
+    ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::string& result : results)
+        threads.emplace_back([&result] {
+            for (int i = 0; i < 50; ++i) {
+                char buffer[64];
+                char back[64];
+                if (GBtoBIG5()("这是一个测试", buffer, sizeof buffer) < 0 ||
+                    BIG5toGB()(buffer, back, sizeof back) < 0) {
+                    result = "<error>";
+                    return;
+                }
+                result = back;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, "这是一个测试");
+}
+
+} // namespace
