@@ -68,7 +68,9 @@ public:
 
     static Variant Null();
     static Variant FromDate(TDateTime value);
-    // A by-reference cell: reads and writes go to target, which must outlive the cell.
+    // A by-reference cell: reads go to target, which must outlive the cell; write through
+    // Deref() (assigning to the cell itself replaces the cell). A cell to a cell points at the
+    // final target. VarType of a cell is varByRef | varVariant.
     static Variant ByRef(Variant& target);
 
     // The type code, with varArray set for arrays and varByRef for by-reference cells.
@@ -92,7 +94,9 @@ public:
     IDispatch* AsDispatch() const;   // no reference is added
 
     // Arrays. Dimensions count from 1 as in VarArrayLowBound; indexes are checked against
-    // the bounds and raise EVariantBadIndexError when outside them.
+    // the bounds and raise EVariantBadIndexError when outside them; indexing a non-array raises
+    // EVariantError "Variant is not an array". Elements of typed arrays start as that type's
+    // zero; what is stored in them is not converted.
     int DimCount() const; // 0 for a non-array
     int LowBound(int dim = 1) const;
     int HighBound(int dim = 1) const;
@@ -123,8 +127,12 @@ private:
 // Delphi's comparison of variants: numbers by value, texts case-sensitively, Unassigned
 // equal to Unassigned, Null equal only to Null; text against number compares as numbers
 // when the text is a number (else raises EVariantTypeCastError).
+// Dispatch values are equal when they are the same object; arrays cannot be compared.
 bool operator==(const Variant& a, const Variant& b);
 bool operator<(const Variant& a, const Variant& b);
+bool operator>(const Variant& a, const Variant& b);
+bool operator<=(const Variant& a, const Variant& b);
+bool operator>=(const Variant& a, const Variant& b);
 
 // Bounds are (low, high) pairs, one per dimension: VarArrayCreate({0, 3}, varVariant),
 // VarArrayCreate({1, 2, 0, 5}, varVariant) for two dimensions.
