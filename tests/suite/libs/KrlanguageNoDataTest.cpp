@@ -1,9 +1,10 @@
 // Runs with KRLANGUAGE_OPENCC_DIR naming a folder without the conversion tables.
+#include "suite/libs/krlanguage/Krlanguage.h"
 #include "tests/suite/libs/Library.h"
 
 namespace {
 
-using TConvert = int(const char* Text, char* Buffer, int Size);
+using TConvert = decltype(GBtoBIG5);
 
 TEST(KrlanguageNoData, MissingTablesGiveAnErrorResultEveryTime) {
     const TLibrary library("Krlanguage.dll");

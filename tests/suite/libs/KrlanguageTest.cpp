@@ -1,3 +1,4 @@
+#include "suite/libs/krlanguage/Krlanguage.h"
 #include "tests/suite/libs/Library.h"
 
 #include <cstring>
@@ -7,17 +8,17 @@
 
 namespace {
 
-using TConvert = int(const char* Text, char* Buffer, int Size);
+using TConvert = decltype(GBtoBIG5);
 
 const TLibrary& Krlanguage() {
     static const TLibrary library("Krlanguage.dll");
     return library;
 }
 
-TConvert* GBtoBIG5() {
+TConvert* GBToBig5() {
     return Krlanguage().Export<TConvert>("GBtoBIG5");
 }
-TConvert* BIG5toGB() {
+TConvert* Big5ToGB() {
     return Krlanguage().Export<TConvert>("BIG5toGB");
 }
 
@@ -49,7 +50,7 @@ class KrlanguageConvert : public ::testing::TestWithParam<TCase> {};
 TEST_P(KrlanguageConvert, GivesTheExpectedBytes) {
     ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
     const TCase& c = GetParam();
-    TConvert* convert = c.ToBig5 ? GBtoBIG5() : BIG5toGB();
+    TConvert* convert = c.ToBig5 ? GBToBig5() : Big5ToGB();
     ASSERT_NE(convert, nullptr);
     EXPECT_EQ(Convert(convert, c.Input), c.Expected);
 }
@@ -75,32 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Krlanguage, RoundTripKeepsTheSentence) {
     ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
     const std::string sentence = "这是一个简体中文的测试，报表打印日期与签核。";
-    const std::string big5 = Convert(GBtoBIG5(), sentence);
+    const std::string big5 = Convert(GBToBig5(), sentence);
     EXPECT_NE(big5, sentence);
     EXPECT_EQ(big5.find('?'), std::string::npos);
-    EXPECT_EQ(Convert(BIG5toGB(), big5), sentence);
+    EXPECT_EQ(Convert(Big5ToGB(), big5), sentence);
 }
 
 TEST(Krlanguage, ShortBufferGetsEmptyTextAndTheNeededSize) {
     ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
     const int needed = static_cast<int>(std::strlen(Big5Jianti)) + 1;
-    EXPECT_EQ(GBtoBIG5()("简体中文", nullptr, 0), needed);
+    EXPECT_EQ(GBToBig5()("简体中文", nullptr, 0), needed);
 
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(GBtoBIG5()("简体中文", buffer, needed - 1), needed);
+    EXPECT_EQ(GBToBig5()("简体中文", buffer, needed - 1), needed);
     EXPECT_EQ(buffer[0], '\0');
     for (int i = 1; i < static_cast<int>(sizeof buffer); ++i)
         ASSERT_EQ(buffer[i], 'x') << "byte " << i;
 
-    EXPECT_EQ(GBtoBIG5()("简体中文", buffer, sizeof buffer), needed);
+    EXPECT_EQ(GBToBig5()("简体中文", buffer, sizeof buffer), needed);
     EXPECT_STREQ(buffer, Big5Jianti);
 }
 
 TEST(Krlanguage, RefusesNullTextAndNegativeSize) {
     ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();
     char buffer[8] = "keep";
-    for (TConvert* convert : {GBtoBIG5(), BIG5toGB()}) {
+    for (TConvert* convert : {GBToBig5(), Big5ToGB()}) {
         EXPECT_EQ(convert(nullptr, buffer, sizeof buffer), -1);
         EXPECT_EQ(convert("abc", buffer, -1), -1);
         EXPECT_STREQ(buffer, "keep");
@@ -116,8 +117,8 @@ TEST(Krlanguage, ConvertsFromManyThreadsAtOnce) {
             for (int i = 0; i < 50; ++i) {
                 char buffer[64];
                 char back[64];
-                if (GBtoBIG5()("这是一个测试", buffer, sizeof buffer) < 0 ||
-                    BIG5toGB()(buffer, back, sizeof back) < 0) {
+                if (GBToBig5()("这是一个测试", buffer, sizeof buffer) < 0 ||
+                    Big5ToGB()(buffer, back, sizeof back) < 0) {
                     result = "<error>";
                     return;
                 }

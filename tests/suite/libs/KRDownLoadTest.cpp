@@ -1,0 +1,497 @@
+#include "suite/libs/krdownload/KRDownLoad.h"
+#include "tests/suite/libs/Library.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const TLibrary& KRDownLoad() {
+    static const TLibrary library("KRDownLoad.dll");
+    return library;
+}
+
+// The call shapes the plug-in uses, with its constant arguments.
+int Compare(const std::string& stamp, const fs::path& local) {
+    return KRDownLoad().Export<decltype(CompareFileToDown)>("CompareFileToDown")(stamp.c_str(),
+                                                                                 local.c_str());
+}
+
+struct TResult {
+    int Ok;
+    int32_t Size = -1;
+    int32_t Status = -1;
+    std::string Error;
+};
+
+TResult DownLoad(const std::string& remote, const fs::path& local, const std::string& sha256 = "",
+                 const char* timeOut = "60") {
+    char error[KRDOWNLOAD_ERROR_SIZE] = "";
+    TResult r{};
+    r.Ok = KRDownLoad().Export<decltype(KRDownLoadFileEx)>("KRDownLoadFileEx")(
+        0, sha256.c_str(), "TOBR", timeOut, remote.c_str(), local.c_str(), &r.Size, error, &r.Status, 0);
+    r.Error = error;
+    return r;
+}
+
+TResult UnZip(const fs::path& zip, const fs::path& folder) {
+    char error[KRDOWNLOAD_ERROR_SIZE] = "";
+    TResult r{};
+    r.Ok = KRDownLoad().Export<decltype(UnZipFilesOrDir)>("UnZipFilesOrDir")(zip.c_str(), folder.c_str(),
+                                                                             error, &r.Size);
+    r.Error = error;
+    return r;
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+struct TZipEntry {
+    std::string Name;
+    std::string Content;
+    mode_t UnixMode = 0; // 0: as libzip writes it
+};
+
+void MakeZip(const fs::path& path, const std::vector<TZipEntry>& entries) {
+    fs::create_directories(path.parent_path());
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const TZipEntry& e : entries) {
+        zip_int64_t index;
+        if (e.Name.ends_with('/')) {
+            index = zip_dir_add(archive, e.Name.c_str(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, e.Content.data(), e.Content.size(), 0);
+            index = zip_file_add(archive, e.Name.c_str(), source, ZIP_FL_ENC_RAW);
+        }
+        ASSERT_GE(index, 0) << e.Name << ": " << zip_strerror(archive);
+        if (e.UnixMode) {
+            ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, e.UnixMode << 16),
+                      0);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+class KRDownLoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(KRDownLoad().Loaded()) << dlerror();
+        Dir = fs::temp_directory_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    fs::path Dir;
+};
+
+// ---- CompareFileToDown
+
+struct TStampCase {
+    const char* Name;
+    const char* Stamp;
+    int Expected;
+};
+
+class KRDownLoadStamp : public KRDownLoadTest, public ::testing::WithParamInterface<TStampCase> {};
+
+TEST_P(KRDownLoadStamp, ComparesWithTheLocalModificationTime) {
+    const fs::path local = Dir / "MERX52S.DLL";
+    WriteFile(local, "old");
+    const timespec times[2] = {{1709634030, 0}, {1709634030, 500000000}}; // 2024-03-05 10:20:30.5 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, local.c_str(), times, 0), 0);
+    EXPECT_EQ(Compare(GetParam().Stamp, local), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, KRDownLoadStamp,
+                         ::testing::Values(TStampCase{"ServerNewer", "20240305102031", 1},
+                                           TStampCase{"ServerOlder", "20240305102029", 0},
+                                           TStampCase{"Equal", "20240305102030", 0},
+                                           TStampCase{"NextYear", "20250101000000", 1},
+                                           TStampCase{"Empty", "", 0},
+                                           TStampCase{"TooShort", "2024030510203", 0},
+                                           TStampCase{"NotDigits", "2024-03-05 10:20", 0},
+                                           TStampCase{"Month13", "20241305102030", 0},
+                                           TStampCase{"February30", "20250230102030", 0},
+                                           TStampCase{"Hour24", "20240305242030", 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(KRDownLoadTest, MissingLocalFileNeedsADownload) {
+    EXPECT_EQ(Compare("20240305102030", Dir / "MERX52S.DLL"), 1);
+    EXPECT_EQ(Compare("malformed", Dir / "MERX52S.DLL"), 1);
+}
+
+// ---- KRDownLoadFileEx from a folder
+
+TEST_F(KRDownLoadTest, CopiesFromAFolderFindingTheNameWithoutRegardToCase) {
+    WriteFile(Dir / "Server/Update/MERX52S.DLL.zip", "zip bytes");
+    const fs::path local = Dir / "local/MERX52S.DLL.zip";
+    fs::create_directories(local.parent_path());
+    const TResult r = DownLoad((Dir / "server/update/merx52s.dll.zip").string(), local);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(ReadFile(local), "zip bytes");
+    EXPECT_EQ(r.Size, 9);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(Listing(local.parent_path()), std::set<std::string>{"MERX52S.DLL.zip"});
+}
+
+TEST_F(KRDownLoadTest, MissingRemoteFileFailsAndKeepsTheLocalZip) {
+    const fs::path local = Dir / "MERX52S.DLL.zip";
+    WriteFile(local, "previous");
+    char error[KRDOWNLOAD_ERROR_SIZE + 8];
+    std::memset(error, 'x', sizeof error);
+    int32_t size = -1, status = -1;
+    const std::string remote = (Dir / std::string(300, 'n')).string() + ".zip";
+    EXPECT_EQ(KRDownLoad().Export<decltype(KRDownLoadFileEx)>("KRDownLoadFileEx")(
+                  0, "", "TOBR", "60", remote.c_str(), local.c_str(), &size, error, &status, 0),
+              0);
+    EXPECT_EQ(std::string(error).rfind("Cannot open", 0), 0u) << error;
+    EXPECT_EQ(std::strlen(error), KRDOWNLOAD_ERROR_SIZE - 1u) << "the long name is cut to fit";
+    for (size_t i = KRDOWNLOAD_ERROR_SIZE; i < sizeof error; ++i)
+        ASSERT_EQ(error[i], 'x') << "byte " << i;
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(ReadFile(local), "previous");
+    EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
+}
+
+// ---- KRDownLoadFileEx over HTTP
+
+// Answers one connection on 127.0.0.1 with a fixed reply; every wait is bounded, so a client that never
+// comes or never closes cannot hold the test.
+class TOneShotServer {
+public:
+    explicit TOneShotServer(std::string reply, bool stall) : FReply(std::move(reply)), FStall(stall) {
+        FListen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(FListen, 1) != 0 ||
+            getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TOneShotServer() {
+        if (FThread.joinable()) FThread.join();
+        close(FListen);
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(FPort) + path;
+    }
+    // The request as received, once the exchange is over.
+    std::string Request() {
+        if (FThread.joinable()) FThread.join();
+        return FRequest;
+    }
+
+private:
+    static bool WaitReadable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 5000) == 1;
+    }
+    void Serve() {
+        if (!WaitReadable(FListen)) return;
+        const int client = accept(FListen, nullptr, nullptr);
+        if (client < 0) return;
+        char chunk[4096];
+        while (FRequest.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
+            const ssize_t got = recv(client, chunk, sizeof chunk, 0);
+            if (got <= 0) break;
+            FRequest.append(chunk, got);
+        }
+        if (FStall) {
+            while (WaitReadable(client) && recv(client, chunk, sizeof chunk, 0) > 0) {
+            }
+        } else {
+            send(client, FReply.data(), FReply.size(), MSG_NOSIGNAL);
+        }
+        close(client);
+    }
+
+    std::string FReply;
+    bool FStall;
+    int FListen = -1;
+    int FPort = 0;
+    std::string FRequest;
+    std::thread FThread;
+};
+
+std::string Reply(const std::string& statusLine, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
+TEST_F(KRDownLoadTest, FetchesOverHttp) {
+    const std::string body(100000, 'z');
+    TOneShotServer server(Reply("200 OK", "Content-Length: 100000\r\n", body), false);
+    const fs::path local = Dir / "MERX52S.DLL.zip";
+    const TResult r = DownLoad(server.Url("/update/merx52s.dll.zip"), local);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Size, 100000);
+    EXPECT_EQ(ReadFile(local), body);
+    const std::string request = server.Request();
+    EXPECT_EQ(request.rfind("GET /update/merx52s.dll.zip HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("User-Agent: TOBR KRDownLoad\r\n"), std::string::npos) << request;
+    EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
+}
+
+struct THttpFailure {
+    const char* Name;
+    std::string Reply;
+    bool Stall;
+    const char* TimeOut;
+    int32_t Status;
+};
+
+class KRDownLoadHttpFailure : public KRDownLoadTest, public ::testing::WithParamInterface<THttpFailure> {};
+
+TEST_P(KRDownLoadHttpFailure, LeavesNoPartialFile) {
+    const THttpFailure& c = GetParam();
+    TOneShotServer server(c.Reply, c.Stall);
+    const fs::path local = Dir / "MERX52S.DLL.zip";
+    WriteFile(local, "previous");
+    const TResult r = DownLoad(server.Url("/merx52s.dll.zip"), local, "", c.TimeOut);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error.rfind("Cannot fetch http://127.0.0.1:", 0), 0u) << r.Error;
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Size, 0);
+    EXPECT_EQ(ReadFile(local), "previous");
+    EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, KRDownLoadHttpFailure,
+    ::testing::Values(
+        THttpFailure{"NotFound", Reply("404 Not Found", "Content-Length: 7\r\n", "missing"), false, "60",
+                     404},
+        THttpFailure{"CutShort", Reply("200 OK", "Content-Length: 1000\r\n", "only ten.."), false, "60", 200},
+        THttpFailure{"RedirectToAFile",
+                     Reply("302 Found", "Location: file:///etc/hostname\r\nContent-Length: 0\r\n", ""), false,
+                     "60", 302},
+        THttpFailure{"Stalled", "", true, "1", 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The library's SHA-256
+
+// SHA-256 of "abc".
+const char* const AbcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+struct THashCase {
+    const char* Name;
+    std::vector<TZipEntry> Entries;
+    std::string Sha256;
+    bool Ok;
+};
+
+class KRDownLoadHash : public KRDownLoadTest, public ::testing::WithParamInterface<THashCase> {};
+
+TEST_P(KRDownLoadHash, AcceptsOnlyTheNamedLibrary) {
+    const THashCase& c = GetParam();
+    MakeZip(Dir / "server/merx52s.dll.zip", c.Entries);
+    const fs::path local = Dir / "local/MERX52S.DLL.zip";
+    WriteFile(local, "previous");
+    const TResult r = DownLoad((Dir / "server/merx52s.dll.zip").string(), local, c.Sha256);
+    EXPECT_EQ(r.Ok, c.Ok) << r.Error;
+    if (c.Ok) {
+        EXPECT_EQ(ReadFile(local), ReadFile(Dir / "server/merx52s.dll.zip"));
+    } else {
+        EXPECT_FALSE(r.Error.empty());
+        EXPECT_EQ(ReadFile(local), "previous");
+    }
+    EXPECT_EQ(Listing(local.parent_path()), std::set<std::string>{"MERX52S.DLL.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, KRDownLoadHash,
+    ::testing::Values(
+        THashCase{"Matches", {{"merx52s.dll", "abc"}, {"readme.txt", "x"}}, AbcSha256, true},
+        THashCase{"MatchesInCapitals",
+                  {{"MERX52S.DLL", "abc"}},
+                  "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+                  true},
+        THashCase{"NoHashNoCheck", {{"other.dll", "x"}}, "", true},
+        THashCase{"Differs", {{"merx52s.dll", "abd"}}, AbcSha256, false},
+        THashCase{"LibraryMissing", {{"other.dll", "abc"}}, AbcSha256, false},
+        THashCase{"LibraryTwice", {{"merx52s.dll", "abc"}, {"MERX52S.dll", "evil"}}, AbcSha256, false},
+        THashCase{"NotAHash", {{"merx52s.dll", "abc"}}, "abc", false},
+        THashCase{"NotHexadecimal", {{"merx52s.dll", "abc"}}, std::string(64, 'g'), false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(KRDownLoadTest, WithAHashTheDownloadMustBeAZip) {
+    WriteFile(Dir / "server/merx52s.dll.zip", "not a zip");
+    const TResult r = DownLoad((Dir / "server/merx52s.dll.zip").string(), Dir / "MERX52S.DLL.zip", AbcSha256);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(fs::exists(Dir / "MERX52S.DLL.zip"));
+    EXPECT_EQ(Listing(Dir), (std::set<std::string>{"server", "server/merx52s.dll.zip"}));
+}
+
+// The plug-in's sequence: compare, download, and unpack only after a successful download.
+TEST_F(KRDownLoadTest, UpdateReplacesTheLibraryOnceAndKeepsItOnAHashMismatch) {
+    const fs::path library = Dir / "lib/MERX52S.DLL";
+    WriteFile(library, "old library");
+    const timespec old[2] = {{1709634030, 0}, {1709634030, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+    MakeZip(Dir / "server/merx52s.dll.zip", {{"merx52s.dll", "abc"}});
+    const std::string remote = (Dir / "server/merx52s.dll.zip").string();
+    const fs::path zip = Dir / "tmp/MERX52S.DLL.zip";
+    fs::create_directories(zip.parent_path());
+    const std::string stamp = "20240305102031";
+
+    ASSERT_EQ(Compare(stamp, library), 1);
+    EXPECT_FALSE(DownLoad(remote, zip, std::string(AbcSha256).replace(0, 1, "c")).Ok);
+    EXPECT_EQ(ReadFile(library), "old library");
+    EXPECT_EQ(Compare(stamp, library), 1);
+
+    ASSERT_TRUE(DownLoad(remote, zip, AbcSha256).Ok);
+    const TResult unzipped = UnZip(zip, library.parent_path());
+    ASSERT_TRUE(unzipped.Ok) << unzipped.Error;
+    EXPECT_EQ(ReadFile(library), "abc");
+    EXPECT_EQ(Listing(library.parent_path()), std::set<std::string>{"MERX52S.DLL"});
+    EXPECT_EQ(Compare(stamp, library), 0) << "an unpacked file is current";
+}
+
+// ---- UnZipFilesOrDir
+
+TEST_F(KRDownLoadTest, UnpacksFilesAndFolders) {
+    MakeZip(Dir / "a.zip", {{"merx52s.dll", "new library"},
+                            {"Sub/readme.txt", "read me"},
+                            {"empty/", ""},
+                            {"Sub/deeper/data.bin", std::string("\0\1\2", 3)},
+                            {"plain.txt", "mode", S_IFREG | 0644}});
+    const fs::path target = Dir / "target";
+    WriteFile(target / "MERX52S.DLL", "old library");
+    WriteFile(target / "SUB/keep.txt", "kept");
+    const TResult r = UnZip(Dir / "a.zip", target);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Size, 4);
+    EXPECT_EQ(ReadFile(target / "MERX52S.DLL"), "new library");
+    EXPECT_EQ(ReadFile(target / "SUB/readme.txt"), "read me");
+    EXPECT_EQ(ReadFile(target / "SUB/deeper/data.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(ReadFile(target / "plain.txt"), "mode");
+    EXPECT_EQ(Listing(target),
+              (std::set<std::string>{"MERX52S.DLL", "SUB", "SUB/keep.txt", "SUB/readme.txt", "SUB/deeper",
+                                     "SUB/deeper/data.bin", "empty", "plain.txt"}));
+}
+
+struct TRefusedCase {
+    const char* Name;
+    TZipEntry Entry; // "<outside>" in the name stands for the absolute path of the outside folder
+    const char* Reason;
+};
+
+class KRDownLoadRefused : public KRDownLoadTest, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(KRDownLoadRefused, WritesNothingAnywhere) {
+    TZipEntry bad = GetParam().Entry;
+    const fs::path outside = Dir / "outside";
+    fs::create_directories(outside);
+    if (const size_t at = bad.Name.find("<outside>"); at != std::string::npos)
+        bad.Name.replace(at, 9, outside.string());
+    MakeZip(Dir / "bad.zip", {{"good.txt", "good"}, {"sub/", ""}, bad, {"late.txt", "late"}});
+    const fs::path target = Dir / "outside/target";
+    fs::create_directories(target);
+    const TResult r = UnZip(Dir / "bad.zip", target);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error.rfind("Refused ", 0), 0u) << r.Error;
+    EXPECT_TRUE(r.Error.ends_with(GetParam().Reason)) << r.Error;
+    EXPECT_EQ(r.Size, 0);
+    EXPECT_EQ(Listing(outside), std::set<std::string>{"target"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, KRDownLoadRefused,
+    ::testing::Values(TRefusedCase{"ParentFolder", {"../evil.txt", "evil"}, "\"..\" in the name"},
+                      TRefusedCase{
+                          "ParentFolderInside", {"sub/../../evil.txt", "evil"}, "\"..\" in the name"},
+                      TRefusedCase{"ParentFolderAtTheEnd", {"sub/..", "evil"}, "\"..\" in the name"},
+                      TRefusedCase{"Absolute", {"<outside>/evil.txt", "evil"}, "absolute name"},
+                      TRefusedCase{"SymbolicLink", {"link", "../evil.txt", S_IFLNK | 0777}, "symbolic link"},
+                      TRefusedCase{"Fifo", {"fifo", "", S_IFIFO | 0644}, "special file"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(KRDownLoadTest, FailureHalfwayLeavesTheFolderAsItWas) {
+    MakeZip(Dir / "a.zip",
+            {{"MERX52S.DLL", "new"}, {"new/inner.txt", "x"}, {"busy", "a folder has this name"}});
+    const fs::path target = Dir / "target";
+    WriteFile(target / "MERX52S.DLL", "old");
+    fs::create_directories(target / "busy");
+    const TResult r = UnZip(Dir / "a.zip", target);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find("[busy]"), std::string::npos) << r.Error;
+    EXPECT_EQ(ReadFile(target / "MERX52S.DLL"), "old");
+    EXPECT_EQ(Listing(target), (std::set<std::string>{"MERX52S.DLL", "busy"}));
+}
+
+struct TBrokenCase {
+    const char* Name;
+    const char* Content; // null: no zip file at all
+};
+
+class KRDownLoadBroken : public KRDownLoadTest, public ::testing::WithParamInterface<TBrokenCase> {};
+
+TEST_P(KRDownLoadBroken, FailsWithAReason) {
+    if (GetParam().Content) WriteFile(Dir / "a.zip", GetParam().Content);
+    fs::create_directories(Dir / "target");
+    const TResult r = UnZip(Dir / "a.zip", Dir / "target");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find("a.zip"), std::string::npos) << r.Error;
+    EXPECT_TRUE(fs::is_empty(Dir / "target"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, KRDownLoadBroken,
+                         ::testing::Values(TBrokenCase{"NotAZip", "PK\3\4 but nothing more"},
+                                           TBrokenCase{"EmptyFile", ""}, TBrokenCase{"MissingZip", nullptr}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(KRDownLoadTest, MissingFolderIsNotMade) {
+    MakeZip(Dir / "a.zip", {{"x.txt", "x"}});
+    const TResult r = UnZip(Dir / "a.zip", Dir / "nofolder");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, "No folder " + (Dir / "nofolder").string());
+    EXPECT_FALSE(fs::exists(Dir / "nofolder"));
+}
+
+} // namespace
