@@ -19,6 +19,10 @@ public:
             a.SetOut(0, "C01");
             return 42;
         });
+        RegisterMethod("CheckValue", [](TArgs& a) {
+            a.SetOut(1, VarArrayOf({a[0][1], "found"}));
+            return true;
+        });
         RegisterMethod("CountArgs", [](TArgs& a) { return a.Count(); });
         RegisterMethod("Self", [this](TArgs&) { return Variant(static_cast<IDispatch*>(this)); });
         RegisterMethod("Clear", [this](TArgs&) { FProductID = 0; }); // a method with no result
@@ -88,6 +92,16 @@ TEST_F(AutoObjectTest, ServerWritesThroughByReferenceArguments) {
     Variant byValue = "X";
     OleCall(Server, "GetSysInfo", {byValue});
     EXPECT_EQ(byValue.AsString(), "X");
+}
+
+TEST_F(AutoObjectTest, ArraysPassThroughBothWays) {
+    Variant result;
+    EXPECT_TRUE(
+        OleCall(Server, "CheckValue", {VarArrayOf({"ADMMB", "01"}), Variant::ByRef(result)}).AsBoolean());
+    ASSERT_TRUE(result.IsArray());
+    EXPECT_EQ(result.HighBound(), 1);
+    EXPECT_EQ(result[0].AsString(), "01");
+    EXPECT_EQ(result[1].AsString(), "found");
 }
 
 TEST_F(AutoObjectTest, ByReferenceArgumentsAreReadThrough) {

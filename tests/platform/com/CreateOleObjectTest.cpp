@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/AutoObject.h"
+#include "platform/win/System.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 class RegistryFile : public ::testing::Environment {
 public:
     void SetUp() override {
-        const AnsiString path = "com-registry.reg"; // in the test's scratch folder
+        const AnsiString path = GetTempPath() + "com-registry.reg"; // the test's scratch folder
         std::ofstream reg(path, std::ios::binary);
         reg << "Windows Registry Editor Version 5.00\r\n\r\n";
         Server(reg, "KrTest.Library", TEST_SERVER_LIBRARY);
