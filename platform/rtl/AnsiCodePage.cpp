@@ -37,6 +37,12 @@ void SetAnsiConverters(TAnsiToWide toWide, TWideToAnsi fromWide, TIsLeadByte isL
     c.IsLeadByte = isLeadByte ? std::move(isLeadByte) : defaults.IsLeadByte;
 }
 
-WideString AnsiToWide(const AnsiString& text) { return Current().ToWide(text); }
-AnsiString WideToAnsi(const WideString& text) { return Current().FromWide(text); }
-bool IsAnsiLeadByte(unsigned char byte) { return Current().IsLeadByte(byte); }
+WideString AnsiToWide(const AnsiString& text) {
+    return Current().ToWide(text);
+}
+AnsiString WideToAnsi(const WideString& text) {
+    return Current().FromWide(text);
+}
+bool IsAnsiLeadByte(unsigned char byte) {
+    return Current().IsLeadByte(byte);
+}

@@ -13,11 +13,13 @@ void TPersistent::Assign(TPersistent* source) {
     source->AssignTo(this);
 }
 
-void TPersistent::AssignTo(TPersistent* dest) { dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* dest) {
+    dest->AssignError(this);
+}
 
 void TPersistent::AssignError(TPersistent* source) {
-    throw EConvertError(
-        Format("Cannot assign a %s to a %s", {source ? source->ClassName() : AnsiString("nil"), ClassName()}));
+    throw EConvertError(Format("Cannot assign a %s to a %s",
+                               {source ? source->ClassName() : AnsiString("nil"), ClassName()}));
 }
 
 // ---- TStrings ----------------------------------------------------------------------------
@@ -107,7 +109,9 @@ void TStrings::Assign(TPersistent* source) {
     EndUpdate();
 }
 
-int TStrings::CompareStrings(const AnsiString& a, const AnsiString& b) const { return AnsiCompareText(a, b); }
+int TStrings::CompareStrings(const AnsiString& a, const AnsiString& b) const {
+    return AnsiCompareText(a, b);
+}
 
 int TStrings::IndexOf(const AnsiString& s) const {
     for (int i = 0; i < GetCount(); ++i)
@@ -251,10 +255,18 @@ void TStrings::SplitDelimited(const AnsiString& text, char delimiter, char quote
     EndUpdate();
 }
 
-AnsiString TStrings::DelimitedText() const { return JoinDelimited(FDelimiter, FQuoteChar); }
-void TStrings::SetDelimitedText(const AnsiString& text) { SplitDelimited(text, FDelimiter, FQuoteChar); }
-AnsiString TStrings::CommaText() const { return JoinDelimited(',', '"'); }
-void TStrings::SetCommaText(const AnsiString& text) { SplitDelimited(text, ',', '"'); }
+AnsiString TStrings::DelimitedText() const {
+    return JoinDelimited(FDelimiter, FQuoteChar);
+}
+void TStrings::SetDelimitedText(const AnsiString& text) {
+    SplitDelimited(text, FDelimiter, FQuoteChar);
+}
+AnsiString TStrings::CommaText() const {
+    return JoinDelimited(',', '"');
+}
+void TStrings::SetCommaText(const AnsiString& text) {
+    SplitDelimited(text, ',', '"');
+}
 
 void TStrings::BeginUpdate() {
     if (FUpdateCount++ == 0) SetUpdateState(true);
@@ -283,7 +295,9 @@ void TStrings::SaveToFile(const AnsiString& fileName) const {
 namespace {
 const char* const SListIndexError = "List index out of bounds (%d)";
 
-[[noreturn]] void StringListError(const char* message) { throw EStringListError(message); }
+[[noreturn]] void StringListError(const char* message) {
+    throw EStringListError(message);
+}
 } // namespace
 
 TStringList::~TStringList() {
@@ -341,7 +355,9 @@ void TStringList::InsertItem(int index, const AnsiString& s, TObject* object) {
     Changed();
 }
 
-int TStringList::Add(const AnsiString& s) { return AddObject(s, nullptr); }
+int TStringList::Add(const AnsiString& s) {
+    return AddObject(s, nullptr);
+}
 
 int TStringList::AddObject(const AnsiString& s, TObject* object) {
     int index = GetCount();
@@ -353,7 +369,9 @@ int TStringList::AddObject(const AnsiString& s, TObject* object) {
     return index;
 }
 
-void TStringList::Insert(int index, const AnsiString& s) { InsertObject(index, s, nullptr); }
+void TStringList::Insert(int index, const AnsiString& s) {
+    InsertObject(index, s, nullptr);
+}
 
 void TStringList::InsertObject(int index, const AnsiString& s, TObject* object) {
     if (FSorted) StringListError("Operation not allowed on sorted list");

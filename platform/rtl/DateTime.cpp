@@ -26,7 +26,8 @@ const char* const ShortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char* const LongMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                       "July",    "August",   "September", "October", "November", "December"};
 const char* const ShortDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const LongDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const LongDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                    "Thursday", "Friday", "Saturday"};
 
 // Whole days (toward zero) and the milliseconds of the time of day, rounded to the millisecond.
 struct TStamp {
@@ -54,7 +55,9 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
     year = int(yoe + era * 400 + (month <= 2));
 }
 
-AnsiString Number(int value, int digits) { return Format("%.*d", {digits, value}); }
+AnsiString Number(int value, int digits) {
+    return Format("%.*d", {digits, value});
+}
 
 // 12-hour clock when the pattern holds an am/pm marker.
 bool UsesTwelveHours(const AnsiString& format) {
@@ -91,16 +94,24 @@ void AppendFormatted(AnsiString& out, const AnsiString& format, TDateTime value,
                                                 std::toupper(static_cast<unsigned char>(c)))
             ++count;
         switch (token) {
-        case 'Y': out += count <= 2 ? Number(year % 100, 2) : Number(year, 4); break;
+        case 'Y':
+            out += count <= 2 ? Number(year % 100, 2) : Number(year, 4);
+            break;
         case 'M':
             if (month < 1) break;
-            out += count <= 2 ? Number(month, int(count)) : count == 3 ? ShortMonthNames[month - 1] : LongMonthNames[month - 1];
+            out += count <= 2   ? Number(month, int(count))
+                   : count == 3 ? ShortMonthNames[month - 1]
+                                : LongMonthNames[month - 1];
             break;
         case 'D':
-            if (count <= 2) out += Number(day, int(count));
-            else if (count == 3) out += ShortDayNames[DayOfWeek(value) - 1];
-            else if (count == 4) out += LongDayNames[DayOfWeek(value) - 1];
-            else if (level < 2) AppendFormatted(out, count == 5 ? ShortDateFormat : LongDateFormat, value, level + 1);
+            if (count <= 2)
+                out += Number(day, int(count));
+            else if (count == 3)
+                out += ShortDayNames[DayOfWeek(value) - 1];
+            else if (count == 4)
+                out += LongDayNames[DayOfWeek(value) - 1];
+            else if (level < 2)
+                AppendFormatted(out, count == 5 ? ShortDateFormat : LongDateFormat, value, level + 1);
             break;
         case 'H': {
             int h = hour;
@@ -108,11 +119,18 @@ void AppendFormatted(AnsiString& out, const AnsiString& format, TDateTime value,
             out += Number(h, count > 2 ? 2 : int(count));
             break;
         }
-        case 'N': out += Number(min, count > 2 ? 2 : int(count)); break;
-        case 'S': out += Number(sec, count > 2 ? 2 : int(count)); break;
-        case 'Z': out += Number(msec, count > 3 ? 3 : int(count)); break;
+        case 'N':
+            out += Number(min, count > 2 ? 2 : int(count));
+            break;
+        case 'S':
+            out += Number(sec, count > 2 ? 2 : int(count));
+            break;
+        case 'Z':
+            out += Number(msec, count > 3 ? 3 : int(count));
+            break;
         case 'T':
-            if (level < 2) AppendFormatted(out, count == 1 ? ShortTimeFormat : LongTimeFormat, value, level + 1);
+            if (level < 2)
+                AppendFormatted(out, count == 1 ? ShortTimeFormat : LongTimeFormat, value, level + 1);
             break;
         case 'C':
             count = 1;
@@ -198,8 +216,6 @@ public:
         FPos += std::strlen(word);
         return true;
     }
-    size_t Position() const { return FPos; }
-    void SetPosition(size_t pos) { FPos = pos; }
 
 private:
     const AnsiString& FText;
@@ -211,9 +227,12 @@ enum TDateOrder { doMDY, doDMY, doYMD };
 TDateOrder DateOrder() {
     for (char c : ShortDateFormat) {
         switch (std::toupper(static_cast<unsigned char>(c))) {
-        case 'Y': return doYMD;
-        case 'M': return doMDY;
-        case 'D': return doDMY;
+        case 'Y':
+            return doYMD;
+        case 'M':
+            return doMDY;
+        case 'D':
+            return doDMY;
         }
     }
     return doMDY;
@@ -272,11 +291,15 @@ bool ScanTime(TScanner& scan, TDateTime& time) {
     return TryEncodeTime(hour, min, sec, msec, time);
 }
 
-TDateTime Combine(TDateTime date, TDateTime time) { return date >= 0 ? date + time : date - time; }
+TDateTime Combine(TDateTime date, TDateTime time) {
+    return date >= 0 ? date + time : date - time;
+}
 
 } // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int MonthDays(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -358,7 +381,9 @@ TDateTime Now() {
            EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), ms);
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+    return std::trunc(Now());
+}
 TDateTime Time() {
     const TDateTime now = Now();
     return now - std::trunc(now);
@@ -370,13 +395,22 @@ AnsiString FormatDateTime(const AnsiString& format, TDateTime value) {
     return out;
 }
 
-AnsiString DateToStr(TDateTime date) { return FormatDateTime(ShortDateFormat, date); }
-AnsiString TimeToStr(TDateTime time) { return FormatDateTime(LongTimeFormat, time); }
-AnsiString DateTimeToStr(TDateTime value) { return FormatDateTime("c", value); }
+AnsiString DateToStr(TDateTime date) {
+    return FormatDateTime(ShortDateFormat, date);
+}
+AnsiString TimeToStr(TDateTime time) {
+    return FormatDateTime(LongTimeFormat, time);
+}
+AnsiString DateTimeToStr(TDateTime value) {
+    return FormatDateTime("c", value);
+}
 
 bool TryStrToDate(const AnsiString& s, TDateTime& date) {
     TScanner scan(s);
-    return ScanDate(scan, date) && scan.AtEnd();
+    TDateTime value;
+    if (!ScanDate(scan, value) || !scan.AtEnd()) return false;
+    date = value;
+    return true;
 }
 
 TDateTime StrToDate(const AnsiString& s) {
@@ -387,7 +421,10 @@ TDateTime StrToDate(const AnsiString& s) {
 
 bool TryStrToTime(const AnsiString& s, TDateTime& time) {
     TScanner scan(s);
-    return ScanTime(scan, time) && scan.AtEnd();
+    TDateTime value;
+    if (!ScanTime(scan, value) || !scan.AtEnd()) return false;
+    time = value;
+    return true;
 }
 
 TDateTime StrToTime(const AnsiString& s) {

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool StatPath(const AnsiString& path, struct stat& info) { return !path.empty() && ::stat(path.c_str(), &info) == 0; }
+bool StatPath(const AnsiString& path, struct stat& info) {
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
 
 } // namespace
 
@@ -24,7 +26,9 @@ bool DirectoryExists(const AnsiString& dir) {
     return StatPath(dir, info) && S_ISDIR(info.st_mode);
 }
 
-bool CreateDir(const AnsiString& dir) { return !dir.empty() && ::mkdir(dir.c_str(), 0777) == 0; }
+bool CreateDir(const AnsiString& dir) {
+    return !dir.empty() && ::mkdir(dir.c_str(), 0777) == 0;
+}
 
 bool ForceDirectories(const AnsiString& dir) {
     const AnsiString path = ExcludeTrailingPathDelimiter(dir);
@@ -35,7 +39,9 @@ bool ForceDirectories(const AnsiString& dir) {
     return CreateDir(path) || (errno == EEXIST && DirectoryExists(path));
 }
 
-bool DeleteFile(const AnsiString& fileName) { return FileExists(fileName) && ::unlink(fileName.c_str()) == 0; }
+bool DeleteFile(const AnsiString& fileName) {
+    return FileExists(fileName) && ::unlink(fileName.c_str()) == 0;
+}
 
 bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
     // Windows refuses to replace an existing file; so do we.
@@ -63,7 +69,9 @@ AnsiString ExtractFileDir(const AnsiString& fileName) {
     return fileName.substr(0, size_t(i));
 }
 
-AnsiString ExtractFileName(const AnsiString& fileName) { return fileName.substr(size_t(LastDelimiter("/", fileName))); }
+AnsiString ExtractFileName(const AnsiString& fileName) {
+    return fileName.substr(size_t(LastDelimiter("/", fileName)));
+}
 
 AnsiString ExtractFileExt(const AnsiString& fileName) {
     const int i = LastDelimiter("./", fileName);

@@ -13,8 +13,12 @@ namespace {
     throw EConvertError(::Format(message, {format.substr(0, size_t(length))}));
 }
 
-bool IsIntegerType(TVarType t) { return t == varByte || t == varSmallint || t == varInteger; }
-bool IsFloatType(TVarType t) { return t == varDouble || t == varDate; }
+bool IsIntegerType(TVarType t) {
+    return t == varByte || t == varSmallint || t == varInteger;
+}
+bool IsFloatType(TVarType t) {
+    return t == varDouble || t == varDate;
+}
 
 class TFormatter {
 public:
@@ -40,25 +44,28 @@ public:
     }
 
 private:
-    [[noreturn]] void Invalid() const { FormatError("Format '%s' invalid or incompatible with argument", FFormat); }
+    [[noreturn]] void Invalid() const {
+        FormatError("Format '%s' invalid or incompatible with argument", FFormat);
+    }
 
     const Variant& NextArg() {
         if (FNext >= FArgs.size()) FormatError("No argument for format '%s'", FFormat);
         return FArgs[FNext++].Deref();
     }
 
-    // Digits or "*" (an integer argument); -1 when neither is there.
+    // Digits or "*" (an integer argument); -1 when neither is there. Absurd sizes are refused
+    // rather than allocated.
     int Number(size_t& i) {
         if (i < FFormat.size() && FFormat[i] == '*') {
             ++i;
             const Variant& arg = NextArg();
-            if (!IsIntegerType(arg.VarType())) Invalid();
+            if (!IsIntegerType(arg.VarType()) || arg.AsInteger() > MaxSize) Invalid();
             return arg.AsInteger();
         }
         if (i >= FFormat.size() || !std::isdigit(static_cast<unsigned char>(FFormat[i]))) return -1;
         long long n = 0;
         while (i < FFormat.size() && std::isdigit(static_cast<unsigned char>(FFormat[i])))
-            n = std::min<long long>(n * 10 + (FFormat[i++] - '0'), 1 << 20);
+            if ((n = n * 10 + (FFormat[i++] - '0')) > MaxSize) Invalid();
         return int(n);
     }
 
@@ -116,15 +123,20 @@ private:
             if (!IsFloatType(t)) Invalid();
             const double v = arg.AsDouble();
             switch (type) {
-            case 'f': return FloatToStrF(v, ffFixed, 18, precision < 0 ? 2 : precision);
-            case 'n': return FloatToStrF(v, ffNumber, 18, precision < 0 ? 2 : precision);
-            case 'e': return FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3);
-            default: return FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3);
+            case 'f':
+                return FloatToStrF(v, ffFixed, 18, precision < 0 ? 2 : precision);
+            case 'n':
+                return FloatToStrF(v, ffNumber, 18, precision < 0 ? 2 : precision);
+            case 'e':
+                return FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3);
+            default:
+                return FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3);
             }
         }
         }
     }
 
+    static constexpr int MaxSize = 1 << 20;
     const AnsiString& FFormat;
     const std::vector<Variant>& FArgs;
     size_t FNext = 0;

@@ -12,9 +12,15 @@
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
 
 // Maps ASCII letters, stepping over the second byte of every double-byte character.
 AnsiString MapAnsi(const AnsiString& s, char (*map)(char)) {
@@ -28,7 +34,9 @@ AnsiString MapAnsi(const AnsiString& s, char (*map)(char)) {
     return result;
 }
 
-int Sign(int c) { return (c > 0) - (c < 0); }
+int Sign(int c) {
+    return (c > 0) - (c < 0);
+}
 
 int CompareMapped(const AnsiString& a, const AnsiString& b, bool ansi) {
     const AnsiString x = ansi ? MapAnsi(a, UpperAscii) : UpperCase(a);
@@ -52,7 +60,9 @@ AnsiString TrimRight(const AnsiString& s) {
     return s.substr(0, n);
 }
 
-AnsiString Trim(const AnsiString& s) { return TrimLeft(TrimRight(s)); }
+AnsiString Trim(const AnsiString& s) {
+    return TrimLeft(TrimRight(s));
+}
 
 AnsiString UpperCase(const AnsiString& s) {
     AnsiString result = s;
@@ -68,15 +78,31 @@ AnsiString LowerCase(const AnsiString& s) {
     return result;
 }
 
-AnsiString AnsiUpperCase(const AnsiString& s) { return MapAnsi(s, UpperAscii); }
-AnsiString AnsiLowerCase(const AnsiString& s) { return MapAnsi(s, LowerAscii); }
+AnsiString AnsiUpperCase(const AnsiString& s) {
+    return MapAnsi(s, UpperAscii);
+}
+AnsiString AnsiLowerCase(const AnsiString& s) {
+    return MapAnsi(s, LowerAscii);
+}
 
-int CompareStr(const AnsiString& a, const AnsiString& b) { return Sign(a.compare(b)); }
-int CompareText(const AnsiString& a, const AnsiString& b) { return CompareMapped(a, b, false); }
-bool SameText(const AnsiString& a, const AnsiString& b) { return CompareText(a, b) == 0; }
-int AnsiCompareStr(const AnsiString& a, const AnsiString& b) { return CompareStr(a, b); }
-int AnsiCompareText(const AnsiString& a, const AnsiString& b) { return CompareMapped(a, b, true); }
-bool AnsiSameText(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) == 0; }
+int CompareStr(const AnsiString& a, const AnsiString& b) {
+    return Sign(a.compare(b));
+}
+int CompareText(const AnsiString& a, const AnsiString& b) {
+    return CompareMapped(a, b, false);
+}
+bool SameText(const AnsiString& a, const AnsiString& b) {
+    return CompareText(a, b) == 0;
+}
+int AnsiCompareStr(const AnsiString& a, const AnsiString& b) {
+    return CompareStr(a, b);
+}
+int AnsiCompareText(const AnsiString& a, const AnsiString& b) {
+    return CompareMapped(a, b, true);
+}
+bool AnsiSameText(const AnsiString& a, const AnsiString& b) {
+    return AnsiCompareText(a, b) == 0;
+}
 
 int Pos(const AnsiString& sub, const AnsiString& s) {
     if (sub.empty()) return 0;
@@ -101,7 +127,9 @@ void Insert(const AnsiString& sub, AnsiString& s, int index) {
     s.insert(at, sub);
 }
 
-AnsiString StringOfChar(char c, int count) { return count > 0 ? AnsiString(size_t(count), c) : AnsiString(); }
+AnsiString StringOfChar(char c, int count) {
+    return count > 0 ? AnsiString(size_t(count), c) : AnsiString();
+}
 
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          TReplaceFlags flags) {
@@ -130,7 +158,9 @@ AnsiString AnsiQuotedStr(const AnsiString& s, char quote) {
     return result += quote;
 }
 
-AnsiString QuotedStr(const AnsiString& s) { return AnsiQuotedStr(s, '\''); }
+AnsiString QuotedStr(const AnsiString& s) {
+    return AnsiQuotedStr(s, '\'');
+}
 
 AnsiString AnsiDequotedStr(const AnsiString& s, char quote) {
     if (s.empty() || s[0] != quote) return s;
@@ -174,7 +204,9 @@ int LastDelimiter(const AnsiString& delimiters, const AnsiString& s) {
 
 // ---- Numbers -----------------------------------------------------------------------------
 
-AnsiString IntToStr(long long value) { return std::to_string(value); }
+AnsiString IntToStr(long long value) {
+    return std::to_string(value);
+}
 
 AnsiString IntToHex(long long value, int digits) {
     char buffer[32];
@@ -203,7 +235,8 @@ bool TryStrToInt(const AnsiString& s, int& value) {
     // Hexadecimal texts may spell the bit pattern of a negative number ($FFFFFFFF is -1).
     const unsigned long long limit = base == 16 ? 0xFFFFFFFFull : negative ? 2147483648ull : 2147483647ull;
     if (magnitude > limit) return false;
-    long long v = base == 16 ? static_cast<int>(static_cast<unsigned>(magnitude)) : static_cast<long long>(magnitude);
+    long long v =
+        base == 16 ? static_cast<int>(static_cast<unsigned>(magnitude)) : static_cast<long long>(magnitude);
     value = static_cast<int>(negative ? -v : v);
     return true;
 }
@@ -249,33 +282,58 @@ bool TryStrToFloat(const AnsiString& s, double& value) {
 
 double StrToFloat(const AnsiString& s) {
     double value;
-    if (!TryStrToFloat(s, value)) throw EConvertError(Format("'%s' is not a valid floating point value", {s}));
+    if (!TryStrToFloat(s, value))
+        throw EConvertError(Format("'%s' is not a valid floating point value", {s}));
     return value;
 }
 
 namespace {
 
-// The decimal digits of value rounded to `precision` significant digits, without trailing
-// zeros unless keepZeros, and the decimal exponent of the first digit.
+// A number as decimal digits: 0.d1d2d3... times 10^(Exponent + 1).
 struct TDecimal {
     bool Negative;
     AnsiString Digits;
-    int Exponent;
+    int Exponent; // of the first digit
 };
 
-TDecimal Decompose(double value, int precision, bool keepZeros) {
+// Eighteen significant digits, as Delphi takes from a floating-point value before rounding.
+TDecimal Decompose(double value) {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
+    std::snprintf(buffer, sizeof buffer, "%.17e", value);
     const AnsiString text = buffer;
     TDecimal d{text[0] == '-', {}, 0};
     const size_t ePos = text.find('e');
     d.Exponent = std::atoi(text.c_str() + ePos + 1);
     for (size_t i = d.Negative ? 1 : 0; i < ePos; ++i)
         if (text[i] != '.') d.Digits += text[i];
-    if (!keepZeros)
-        while (d.Digits.size() > 1 && d.Digits.back() == '0')
-            d.Digits.pop_back();
     return d;
+}
+
+// Keeps `keep` significant digits, rounding halves away from zero as Delphi does.
+void RoundDigits(TDecimal& d, int keep) {
+    if (keep < 0) {
+        d.Digits.clear();
+        return;
+    }
+    if (size_t(keep) >= d.Digits.size()) return;
+    const bool up = d.Digits[size_t(keep)] >= '5';
+    d.Digits.resize(size_t(keep));
+    if (!up) return;
+    int i = keep - 1;
+    while (i >= 0 && d.Digits[size_t(i)] == '9')
+        d.Digits[size_t(i--)] = '0';
+    if (i >= 0) {
+        ++d.Digits[size_t(i)];
+        return;
+    }
+    d.Digits.insert(0, 1, '1');
+    ++d.Exponent;
+    if (d.Digits.size() > size_t(std::max(keep, 1))) d.Digits.pop_back();
+}
+
+void StripZeros(TDecimal& d) {
+    while (d.Digits.size() > 1 && d.Digits.back() == '0')
+        d.Digits.pop_back();
 }
 
 AnsiString Scientific(const TDecimal& d, int expDigits, bool plusSign) {
@@ -288,12 +346,19 @@ AnsiString Scientific(const TDecimal& d, int expDigits, bool plusSign) {
     return result + AnsiString(e.size() < size_t(expDigits) ? expDigits - e.size() : 0, '0') + e;
 }
 
-AnsiString Fixed(double value, int decimals) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    AnsiString text = buffer;
+AnsiString FixedText(const TDecimal& d, int decimals) {
+    auto digitAt = [&](int power) {
+        const int k = d.Exponent - power;
+        return k >= 0 && size_t(k) < d.Digits.size() ? d.Digits[size_t(k)] : '0';
+    };
+    AnsiString text;
+    for (int p = std::max(d.Exponent, 0); p >= 0; --p)
+        text += digitAt(p);
+    if (decimals > 0) text += '.';
+    for (int p = -1; p >= -decimals; --p)
+        text += digitAt(p);
     // A value that rounds to zero has no sign.
-    if (text[0] == '-' && text.find_first_not_of("0.", 1) == AnsiString::npos) text.erase(0, 1);
+    if (d.Negative && text.find_first_not_of("0.") != AnsiString::npos) text.insert(0, 1, '-');
     return text;
 }
 
@@ -304,22 +369,27 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     precision = std::clamp(precision, 1, 18);
     digits = std::clamp(digits, 0, format == ffExponent || format == ffGeneral ? 4 : 18);
-    const TDecimal d = Decompose(value, precision, format == ffExponent);
+    TDecimal d = Decompose(value);
+    if (value == 0) d.Exponent = 0;
     switch (format) {
-    case ffExponent: return Scientific(d, digits, true);
+    case ffExponent:
+        RoundDigits(d, precision);
+        return Scientific(d, digits, true);
     case ffGeneral: {
         if (value == 0) return "0";
+        RoundDigits(d, precision);
+        StripZeros(d);
         if (d.Exponent >= precision || d.Exponent < -5) return Scientific(d, digits, false);
-        AnsiString result = d.Negative ? "-" : "";
-        if (d.Exponent < 0) return result + "0." + AnsiString(size_t(-d.Exponent - 1), '0') + d.Digits;
-        const size_t whole = size_t(d.Exponent) + 1;
-        if (d.Digits.size() <= whole) return result + d.Digits + AnsiString(whole - d.Digits.size(), '0');
-        return result + d.Digits.substr(0, whole) + "." + d.Digits.substr(whole);
+        return FixedText(d, std::max(0, int(d.Digits.size()) - 1 - d.Exponent));
     }
     case ffFixed:
     case ffNumber: {
-        if (value != 0 && d.Exponent >= precision) return Scientific(Decompose(value, precision, true), 3, true);
-        AnsiString text = Fixed(value, digits);
+        if (value != 0 && d.Exponent >= precision) {
+            RoundDigits(d, precision);
+            return Scientific(d, 3, true);
+        }
+        RoundDigits(d, d.Exponent + 1 + digits);
+        AnsiString text = FixedText(d, digits);
         if (format == ffNumber) {
             const size_t start = text[0] == '-' ? 1 : 0;
             size_t point = text.find('.');
@@ -333,4 +403,6 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
     return AnsiString();
 }
 
-AnsiString FloatToStr(double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
+AnsiString FloatToStr(double value) {
+    return FloatToStrF(value, ffGeneral, 15, 0);
+}

@@ -92,7 +92,7 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
-int DayOfWeek(TDateTime date); // 1 = Sunday .. 7 = Saturday
+int DayOfWeek(TDateTime date);                      // 1 = Sunday .. 7 = Saturday
 TDateTime IncMonth(TDateTime date, int months = 1); // the day is clipped to the new month's length
 TDateTime Now();
 TDateTime Date();

@@ -44,22 +44,30 @@ struct VariantAccess {
         v.FArray = std::move(data);
         return v;
     }
-    static double Number(const Variant& v) { return v.FType == varBoolean ? (v.FBool ? -1 : 0) : v.AsDouble(); }
+    static double Number(const Variant& v) {
+        return v.FType == varBoolean ? (v.FBool ? -1 : 0) : v.AsDouble();
+    }
     static IDispatch* Dispatch(const Variant& v) { return v.FDispatch; }
 };
 
 namespace {
 
 [[noreturn]] void CastError(TVarType from, TVarType to) {
-    throw EVariantTypeCastError(
-        Format("Could not convert variant of type (%s) into type (%s)", {VarTypeAsText(from), VarTypeAsText(to)}));
+    throw EVariantTypeCastError(Format("Could not convert variant of type (%s) into type (%s)",
+                                       {VarTypeAsText(from), VarTypeAsText(to)}));
 }
 
-[[noreturn]] void BadIndex() { throw EVariantBadIndexError("Variant or safe array index out of bounds"); }
+[[noreturn]] void BadIndex() {
+    throw EVariantBadIndexError("Variant or safe array index out of bounds");
+}
 
-[[noreturn]] void NotAnArray() { throw EVariantError("Variant is not an array"); }
+[[noreturn]] void NotAnArray() {
+    throw EVariantError("Variant is not an array");
+}
 
-[[noreturn]] void ArrayCreateError() { throw EVariantArrayCreateError("Error creating variant or safe array"); }
+[[noreturn]] void ArrayCreateError() {
+    throw EVariantArrayCreateError("Error creating variant or safe array");
+}
 
 bool IsNumericType(TVarType t) {
     switch (t) {
@@ -68,12 +76,16 @@ bool IsNumericType(TVarType t) {
     case varDouble:
     case varDate:
     case varBoolean:
-    case varByte: return true;
-    default: return false;
+    case varByte:
+        return true;
+    default:
+        return false;
     }
 }
 
-bool IsTextType(TVarType t) { return t == varString || t == varOleStr; }
+bool IsTextType(TVarType t) {
+    return t == varString || t == varOleStr;
+}
 
 // Texts read as Booleans and numbers the way Delphi's variant conversions read them.
 bool TextToBoolean(const AnsiString& s, bool& value) {
@@ -95,17 +107,28 @@ bool TextToDouble(const AnsiString& s, double& value) {
 
 Variant ZeroOf(TVarType type) {
     switch (type) {
-    case varVariant: return Variant();
-    case varSmallint: return Variant(SmallInt(0));
-    case varInteger: return Variant(0);
-    case varDouble: return Variant(0.0);
-    case varDate: return Variant::FromDate(0);
-    case varOleStr: return Variant(WideString());
-    case varDispatch: return Variant(static_cast<IDispatch*>(nullptr));
-    case varBoolean: return Variant(false);
-    case varByte: return Variant(Byte(0));
-    case varString: return Variant(AnsiString());
-    default: ArrayCreateError();
+    case varVariant:
+        return Variant();
+    case varSmallint:
+        return Variant(SmallInt(0));
+    case varInteger:
+        return Variant(0);
+    case varDouble:
+        return Variant(0.0);
+    case varDate:
+        return Variant::FromDate(0);
+    case varOleStr:
+        return Variant(WideString());
+    case varDispatch:
+        return Variant(static_cast<IDispatch*>(nullptr));
+    case varBoolean:
+        return Variant(false);
+    case varByte:
+        return Variant(Byte(0));
+    case varString:
+        return Variant(AnsiString());
+    default:
+        ArrayCreateError();
     }
 }
 
@@ -131,7 +154,8 @@ size_t Offset(const TVarArrayData& data, std::initializer_list<int> indexes) {
 
 int CheckedInt(double d, TVarType from) {
     d = std::nearbyint(d); // rounds half to even, as Delphi's variant conversion does
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max())) CastError(from, varInteger);
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        CastError(from, varInteger);
     return static_cast<int>(d);
 }
 
@@ -153,7 +177,9 @@ TVarArrayData& VariantAccess::UniqueArray(Variant& v) {
 // ---- construction ------------------------------------------------------------------------
 
 Variant::Variant() noexcept : FType(varEmpty), FDouble(0) {}
-Variant::Variant(const Variant& other) : FType(varEmpty), FDouble(0) { VariantAccess::CopyFrom(*this, other); }
+Variant::Variant(const Variant& other) : FType(varEmpty), FDouble(0) {
+    VariantAccess::CopyFrom(*this, other);
+}
 Variant::Variant(Variant&& other) noexcept
     : FType(other.FType), FDouble(0), FStr(std::move(other.FStr)), FWStr(std::move(other.FWStr)),
       FArray(std::move(other.FArray)) {
@@ -186,10 +212,18 @@ Variant::~Variant() {
     if (FType == varDispatch && FDispatch) FDispatch->Release();
 }
 
-Variant::Variant(bool value) : FType(varBoolean), FDouble(0) { FBool = value; }
-Variant::Variant(Byte value) : FType(varByte), FDouble(0) { FByte = value; }
-Variant::Variant(SmallInt value) : FType(varSmallint), FDouble(0) { FSmall = value; }
-Variant::Variant(int value) : FType(varInteger), FDouble(0) { FInt = value; }
+Variant::Variant(bool value) : FType(varBoolean), FDouble(0) {
+    FBool = value;
+}
+Variant::Variant(Byte value) : FType(varByte), FDouble(0) {
+    FByte = value;
+}
+Variant::Variant(SmallInt value) : FType(varSmallint), FDouble(0) {
+    FSmall = value;
+}
+Variant::Variant(int value) : FType(varInteger), FDouble(0) {
+    FInt = value;
+}
 Variant::Variant(double value) : FType(varDouble), FDouble(value) {}
 Variant::Variant(const char* value) : FType(varString), FDouble(0), FStr(value ? value : "") {}
 Variant::Variant(const AnsiString& value) : FType(varString), FDouble(0), FStr(value) {}
@@ -221,26 +255,46 @@ Variant Variant::ByRef(Variant& target) {
 
 // ---- inspection --------------------------------------------------------------------------
 
-TVarType Variant::VarType() const { return FType; }
-bool Variant::IsEmpty() const { return Deref().FType == varEmpty; }
-bool Variant::IsNull() const { return Deref().FType == varNull; }
-bool Variant::IsArray() const { return Deref().FArray != nullptr; }
-bool Variant::IsByRef() const { return FType == (varByRef | varVariant); }
-Variant& Variant::Deref() { return IsByRef() ? *FRef : *this; }
-const Variant& Variant::Deref() const { return IsByRef() ? *FRef : *this; }
+TVarType Variant::VarType() const {
+    return FType;
+}
+bool Variant::IsEmpty() const {
+    return Deref().FType == varEmpty;
+}
+bool Variant::IsNull() const {
+    return Deref().FType == varNull;
+}
+bool Variant::IsArray() const {
+    return Deref().FArray != nullptr;
+}
+bool Variant::IsByRef() const {
+    return FType == (varByRef | varVariant);
+}
+Variant& Variant::Deref() {
+    return IsByRef() ? *FRef : *this;
+}
+const Variant& Variant::Deref() const {
+    return IsByRef() ? *FRef : *this;
+}
 
 // ---- conversions -------------------------------------------------------------------------
 
 bool Variant::AsBoolean() const {
     const Variant& v = Deref();
     switch (v.VarType()) {
-    case varEmpty: return false;
-    case varBoolean: return v.FBool;
-    case varByte: return v.FByte != 0;
-    case varSmallint: return v.FSmall != 0;
-    case varInteger: return v.FInt != 0;
+    case varEmpty:
+        return false;
+    case varBoolean:
+        return v.FBool;
+    case varByte:
+        return v.FByte != 0;
+    case varSmallint:
+        return v.FSmall != 0;
+    case varInteger:
+        return v.FInt != 0;
     case varDouble:
-    case varDate: return v.FDouble != 0;
+    case varDate:
+        return v.FDouble != 0;
     case varString:
     case varOleStr: {
         bool b;
@@ -254,13 +308,19 @@ bool Variant::AsBoolean() const {
 int Variant::AsInteger() const {
     const Variant& v = Deref();
     switch (v.VarType()) {
-    case varEmpty: return 0;
-    case varBoolean: return v.FBool ? -1 : 0;
-    case varByte: return v.FByte;
-    case varSmallint: return v.FSmall;
-    case varInteger: return v.FInt;
+    case varEmpty:
+        return 0;
+    case varBoolean:
+        return v.FBool ? -1 : 0;
+    case varByte:
+        return v.FByte;
+    case varSmallint:
+        return v.FSmall;
+    case varInteger:
+        return v.FInt;
     case varDouble:
-    case varDate: return CheckedInt(v.FDouble, v.VarType());
+    case varDate:
+        return CheckedInt(v.FDouble, v.VarType());
     case varString:
     case varOleStr: {
         AnsiString s = v.AsString();
@@ -278,7 +338,8 @@ double Variant::AsDouble() const {
     const Variant& v = Deref();
     switch (v.VarType()) {
     case varDouble:
-    case varDate: return v.FDouble;
+    case varDate:
+        return v.FDouble;
     case varString:
     case varOleStr: {
         double d;
@@ -306,15 +367,22 @@ TDateTime Variant::AsDate() const {
 AnsiString Variant::AsString() const {
     const Variant& v = Deref();
     switch (v.VarType()) {
-    case varEmpty: return AnsiString();
-    case varBoolean: return v.FBool ? "True" : "False";
+    case varEmpty:
+        return AnsiString();
+    case varBoolean:
+        return v.FBool ? "True" : "False";
     case varByte:
     case varSmallint:
-    case varInteger: return IntToStr(v.AsInteger());
-    case varDouble: return FloatToStr(v.FDouble);
-    case varDate: return DateTimeToStr(v.FDouble);
-    case varString: return v.FStr;
-    case varOleStr: return WideToAnsi(v.FWStr);
+    case varInteger:
+        return IntToStr(v.AsInteger());
+    case varDouble:
+        return FloatToStr(v.FDouble);
+    case varDate:
+        return DateTimeToStr(v.FDouble);
+    case varString:
+        return v.FStr;
+    case varOleStr:
+        return WideToAnsi(v.FWStr);
     }
     CastError(v.VarType(), varString);
 }
@@ -338,7 +406,9 @@ IDispatch* Variant::AsDispatch() const {
 
 // ---- arrays ------------------------------------------------------------------------------
 
-int Variant::DimCount() const { return IsArray() ? int(VariantAccess::Array(*this).Bounds.size()) : 0; }
+int Variant::DimCount() const {
+    return IsArray() ? int(VariantAccess::Array(*this).Bounds.size()) : 0;
+}
 
 int Variant::LowBound(int dim) const {
     const TVarArrayData& a = VariantAccess::Array(*this);
@@ -352,8 +422,12 @@ int Variant::HighBound(int dim) const {
     return a.Bounds[dim - 1].second;
 }
 
-Variant& Variant::operator[](int index) { return At({index}); }
-const Variant& Variant::operator[](int index) const { return At({index}); }
+Variant& Variant::operator[](int index) {
+    return At({index});
+}
+const Variant& Variant::operator[](int index) const {
+    return At({index});
+}
 
 Variant& Variant::At(std::initializer_list<int> indexes) {
     TVarArrayData& a = VariantAccess::UniqueArray(*this);
@@ -388,7 +462,9 @@ Variant VarArrayCreate(const std::vector<int>& bounds, TVarType elementType) {
     return VariantAccess::MakeArray(std::move(data));
 }
 
-Variant VarArrayOf(std::initializer_list<Variant> values) { return VarArrayOf(std::vector<Variant>(values)); }
+Variant VarArrayOf(std::initializer_list<Variant> values) {
+    return VarArrayOf(std::vector<Variant>(values));
+}
 
 Variant VarArrayOf(const std::vector<Variant>& values) {
     auto data = std::make_shared<TVarArrayData>();
@@ -398,17 +474,37 @@ Variant VarArrayOf(const std::vector<Variant>& values) {
     return VariantAccess::MakeArray(std::move(data));
 }
 
-int VarArrayDimCount(const Variant& v) { return v.DimCount(); }
-int VarArrayLowBound(const Variant& v, int dim) { return v.LowBound(dim); }
-int VarArrayHighBound(const Variant& v, int dim) { return v.HighBound(dim); }
-void VarArrayRedim(Variant& v, int highBound) { v.Redim(highBound); }
+int VarArrayDimCount(const Variant& v) {
+    return v.DimCount();
+}
+int VarArrayLowBound(const Variant& v, int dim) {
+    return v.LowBound(dim);
+}
+int VarArrayHighBound(const Variant& v, int dim) {
+    return v.HighBound(dim);
+}
+void VarArrayRedim(Variant& v, int highBound) {
+    v.Redim(highBound);
+}
 
-TVarType VarType(const Variant& v) { return v.VarType(); }
-bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
-bool VarIsNull(const Variant& v) { return v.IsNull(); }
-bool VarIsArray(const Variant& v) { return v.IsArray(); }
-AnsiString VarToStr(const Variant& v) { return v.IsNull() ? AnsiString() : v.AsString(); }
-WideString VarToWideStr(const Variant& v) { return v.IsNull() ? WideString() : v.AsWideString(); }
+TVarType VarType(const Variant& v) {
+    return v.VarType();
+}
+bool VarIsEmpty(const Variant& v) {
+    return v.IsEmpty();
+}
+bool VarIsNull(const Variant& v) {
+    return v.IsNull();
+}
+bool VarIsArray(const Variant& v) {
+    return v.IsArray();
+}
+AnsiString VarToStr(const Variant& v) {
+    return v.IsNull() ? AnsiString() : v.AsString();
+}
+WideString VarToWideStr(const Variant& v) {
+    return v.IsNull() ? WideString() : v.AsWideString();
+}
 
 Variant VarAsType(const Variant& source, TVarType type) {
     const Variant& v = source.Deref();
@@ -419,25 +515,36 @@ Variant VarAsType(const Variant& source, TVarType type) {
         return value;
     };
     switch (type) {
-    case varEmpty: return Variant();
-    case varNull: return Variant::Null();
-    case varSmallint: return Variant(SmallInt(inRange(v.AsInteger(), -32768, 32767)));
-    case varInteger: return Variant(v.AsInteger());
-    case varDouble: return Variant(v.AsDouble());
-    case varDate: return Variant::FromDate(v.AsDate());
-    case varOleStr: return Variant(v.AsWideString());
-    case varDispatch: return Variant(v.AsDispatch());
-    case varBoolean: return Variant(v.AsBoolean());
-    case varByte: return Variant(Byte(inRange(v.AsInteger(), 0, 255)));
-    case varString: return Variant(v.AsString());
+    case varEmpty:
+        return Variant();
+    case varNull:
+        return Variant::Null();
+    case varSmallint:
+        return Variant(SmallInt(inRange(v.AsInteger(), -32768, 32767)));
+    case varInteger:
+        return Variant(v.AsInteger());
+    case varDouble:
+        return Variant(v.AsDouble());
+    case varDate:
+        return Variant::FromDate(v.AsDate());
+    case varOleStr:
+        return Variant(v.AsWideString());
+    case varDispatch:
+        return Variant(v.AsDispatch());
+    case varBoolean:
+        return Variant(v.AsBoolean());
+    case varByte:
+        return Variant(Byte(inRange(v.AsInteger(), 0, 255)));
+    case varString:
+        return Variant(v.AsString());
     }
     CastError(v.VarType(), type);
 }
 
 AnsiString VarTypeAsText(TVarType type) {
-    static const char* const names[] = {"Empty",    "Null",  "Smallint", "Integer", "Single",  "Double",
-                                        "Currency", "Date",  "OleStr",   "Dispatch", "Error",  "Boolean",
-                                        "Variant",  "Unknown", "Decimal", "$000F",   "ShortInt", "Byte",
+    static const char* const names[] = {"Empty",    "Null",     "Smallint", "Integer",  "Single",   "Double",
+                                        "Currency", "Date",     "OleStr",   "Dispatch", "Error",    "Boolean",
+                                        "Variant",  "Unknown",  "Decimal",  "$000F",    "ShortInt", "Byte",
                                         "Word",     "LongWord", "Int64"};
     TVarType base = type & varTypeMask;
     AnsiString result = base < std::size(names) ? AnsiString(names[base])
@@ -453,9 +560,13 @@ AnsiString VarTypeAsText(TVarType type) {
 namespace {
 
 // Unassigned sorts before Null, Null before every value.
-int EmptyNullRank(TVarType t) { return t == varEmpty ? 0 : t == varNull ? 1 : 2; }
+int EmptyNullRank(TVarType t) {
+    return t == varEmpty ? 0 : t == varNull ? 1 : 2;
+}
 
-template <class T> int Order(const T& a, const T& b) { return a < b ? -1 : b < a ? 1 : 0; }
+template <class T> int Order(const T& a, const T& b) {
+    return a < b ? -1 : b < a ? 1 : 0;
+}
 
 int Compare(const Variant& left, const Variant& right) {
     const Variant& a = left.Deref();
@@ -481,8 +592,18 @@ int Compare(const Variant& left, const Variant& right) {
 
 } // namespace
 
-bool operator==(const Variant& a, const Variant& b) { return Compare(a, b) == 0; }
-bool operator<(const Variant& a, const Variant& b) { return Compare(a, b) < 0; }
-bool operator>(const Variant& a, const Variant& b) { return Compare(a, b) > 0; }
-bool operator<=(const Variant& a, const Variant& b) { return Compare(a, b) <= 0; }
-bool operator>=(const Variant& a, const Variant& b) { return Compare(a, b) >= 0; }
+bool operator==(const Variant& a, const Variant& b) {
+    return Compare(a, b) == 0;
+}
+bool operator<(const Variant& a, const Variant& b) {
+    return Compare(a, b) < 0;
+}
+bool operator>(const Variant& a, const Variant& b) {
+    return Compare(a, b) > 0;
+}
+bool operator<=(const Variant& a, const Variant& b) {
+    return Compare(a, b) <= 0;
+}
+bool operator>=(const Variant& a, const Variant& b) {
+    return Compare(a, b) >= 0;
+}

@@ -60,11 +60,11 @@ public:
     Variant(SmallInt value);
     Variant(int value);
     Variant(double value);
-    Variant(const char* value);           // varString
-    Variant(const AnsiString& value);     // varString
-    Variant(const char16_t* value);       // varOleStr
-    Variant(const WideString& value);     // varOleStr
-    Variant(IDispatch* value);            // varDispatch; takes a reference (nullptr: a nil dispatch)
+    Variant(const char* value);       // varString
+    Variant(const AnsiString& value); // varString
+    Variant(const char16_t* value);   // varOleStr
+    Variant(const WideString& value); // varOleStr
+    Variant(IDispatch* value);        // varDispatch; takes a reference (nullptr: a nil dispatch)
 
     static Variant Null();
     static Variant FromDate(TDateTime value);
@@ -75,7 +75,7 @@ public:
 
     // The type code, with varArray set for arrays and varByRef for by-reference cells.
     TVarType VarType() const;
-    bool IsEmpty() const;    // Unassigned (through a by-reference cell: of its target)
+    bool IsEmpty() const; // Unassigned (through a by-reference cell: of its target)
     bool IsNull() const;
     bool IsArray() const;
     bool IsByRef() const;
@@ -100,7 +100,7 @@ public:
     int DimCount() const; // 0 for a non-array
     int LowBound(int dim = 1) const;
     int HighBound(int dim = 1) const;
-    Variant& operator[](int index);              // one-dimensional arrays
+    Variant& operator[](int index); // one-dimensional arrays
     const Variant& operator[](int index) const;
     Variant& At(std::initializer_list<int> indexes);
     const Variant& At(std::initializer_list<int> indexes) const;
