@@ -1,0 +1,219 @@
+#include "platform/win/CodePage.h"
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <vector>
+
+#include "platform/rtl/AnsiCodePage.h"
+#include "platform/win/Registry.h"
+#include "platform/win/System.h"
+
+static_assert(std::endian::native == std::endian::little, "wide strings are read as UTF-16LE");
+
+namespace {
+
+constexpr unsigned CP_UTF16LE = 1200; // only inside this file: the wide side of a conversion
+constexpr unsigned DefaultACP = 936;
+
+bool IsUnicode(unsigned codePage) {
+    return codePage == CP_UTF8 || codePage == CP_UTF16LE;
+}
+
+std::string IconvName(unsigned codePage) {
+    if (codePage == CP_UTF8) return "UTF-8";
+    if (codePage == CP_UTF16LE) return "UTF-16LE";
+    return "CP" + std::to_string(codePage);
+}
+
+const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
+
+// iconv handles are not safe to share between threads: each thread keeps its own, one per
+// direction, closed when the thread ends. A direction iconv cannot open is kept as NoConverter.
+class ThreadConverters {
+public:
+    ~ThreadConverters() {
+        for (const Entry& e : FEntries)
+            if (e.Handle != NoConverter) iconv_close(e.Handle);
+    }
+    iconv_t Get(unsigned from, unsigned to) {
+        for (const Entry& e : FEntries)
+            if (e.From == from && e.To == to) return e.Handle;
+        const iconv_t handle = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
+        FEntries.push_back({from, to, handle});
+        return handle;
+    }
+
+private:
+    struct Entry {
+        unsigned From, To;
+        iconv_t Handle;
+    };
+    std::vector<Entry> FEntries;
+};
+
+iconv_t Converter(unsigned from, unsigned to) {
+    thread_local ThreadConverters converters;
+    return converters.Get(from, to);
+}
+
+// The bytes of one source character at p, so that a character iconv refuses is skipped whole.
+size_t SourceCharLength(unsigned codePage, const unsigned char* p, size_t left) {
+    if (codePage == CP_UTF16LE) {
+        const bool highSurrogate = left >= 4 && (p[1] & 0xFC) == 0xD8 && (p[3] & 0xFC) == 0xDC;
+        return highSurrogate ? 4 : 2;
+    }
+    if (codePage == CP_UTF8) {
+        const size_t length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 1;
+        if (length > left) return 1;
+        for (size_t i = 1; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80) return 1;
+        return length;
+    }
+    // A double-byte character whose cell is unassigned: lead byte and a well-formed trail byte.
+    const bool pair =
+        left >= 2 && IsDBCSLeadByteEx(codePage, p[0]) && p[1] >= 0x40 && p[1] != 0x7F && p[1] != 0xFF;
+    return pair ? 2 : 1;
+}
+
+// The default character in the target encoding: U+FFFD between two Unicode encodings, "?" otherwise.
+std::string Replacement(unsigned from, unsigned to) {
+    const bool unicode = IsUnicode(from) && IsUnicode(to);
+    if (to == CP_UTF16LE) return unicode ? std::string("\xFD\xFF", 2) : std::string("?\0", 2);
+    if (to == CP_UTF8 && unicode) return "\xEF\xBF\xBD";
+    return "?";
+}
+
+bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::string& out) {
+    out.clear();
+    const iconv_t cd = Converter(from, to);
+    if (cd == NoConverter) {
+        SetLastError(ERROR_INVALID_PARAMETER,
+                     "code page " + std::to_string(from == CP_UTF16LE ? to : from) + " is not available");
+        return false;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string buffer(size * 2 + 16, '\0');
+    char* in = const_cast<char*>(data);
+    size_t inLeft = size;
+    size_t used = 0;
+    while (inLeft > 0) {
+        char* outPtr = buffer.data() + used;
+        size_t outLeft = buffer.size() - used;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        used = buffer.size() - outLeft;
+        if (rc != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        // EILSEQ: a character that is invalid or has no place in the target; EINVAL: cut off at the end.
+        const std::string replacement = Replacement(from, to);
+        if (buffer.size() - used < replacement.size()) buffer.resize(buffer.size() * 2);
+        buffer.replace(used, replacement.size(), replacement);
+        used += replacement.size();
+        const size_t skip =
+            errno == EINVAL ? inLeft : SourceCharLength(from, reinterpret_cast<unsigned char*>(in), inLeft);
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    buffer.resize(used);
+    out = std::move(buffer);
+    return true;
+}
+
+// The code page GetACP last read; 0 until it is first needed.
+std::atomic<unsigned> CurrentACP{0};
+
+unsigned ResolveCodePage(unsigned codePage) {
+    if (codePage != CP_ACP) return codePage;
+    const unsigned acp = CurrentACP.load(std::memory_order_relaxed);
+    return acp ? acp : GetACP();
+}
+
+unsigned ReadACP() {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKeyReadOnly("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage")) return DefaultACP;
+    const TRegDataType type = registry.GetDataType("ACP");
+    unsigned value = 0;
+    if (type == rdInteger) {
+        value = static_cast<unsigned>(registry.ReadInteger("ACP"));
+    } else if (type == rdString) {
+        const AnsiString text = registry.ReadString("ACP");
+        const bool digits =
+            !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == AnsiString::npos;
+        value = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    }
+    return value != CP_ACP && value != CP_UTF16LE && IsValidCodePage(value) ? value : DefaultACP;
+}
+
+// Everything that links this library converts narrow and wide texts in the real ANSI code page.
+const bool AnsiConvertersInstalled = [] {
+    SetAnsiConverters([](const AnsiString& text) { return MultiByteToWideChar(CP_ACP, text); },
+                      [](const WideString& text) { return WideCharToMultiByte(CP_ACP, text); },
+                      [](unsigned char byte) { return IsDBCSLeadByte(byte); });
+    return true;
+}();
+
+} // namespace
+
+unsigned GetACP() {
+    // Texts converted while the registry is read the first time (a name in a Unicode file) use the default.
+    unsigned unread = 0;
+    CurrentACP.compare_exchange_strong(unread, DefaultACP, std::memory_order_relaxed);
+    const unsigned acp = ReadACP();
+    CurrentACP.store(acp, std::memory_order_relaxed);
+    return acp;
+}
+
+bool IsValidCodePage(unsigned codePage) {
+    return Converter(codePage, CP_UTF16LE) != NoConverter;
+}
+
+WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes) {
+    std::string out;
+    if (!Transcode(ResolveCodePage(codePage), CP_UTF16LE, bytes.data(), bytes.size(), out))
+        return WideString();
+    WideString result(out.size() / 2, u'\0');
+    std::memcpy(result.data(), out.data(), result.size() * 2);
+    return result;
+}
+
+AnsiString WideCharToMultiByte(unsigned codePage, std::u16string_view text) {
+    std::string out;
+    Transcode(CP_UTF16LE, ResolveCodePage(codePage), reinterpret_cast<const char*>(text.data()),
+              text.size() * 2, out);
+    return out;
+}
+
+std::string AnsiToUtf8(std::string_view text, unsigned codePage) {
+    std::string out;
+    Transcode(ResolveCodePage(codePage), CP_UTF8, text.data(), text.size(), out);
+    return out;
+}
+
+AnsiString Utf8ToAnsi(std::string_view text, unsigned codePage) {
+    std::string out;
+    Transcode(CP_UTF8, ResolveCodePage(codePage), text.data(), text.size(), out);
+    return out;
+}
+
+bool IsDBCSLeadByteEx(unsigned codePage, Byte byte) {
+    switch (ResolveCodePage(codePage)) {
+    case 932:
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return byte >= 0x81 && byte <= 0xFE;
+    default:
+        return false;
+    }
+}
+bool IsDBCSLeadByte(Byte byte) {
+    return IsDBCSLeadByteEx(CP_ACP, byte);
+}
