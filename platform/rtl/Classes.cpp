@@ -122,8 +122,8 @@ int TStrings::IndexOf(const AnsiString& s) const {
 int TStrings::IndexOfName(const AnsiString& name) const {
     for (int i = 0; i < GetCount(); ++i) {
         const AnsiString s = Get(i);
-        const size_t p = s.find(FNameValueSeparator);
-        if (p != AnsiString::npos && CompareStrings(s.substr(0, p), name) == 0) return i;
+        const int p = NameLength(s);
+        if (p >= 0 && CompareStrings(s.substr(0, size_t(p)), name) == 0) return i;
     }
     return -1;
 }
@@ -134,10 +134,14 @@ int TStrings::IndexOfObject(const TObject* object) const {
     return -1;
 }
 
+int TStrings::NameLength(const AnsiString& s) const {
+    return AnsiPos(AnsiString(1, FNameValueSeparator), s) - 1;
+}
+
 AnsiString TStrings::Names(int index) const {
     const AnsiString s = Get(index);
-    const size_t p = s.find(FNameValueSeparator);
-    return p == AnsiString::npos ? AnsiString() : s.substr(0, p);
+    const int p = NameLength(s);
+    return p < 0 ? AnsiString() : s.substr(0, size_t(p));
 }
 
 AnsiString TStrings::Values(const AnsiString& name) const {
@@ -157,8 +161,8 @@ void TStrings::SetValues(const AnsiString& name, const AnsiString& value) {
 
 AnsiString TStrings::ValueFromIndex(int index) const {
     const AnsiString s = Get(index);
-    const size_t p = s.find(FNameValueSeparator);
-    return p == AnsiString::npos ? AnsiString() : s.substr(p + 1);
+    const int p = NameLength(s);
+    return p < 0 ? AnsiString() : s.substr(size_t(p) + 1);
 }
 
 AnsiString TStrings::Text() const {

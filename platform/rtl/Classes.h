@@ -95,6 +95,7 @@ protected:
     [[noreturn]] void Error(const AnsiString& format, int index) const;
 
 private:
+    int NameLength(const AnsiString& s) const; // -1 without a separator
     AnsiString JoinDelimited(char delimiter, char quote) const;
     void SplitDelimited(const AnsiString& text, char delimiter, char quote);
 

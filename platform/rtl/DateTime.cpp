@@ -185,40 +185,41 @@ void AppendFormatted(AnsiString& out, const AnsiString& format, TDateTime value,
 
 class TScanner {
 public:
-    explicit TScanner(const AnsiString& s) : FText(s) {}
+    explicit TScanner(const AnsiString& s) : FText(&s) {}
 
     void Blanks() {
-        while (FPos < FText.size() && FText[FPos] == ' ')
+        while (FPos < FText->size() && (*FText)[FPos] == ' ')
             ++FPos;
     }
     bool AtEnd() {
         Blanks();
-        return FPos >= FText.size();
+        return FPos >= FText->size();
     }
     // Up to four digits, as Delphi reads date parts; digits tells how many were read.
     bool Number(int& value, int& digits) {
         Blanks();
         value = digits = 0;
-        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos])) && value < 1000) {
-            value = value * 10 + (FText[FPos++] - '0');
+        while (FPos < FText->size() && std::isdigit(static_cast<unsigned char>((*FText)[FPos])) &&
+               value < 1000) {
+            value = value * 10 + ((*FText)[FPos++] - '0');
             ++digits;
         }
         return digits > 0;
     }
     bool Char(char c) {
         Blanks();
-        if (FPos < FText.size() && FText[FPos] == c) return ++FPos, true;
+        if (FPos < FText->size() && (*FText)[FPos] == c) return ++FPos, true;
         return false;
     }
     bool Word(const char* word) {
         Blanks();
-        if (!StartsWithText(FText, FPos, word)) return false;
+        if (!StartsWithText(*FText, FPos, word)) return false;
         FPos += std::strlen(word);
         return true;
     }
 
 private:
-    const AnsiString& FText;
+    const AnsiString* FText;
     size_t FPos = 0;
 };
 
@@ -293,6 +294,36 @@ bool ScanTime(TScanner& scan, TDateTime& time) {
 
 TDateTime Combine(TDateTime date, TDateTime time) {
     return date >= 0 ? date + time : date - time;
+}
+
+// A date, optionally followed by a time; or a time alone.
+bool ScanDateTime(TScanner& scan, TDateTime& value) {
+    const TScanner start = scan;
+    TDateTime date, time = 0;
+    if (!ScanDate(scan, date)) {
+        scan = start;
+        return ScanTime(scan, value);
+    }
+    if (!scan.AtEnd() && !ScanTime(scan, time)) return false;
+    value = Combine(date, time);
+    return true;
+}
+
+using TScanFunction = bool (*)(TScanner&, TDateTime&);
+
+// The whole text must be read; value is set only then.
+bool ScanWhole(const AnsiString& s, TScanFunction scanFunction, TDateTime& value) {
+    TScanner scan(s);
+    TDateTime result;
+    if (!scanFunction(scan, result) || !scan.AtEnd()) return false;
+    value = result;
+    return true;
+}
+
+TDateTime ScanOrRaise(const AnsiString& s, TScanFunction scanFunction, const char* message) {
+    TDateTime value;
+    if (!ScanWhole(s, scanFunction, value)) throw EConvertError(Format(message, {s}));
+    return value;
 }
 
 } // namespace
@@ -406,46 +437,21 @@ AnsiString DateTimeToStr(TDateTime value) {
 }
 
 bool TryStrToDate(const AnsiString& s, TDateTime& date) {
-    TScanner scan(s);
-    TDateTime value;
-    if (!ScanDate(scan, value) || !scan.AtEnd()) return false;
-    date = value;
-    return true;
+    return ScanWhole(s, ScanDate, date);
+}
+bool TryStrToTime(const AnsiString& s, TDateTime& time) {
+    return ScanWhole(s, ScanTime, time);
+}
+bool TryStrToDateTime(const AnsiString& s, TDateTime& value) {
+    return ScanWhole(s, ScanDateTime, value);
 }
 
 TDateTime StrToDate(const AnsiString& s) {
-    TDateTime date;
-    if (!TryStrToDate(s, date)) throw EConvertError(Format("'%s' is not a valid date", {s}));
-    return date;
+    return ScanOrRaise(s, ScanDate, "'%s' is not a valid date");
 }
-
-bool TryStrToTime(const AnsiString& s, TDateTime& time) {
-    TScanner scan(s);
-    TDateTime value;
-    if (!ScanTime(scan, value) || !scan.AtEnd()) return false;
-    time = value;
-    return true;
-}
-
 TDateTime StrToTime(const AnsiString& s) {
-    TDateTime time;
-    if (!TryStrToTime(s, time)) throw EConvertError(Format("'%s' is not a valid time", {s}));
-    return time;
+    return ScanOrRaise(s, ScanTime, "'%s' is not a valid time");
 }
-
-bool TryStrToDateTime(const AnsiString& s, TDateTime& value) {
-    TScanner scan(s);
-    TDateTime date, time = 0;
-    if (ScanDate(scan, date)) {
-        if (!scan.AtEnd() && !(ScanTime(scan, time) && scan.AtEnd())) return false;
-        value = Combine(date, time);
-        return true;
-    }
-    return TryStrToTime(s, value);
-}
-
 TDateTime StrToDateTime(const AnsiString& s) {
-    TDateTime value;
-    if (!TryStrToDateTime(s, value)) throw EConvertError(Format("'%s' is not a valid date and time", {s}));
-    return value;
+    return ScanOrRaise(s, ScanDateTime, "'%s' is not a valid date and time");
 }

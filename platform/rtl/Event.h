@@ -15,9 +15,7 @@ struct TMethod {
 
 namespace kr_detail {
 template <auto M> struct MemberOf;
-template <class C, class R, class... A, R (C::*M)(A...)> struct MemberOf<M> {
-    using Class = C;
-};
+template <class C, class R, class... A, R (C::*M)(A...)> struct MemberOf<M> { using Class = C; };
 } // namespace kr_detail
 
 // TEvent<Args...> is an event whose handler is void(Args...); var parameters are references.

@@ -17,11 +17,11 @@ private:
     AnsiString FMessage;
 };
 
-#define KR_EXCEPTION(Name, ParentClass)                                                                    \
-    class Name : public ParentClass {                                                                      \
-        KR_CLASS(Name, ParentClass)                                                                        \
-    public:                                                                                                \
-        using ParentClass::ParentClass;                                                                    \
+#define KR_EXCEPTION(Name, ParentClass)                                                                      \
+    class Name : public ParentClass {                                                                        \
+        KR_CLASS(Name, ParentClass)                                                                          \
+    public:                                                                                                  \
+        using ParentClass::ParentClass;                                                                      \
     };
 
 KR_EXCEPTION(EConvertError, Exception)

@@ -17,14 +17,16 @@ using TClass = const TClassInfo*;
 
 // Declares a class's place in the chain. Put it first in the class body:
 //   class TStringList : public TStrings { KR_CLASS(TStringList, TStrings) ... };
-#define KR_CLASS(Name, ParentClass)                                                                        \
-public:                                                                                                    \
-    static TClass StaticClass() {                                                                          \
-        static const TClassInfo info{#Name, ParentClass::StaticClass()};                                   \
-        return &info;                                                                                      \
-    }                                                                                                      \
-    TClass ClassType() const override { return StaticClass(); }                                            \
-                                                                                                           \
+#define KR_CLASS(Name, ParentClass)                                                                          \
+public:                                                                                                      \
+    static TClass StaticClass() {                                                                            \
+        static const TClassInfo info{#Name, ParentClass::StaticClass()};                                     \
+        return &info;                                                                                        \
+    }                                                                                                        \
+    TClass ClassType() const override {                                                                      \
+        return StaticClass();                                                                                \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 class TObject {

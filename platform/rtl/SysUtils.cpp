@@ -22,15 +22,15 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
 }
 
+size_t CharLength(const AnsiString& s, size_t i) {
+    return IsAnsiLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
 // Maps ASCII letters, stepping over the second byte of every double-byte character.
 AnsiString MapAnsi(const AnsiString& s, char (*map)(char)) {
     AnsiString result = s;
-    for (size_t i = 0; i < result.size(); ++i) {
-        if (IsAnsiLeadByte(static_cast<unsigned char>(result[i])) && i + 1 < result.size())
-            ++i;
-        else
-            result[i] = map(result[i]);
-    }
+    for (size_t i = 0; i < result.size(); i += CharLength(result, i))
+        result[i] = map(result[i]);
     return result;
 }
 
@@ -38,10 +38,28 @@ int Sign(int c) {
     return (c > 0) - (c < 0);
 }
 
-int CompareMapped(const AnsiString& a, const AnsiString& b, bool ansi) {
-    const AnsiString x = ansi ? MapAnsi(a, UpperAscii) : UpperCase(a);
-    const AnsiString y = ansi ? MapAnsi(b, UpperAscii) : UpperCase(b);
-    return Sign(x.compare(y));
+// ASCII letters without regard to case; with ansi, second bytes of characters as they are.
+int CompareFolded(const AnsiString& a, const AnsiString& b, bool ansi) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (ansi && x == y && IsAnsiLeadByte(x)) {
+            if (++i < n && a[i] != b[i])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+            continue;
+        }
+        x = static_cast<unsigned char>(UpperAscii(char(x)));
+        y = static_cast<unsigned char>(UpperAscii(char(y)));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The first occurrence of sub that starts on a character, from the character at `from`.
+size_t AnsiFind(const AnsiString& s, const AnsiString& sub, size_t from) {
+    for (size_t i = from; i + sub.size() <= s.size(); i += CharLength(s, i))
+        if (s.compare(i, sub.size(), sub) == 0) return i;
+    return AnsiString::npos;
 }
 
 } // namespace
@@ -89,7 +107,7 @@ int CompareStr(const AnsiString& a, const AnsiString& b) {
     return Sign(a.compare(b));
 }
 int CompareText(const AnsiString& a, const AnsiString& b) {
-    return CompareMapped(a, b, false);
+    return CompareFolded(a, b, false);
 }
 bool SameText(const AnsiString& a, const AnsiString& b) {
     return CompareText(a, b) == 0;
@@ -98,7 +116,7 @@ int AnsiCompareStr(const AnsiString& a, const AnsiString& b) {
     return CompareStr(a, b);
 }
 int AnsiCompareText(const AnsiString& a, const AnsiString& b) {
-    return CompareMapped(a, b, true);
+    return CompareFolded(a, b, true);
 }
 bool AnsiSameText(const AnsiString& a, const AnsiString& b) {
     return AnsiCompareText(a, b) == 0;
@@ -107,6 +125,12 @@ bool AnsiSameText(const AnsiString& a, const AnsiString& b) {
 int Pos(const AnsiString& sub, const AnsiString& s) {
     if (sub.empty()) return 0;
     size_t p = s.find(sub);
+    return p == AnsiString::npos ? 0 : int(p) + 1;
+}
+
+int AnsiPos(const AnsiString& sub, const AnsiString& s) {
+    if (sub.empty()) return 0;
+    size_t p = AnsiFind(s, sub, 0);
     return p == AnsiString::npos ? 0 : int(p) + 1;
 }
 
@@ -140,7 +164,7 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, cons
     AnsiString result;
     size_t from = 0;
     for (;;) {
-        size_t at = haystack.find(needle, from);
+        size_t at = AnsiFind(haystack, needle, from);
         if (at == AnsiString::npos) break;
         result.append(s, from, at - from).append(newPattern);
         from = at + needle.size();
@@ -193,12 +217,8 @@ bool IsDelimiter(const AnsiString& delimiters, const AnsiString& s, int index) {
 
 int LastDelimiter(const AnsiString& delimiters, const AnsiString& s) {
     int last = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (IsAnsiLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size())
-            ++i;
-        else if (delimiters.find(s[i]) != AnsiString::npos)
-            last = int(i) + 1;
-    }
+    for (size_t i = 0; i < s.size(); i += CharLength(s, i))
+        if (CharLength(s, i) == 1 && delimiters.find(s[i]) != AnsiString::npos) last = int(i) + 1;
     return last;
 }
 

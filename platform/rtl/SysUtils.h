@@ -32,11 +32,14 @@ int AnsiCompareText(const AnsiString& a, const AnsiString& b); // double-byte aw
 bool AnsiSameText(const AnsiString& a, const AnsiString& b);
 
 int Pos(const AnsiString& sub, const AnsiString& s); // 1-based; 0 when absent or sub is empty
+// As Pos, but a match never starts on the second byte of a double-byte character.
+int AnsiPos(const AnsiString& sub, const AnsiString& s);
 AnsiString Copy(const AnsiString& s, int index, int count);
 void Delete(AnsiString& s, int index, int count);
 void Insert(const AnsiString& sub, AnsiString& s, int index);
 AnsiString StringOfChar(char c, int count);
 
+// Matches start on whole characters, as AnsiPos finds them.
 enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
 using TReplaceFlags = int;
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,

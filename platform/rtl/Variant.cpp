@@ -582,9 +582,11 @@ int Compare(const Variant& left, const Variant& right) {
         if (ta == varString && tb == varString) return Order(a.AsString(), b.AsString());
         return Order(a.AsWideString(), b.AsWideString());
     }
-    // A text against a Boolean reads as a Boolean, against another number as a number.
+    // A text against a Boolean reads as a Boolean, against a date as a date, against another
+    // number as a number.
     auto number = [](const Variant& v, TVarType other) {
         if (IsTextType(v.VarType()) && other == varBoolean) return v.AsBoolean() ? -1.0 : 0.0;
+        if (IsTextType(v.VarType()) && other == varDate) return v.AsDate();
         return VariantAccess::Number(v);
     };
     return Order(number(a, tb), number(b, ta));

@@ -127,7 +127,9 @@ private:
 // Delphi's comparison of variants: numbers by value, texts case-sensitively, Unassigned
 // equal to Unassigned, Null equal only to Null; text against number compares as numbers
 // when the text is a number (else raises EVariantTypeCastError).
-// Dispatch values are equal when they are the same object; arrays cannot be compared.
+// Unassigned sorts before Null and Null before every value; a text against a date is read as a
+// date, against a Boolean as a Boolean. Dispatch values are equal when they are the same object;
+// arrays cannot be compared (EVariantTypeCastError).
 bool operator==(const Variant& a, const Variant& b);
 bool operator<(const Variant& a, const Variant& b);
 bool operator>(const Variant& a, const Variant& b);

@@ -272,6 +272,11 @@ TEST(TStrings, GbkTrailBytesAreNotDelimiters) {
     EXPECT_EQ(Lines(list), "\x81\x7c|b");
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.DelimitedText(), "\x81\x7c|b");
+    TStringList values;
+    values.SetNameValueSeparator('|');
+    values.Add("\x81\x7cname|value");
+    EXPECT_EQ(values.Names(0), "\x81\x7cname");
+    EXPECT_EQ(values.Values("\x81\x7cNAME"), "value");
     SetAnsiConverters({}, {});
 }
 

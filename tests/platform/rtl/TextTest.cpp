@@ -45,10 +45,22 @@ TEST_F(GbkLeadBytes, AnsiCaseLeavesTrailBytesAlone) {
     EXPECT_EQ(AnsiLowerCase("\x81\x41Q"), "\x81\x41q");
     EXPECT_NE(AnsiCompareText("\x81\x61", "\x81\x41"), 0);
     EXPECT_EQ(AnsiCompareText("\x81\x61Q", "\x81\x61q"), 0);
-    EXPECT_EQ(StringReplace("\x81\x61"
-                            "a",
-                            "A", "-", rfReplaceAll | rfIgnoreCase),
-              "\x81\x61-");
+    const AnsiString trailA = "\x81\x61";
+    EXPECT_EQ(StringReplace(trailA + "a", "A", "-", rfReplaceAll | rfIgnoreCase), trailA + "-");
+}
+
+TEST_F(GbkLeadBytes, SearchesMatchWholeCharacters) {
+    const AnsiString s = "\x81\x5c\\x"; // the first character's second byte is a backslash
+    EXPECT_EQ(Pos("\\", s), 2);
+    EXPECT_EQ(AnsiPos("\\", s), 3);
+    EXPECT_EQ(AnsiPos("\x81\x5c", s), 1);
+    EXPECT_EQ(AnsiPos("y", s), 0);
+    EXPECT_EQ(StringReplace(s, "\\", "/", rfReplaceAll), "\x81\x5c/x");
+    EXPECT_EQ(StringReplace("\x81\x5c\x81\x5c", "\x5c\x81", "!", rfReplaceAll), "\x81\x5c\x81\x5c");
+    // Comparison without regard to case keeps second bytes apart ('a' and 'A' after a lead byte).
+    EXPECT_LT(AnsiCompareText("\x81\x41", "\x81\x61"), 0);
+    EXPECT_EQ(AnsiCompareText("\201Ab", "\201AB"), 0); // octal: a hex escape would swallow the b
+    EXPECT_EQ(CompareText("\x81\x41", "\x81\x61"), 0); // the ASCII routine does not know
 }
 
 TEST_F(GbkLeadBytes, DelimitersAreNeverTrailBytes) {

@@ -313,6 +313,8 @@ TEST(Variant, Comparisons) {
         {Variant(), Variant(""), -1},
         {Variant(&d1), Variant(&d1), 0},
         {Variant::FromDate(1), Variant(1), 0},
+        {Variant::FromDate(EncodeDate(2024, 5, 1)), Variant("2024/05/01"), 0}, // the text read as a date
+        {Variant("2024/05/02"), Variant::FromDate(EncodeDate(2024, 5, 1)), 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.A == c.B, c.Order == 0) << VarToStr(c.A) << " vs " << VarToStr(c.B);
