@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/rtl/AnsiCodePage.h"
@@ -30,34 +32,52 @@ std::string IconvName(unsigned codePage) {
 
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
 
-// iconv handles are not safe to share between threads: each thread keeps its own, one per
-// direction, closed when the thread ends. A direction iconv cannot open is kept as NoConverter.
-class ThreadConverters {
+// iconv handles must not be used by two threads at once: a conversion borrows one from the pool
+// and gives it back. The pool is never destroyed, so conversions in static destructors still work.
+class ConverterPool {
 public:
-    ~ThreadConverters() {
-        for (const Entry& e : FEntries)
-            if (e.Handle != NoConverter) iconv_close(e.Handle);
+    static ConverterPool& Instance() {
+        static ConverterPool* pool = new ConverterPool;
+        return *pool;
     }
-    iconv_t Get(unsigned from, unsigned to) {
-        for (const Entry& e : FEntries)
-            if (e.From == from && e.To == to) return e.Handle;
-        const iconv_t handle = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
-        FEntries.push_back({from, to, handle});
-        return handle;
+    iconv_t Take(unsigned from, unsigned to) {
+        {
+            std::lock_guard lock(FMutex);
+            std::vector<iconv_t>& idle = FIdle[{from, to}];
+            if (!idle.empty()) {
+                const iconv_t handle = idle.back();
+                idle.pop_back();
+                return handle;
+            }
+        }
+        return iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
+    }
+    void Give(unsigned from, unsigned to, iconv_t handle) {
+        std::lock_guard lock(FMutex);
+        FIdle[{from, to}].push_back(handle);
     }
 
 private:
-    struct Entry {
-        unsigned From, To;
-        iconv_t Handle;
-    };
-    std::vector<Entry> FEntries;
+    std::mutex FMutex;
+    std::map<std::pair<unsigned, unsigned>, std::vector<iconv_t>> FIdle;
 };
 
-iconv_t Converter(unsigned from, unsigned to) {
-    thread_local ThreadConverters converters;
-    return converters.Get(from, to);
-}
+// A handle borrowed for one conversion; NoConverter when iconv does not know a code page.
+class Converter {
+public:
+    Converter(unsigned from, unsigned to)
+        : FFrom(from), FTo(to), FHandle(ConverterPool::Instance().Take(from, to)) {}
+    ~Converter() {
+        if (FHandle != NoConverter) ConverterPool::Instance().Give(FFrom, FTo, FHandle);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t Handle() const { return FHandle; }
+
+private:
+    unsigned FFrom, FTo;
+    iconv_t FHandle;
+};
 
 // The bytes of one source character at p, so that a character iconv refuses is skipped whole.
 size_t SourceCharLength(unsigned codePage, const unsigned char* p, size_t left) {
@@ -88,7 +108,8 @@ std::string Replacement(unsigned from, unsigned to) {
 
 bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::string& out) {
     out.clear();
-    const iconv_t cd = Converter(from, to);
+    const Converter converter(from, to);
+    const iconv_t cd = converter.Handle();
     if (cd == NoConverter) {
         SetLastError(ERROR_INVALID_PARAMETER,
                      "code page " + std::to_string(from == CP_UTF16LE ? to : from) + " is not available");
@@ -103,9 +124,10 @@ bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::s
         char* outPtr = buffer.data() + used;
         size_t outLeft = buffer.size() - used;
         const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
         used = buffer.size() - outLeft;
         if (rc != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
+        if (error == E2BIG) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
@@ -115,7 +137,7 @@ bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::s
         buffer.replace(used, replacement.size(), replacement);
         used += replacement.size();
         const size_t skip =
-            errno == EINVAL ? inLeft : SourceCharLength(from, reinterpret_cast<unsigned char*>(in), inLeft);
+            error == EINVAL ? inLeft : SourceCharLength(from, reinterpret_cast<unsigned char*>(in), inLeft);
         in += skip;
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -171,7 +193,7 @@ unsigned GetACP() {
 }
 
 bool IsValidCodePage(unsigned codePage) {
-    return Converter(codePage, CP_UTF16LE) != NoConverter;
+    return Converter(codePage, CP_UTF16LE).Handle() != NoConverter;
 }
 
 WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes) {

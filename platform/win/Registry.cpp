@@ -118,29 +118,26 @@ template <class Store> auto RootOf(Store& store, HKEY key) -> decltype(&store.Ro
     return index < store.Roots.size() ? &store.Roots[index] : nullptr;
 }
 
-std::vector<std::string_view> SplitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        const size_t end = path.find('\\');
-        parts.push_back(path.substr(0, end));
-        if (end == std::string_view::npos) break;
-        path.remove_prefix(end + 1);
+// The pieces of text between separators; none for an empty text.
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const size_t at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return pieces;
+        text.remove_prefix(at + 1);
+        if (text.empty()) pieces.emplace_back();
     }
-    return parts;
+    return pieces;
 }
 
 // Reads the text of a .reg file (UTF-8 for a Unicode file) into store.
 class TRegParser {
 public:
-    TRegParser(TRegStore& store, std::string_view text) : FStore(store) {
-        while (!text.empty()) {
-            const size_t end = text.find('\n');
-            std::string_view line = text.substr(0, end);
+    TRegParser(TRegStore& store, std::string_view text) : FStore(store), FLines(Split(text, '\n')) {
+        if (!FLines.empty() && FLines.back().empty()) FLines.pop_back(); // after the last line break
+        for (std::string_view& line : FLines)
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            FLines.push_back(line);
-            if (end == std::string_view::npos) break;
-            text.remove_prefix(end + 1);
-        }
     }
 
     // The line number and reason of the first fault; empty when the text is sound.
@@ -179,7 +176,7 @@ private:
         std::string_view path = line.substr(1, line.size() - 2);
         FInDeletion = !path.empty() && path.front() == '-';
         if (FInDeletion) path.remove_prefix(1);
-        const std::vector<std::string_view> parts = SplitPath(path);
+        const std::vector<std::string_view> parts = Split(path, '\\');
         if (parts.empty()) throw ParseError{"empty key"};
         if (FInDeletion && parts.size() == 1) throw ParseError{"a root key cannot be deleted"};
         TRegKeyNode* node = Root(parts.front());
@@ -188,8 +185,9 @@ private:
             if (parts[i].empty()) throw ParseError{"empty key name"};
             const std::string folded = Fold(FStore.Unicode, parts[i]);
             auto it = node->Keys.find(folded);
-            if (FInDeletion && (i + 1 == parts.size() || it == node->Keys.end())) {
-                if (i + 1 == parts.size() && it != node->Keys.end()) node->Keys.erase(it);
+            if (FInDeletion && it == node->Keys.end()) return; // nothing to delete
+            if (FInDeletion && i + 1 == parts.size()) {
+                node->Keys.erase(it);
                 return;
             }
             if (it == node->Keys.end())
@@ -225,41 +223,39 @@ private:
             if (it != FCurrent->Values.end()) FCurrent->Values.erase(it);
             return;
         }
-        std::string data = Data(rest);
-        TRegValue value{name, FType, std::move(data)};
+        TRegValue value = Data(rest);
+        value.Name = std::move(name);
         if (it != FCurrent->Values.end())
             *it = std::move(value);
         else
             FCurrent->Values.push_back(std::move(value));
     }
 
-    // The data after "="; sets the type in FType.
-    std::string Data(std::string_view text) {
-        FType = REG_SZ;
+    // The value the data after "=" gives, without its name.
+    TRegValue Data(std::string_view text) {
         if (text.front() == '"') {
             size_t pos = 0;
             std::string result = Quoted(text, pos);
             if (!TrimBlanks(text.substr(pos)).empty()) throw ParseError{"text after the closing quote"};
-            return result;
+            return {"", REG_SZ, std::move(result)};
         }
         LongWord number = 0;
         if (StartsWithNoCase(text, "dword:")) {
             if (!ParseHex(text.substr(6), 8, number)) throw ParseError{"bad dword"};
-            FType = REG_DWORD;
-            return std::string(reinterpret_cast<const char*>(&number), 4);
+            return {"", REG_DWORD, std::string(reinterpret_cast<const char*>(&number), 4)};
         }
         if (!StartsWithNoCase(text, "hex")) throw ParseError{"unknown value data"};
         text.remove_prefix(3);
-        FType = REG_BINARY;
+        LongWord type = REG_BINARY;
         if (!text.empty() && text.front() == '(') {
             const size_t close = text.find(')');
-            if (close == std::string_view::npos || !ParseHex(text.substr(1, close - 1), 8, FType))
+            if (close == std::string_view::npos || !ParseHex(text.substr(1, close - 1), 8, type))
                 throw ParseError{"bad hex type"};
             text.remove_prefix(close + 1);
         }
         if (text.empty() || text.front() != ':') throw ParseError{"hex without \":\""};
         const std::string bytes = HexBytes(Continued(text.substr(1)));
-        return FType == REG_SZ || FType == REG_EXPAND_SZ ? StringFromBytes(bytes) : bytes;
+        return {"", type, type == REG_SZ || type == REG_EXPAND_SZ ? StringFromBytes(bytes) : bytes};
     }
 
     // A quoted name or text at line[pos]; pos moves past the closing quote. Escapes: \\ and \".
@@ -294,23 +290,12 @@ private:
 
     std::string HexBytes(std::string_view list) {
         std::string bytes;
-        if (list.empty()) return bytes;
-        for (std::string_view item : SplitList(list)) {
+        for (std::string_view item : Split(list, ',')) {
             LongWord byte = 0;
             if (!ParseHex(TrimBlanks(item), 2, byte)) throw ParseError{"bad hex byte"};
             bytes += static_cast<char>(byte);
         }
         return bytes;
-    }
-
-    static std::vector<std::string_view> SplitList(std::string_view list) {
-        std::vector<std::string_view> items;
-        while (true) {
-            const size_t comma = list.find(',');
-            items.push_back(list.substr(0, comma));
-            if (comma == std::string_view::npos) return items;
-            list.remove_prefix(comma + 1);
-        }
     }
 
     // hex(1)/hex(2) data: UTF-16LE in a Unicode file, ANSI bytes in a REGEDIT4 file; up to the first zero.
@@ -327,7 +312,6 @@ private:
     size_t FLine = 0;
     TRegKeyNode* FCurrent = nullptr;
     bool FInDeletion = false;
-    LongWord FType = REG_SZ;
 };
 
 // The file's text: a UTF-16LE file (byte order mark FF FE) becomes UTF-8; a UTF-8 mark is dropped.
@@ -461,7 +445,7 @@ const TRegKeyNode* TRegistry::Find(const TRegStore& store, const AnsiString& key
     const AnsiString full = relative && FCurrentKey ? FCurrentPath + "\\" + key : key;
     const TRegKeyNode* node = RootOf(store, FRootKey);
     path.clear();
-    for (std::string_view part : SplitPath(full)) {
+    for (std::string_view part : Split(full, '\\')) {
         if (part.empty() || !node) continue;
         const auto it = node->Keys.find(Fold(store.Unicode, ToStore(store, AnsiString(part))));
         node = it == node->Keys.end() ? nullptr : &it->second;
