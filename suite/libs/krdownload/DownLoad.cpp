@@ -1,9 +1,10 @@
+#include "platform/net/Http.h"
 #include "suite/libs/krdownload/Files.h"
 #include "suite/libs/krdownload/KRDownLoad.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace {
 
 struct TRequest {
     std::string Sha256;
-    std::string Agent;
     long TimeOut = 60;
     std::string RemoteZip;
     std::string LocalZip;
@@ -70,50 +70,12 @@ bool CopyFile(const std::string& source, TPendingFile& target, std::string& erro
     return ok;
 }
 
-struct TTransfer {
-    TPendingFile* Target;
-    std::string Error;
-};
-
-size_t WriteReceived(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<TTransfer*>(user);
-    // A short count makes libcurl end the transfer with a write error.
-    return transfer->Target->Write(data, size * count, transfer->Error) ? size * count : 0;
-}
-
-bool Fetch(const TRequest& request, TPendingFile& target, int32_t* status, std::string& error) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        error = "Cannot start an HTTP transfer";
-        return false;
-    }
-    TTransfer transfer{&target, {}};
-    char curlError[CURL_ERROR_SIZE] = "";
-    const std::string agent = request.Agent.empty() ? "KRDownLoad" : request.Agent + " KRDownLoad";
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, request.RemoteZip.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.TimeOut);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.TimeOut);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteReceived);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    const CURLcode code = curl_easy_perform(h);
-    long httpStatus = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &httpStatus);
-    if (status) *status = static_cast<int32_t>(httpStatus);
-    if (code == CURLE_OK) return true;
-    error = "Cannot fetch " + request.RemoteZip + ": " +
-            (!transfer.Error.empty() ? transfer.Error
-             : *curlError            ? curlError
-                                     : curl_easy_strerror(code));
+// HttpDownloadToFile replaces the file at target's temporary name only with a complete answer.
+bool Fetch(const TRequest& request, const TPendingFile& target, std::string& error) {
+    const long limitMs = request.TimeOut * 1000;
+    if (HttpDownloadToFile(request.RemoteZip, target.TempName(), error, THttpTimeouts{limitMs, limitMs}))
+        return true;
+    error = "Cannot fetch " + request.RemoteZip + ": " + error;
     return false;
 }
 
@@ -176,19 +138,21 @@ bool CheckLibraryHash(const TRequest& request, const std::string& zipFile, std::
     return false;
 }
 
-bool DownLoad(const TRequest& request, int32_t* size, int32_t* status, std::string& error) {
+bool DownLoad(const TRequest& request, int32_t* size, std::string& error) {
     if (request.RemoteZip.empty() || request.LocalZip.empty()) {
         error = "No zip file name given";
         return false;
     }
     TPendingFile target(request.LocalZip);
     if (!target.Open(error)) return false;
-    const bool fetched = IsHttp(request.RemoteZip) ? Fetch(request, target, status, error)
+    const bool fetched = IsHttp(request.RemoteZip) ? Fetch(request, target, error)
                                                    : CopyFile(request.RemoteZip, target, error);
     if (!fetched || !target.Close(error)) return false;
     if (!request.Sha256.empty() && !CheckLibraryHash(request, target.TempName(), error)) return false;
     if (!target.Commit(error)) return false;
-    if (size) *size = static_cast<int32_t>(std::min<long long>(target.Written(), INT32_MAX));
+    struct stat st;
+    if (size && stat(request.LocalZip.c_str(), &st) == 0)
+        *size = static_cast<int32_t>(std::min<long long>(st.st_size, INT32_MAX));
     return true;
 }
 
@@ -205,11 +169,14 @@ extern "C" int KRDownLoadFileEx(int ParentWindow, const char* Sha256, const char
         SetErrorText(ErrorText, std::string("Not a SHA-256: ") + Sha256);
         return 0;
     }
-    request.Agent = Agent ? Agent : "";
     request.TimeOut = ParseTimeOut(TimeOut);
     request.RemoteZip = RemoteZip ? RemoteZip : "";
     request.LocalZip = LocalZip ? LocalZip : "";
-    if (DownLoad(request, Size, Status, error)) return 1;
+    try {
+        if (DownLoad(request, Size, error)) return 1;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
     SetErrorText(ErrorText, error);
     return 0;
 }

@@ -121,7 +121,6 @@ bool TPendingFile::Write(const void* data, size_t size, std::string& error) {
         }
         bytes += done;
         size -= done;
-        FWritten += done;
     }
     return true;
 }

@@ -35,14 +35,11 @@ public:
     bool Close(std::string& error);
     bool Commit(std::string& error);
     const std::string& TempName() const { return FTempName; }
-    const std::string& FinalName() const { return FFinalName; }
-    long long Written() const { return FWritten; }
 
 private:
     std::string FFinalName;
     std::string FTempName;
     int FFd = -1;
-    long long FWritten = 0;
     bool FCommitted = false;
 };
 

@@ -23,15 +23,14 @@ __attribute__((visibility("default"))) int CompareFileToDown(const char* Stamp, 
 // those schemes only and certificates checked, or a file name, found without regard to ASCII case as on
 // Windows when no file has exactly that name. LocalZip is replaced only by a complete, checked copy; on
 // failure it stays as it was and no partial file remains.
-//   ParentWindow, ShowProgress: accepted for the callers' sake; no progress is shown.
+//   ParentWindow, Agent, ShowProgress: accepted for the callers' sake and not used (no progress is shown).
 //   Sha256: empty, or the 64 hexadecimal digits of the SHA-256 of the library the zip carries: the entry
 //     named as LocalZip without its folder and its ".zip" (ASCII case ignored). A zip without that entry,
 //     with two of them, or whose entry has another hash is refused.
-//   Agent: the caller's name, sent in the HTTP user agent.
-//   TimeOut: seconds, as decimal text (60 when empty or not a positive number): the limit for
-//     connecting and for a transfer that stalls.
+//   TimeOut: seconds, as decimal text (60 when empty or not a positive number), for connecting and for
+//     the whole transfer.
 //   Size: receives the bytes of LocalZip (0 on failure).
-//   Status: receives the HTTP status of the last answer (0 for a file copy or without an answer).
+//   Status: receives 0; the HTTP status of a failed transfer is in the error text.
 __attribute__((visibility("default"))) int KRDownLoadFileEx(int ParentWindow, const char* Sha256,
                                                             const char* Agent, const char* TimeOut,
                                                             const char* RemoteZip, const char* LocalZip,

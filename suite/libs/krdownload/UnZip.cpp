@@ -16,8 +16,17 @@ struct TEntry {
     bool Folder;
 };
 
+// The Unix file type (S_IFMT bits) an entry records, 0 when it records none; false when unreadable.
+bool UnixType(zip_t* archive, zip_uint64_t index, mode_t& type) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+    type = system == ZIP_OPSYS_UNIX ? (attributes >> 16) & S_IFMT : 0;
+    return true;
+}
+
 // Why an entry may not be unpacked, or an empty text.
-std::string RefusalReason(zip_t* archive, zip_uint64_t index, const std::string& name) {
+std::string RefusalReason(const std::string& name, mode_t type) {
     if (name.empty()) return "empty name";
     if (name.starts_with('/')) return "absolute name";
     for (size_t start = 0; start <= name.size();) {
@@ -25,26 +34,16 @@ std::string RefusalReason(zip_t* archive, zip_uint64_t index, const std::string&
         if (name.compare(start, end - start, "..") == 0) return "\"..\" in the name";
         start = end + 1;
     }
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return "unreadable";
-    if (system != ZIP_OPSYS_UNIX) return "";
-    const mode_t type = (attributes >> 16) & S_IFMT;
     if (type == S_IFLNK) return "symbolic link";
     if (type != 0 && type != S_IFREG && type != S_IFDIR) return "special file";
     return "";
 }
 
-bool IsFolderEntry(zip_t* archive, zip_uint64_t index, const std::string& name) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    zip_file_get_external_attributes(archive, index, 0, &system, &attributes);
-    return name.ends_with('/') || (system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFDIR);
-}
-
-// Folders made for an archive; removed again, innermost first, unless the archive was unpacked.
+// Folders made below a base folder for an archive; removed again, innermost first, unless the archive was
+// unpacked.
 class TMadeFolders {
 public:
+    explicit TMadeFolders(std::string base) : FBase(std::move(base)) {}
     ~TMadeFolders() {
         if (FKeep) return;
         for (auto folder = FFolders.rbegin(); folder != FFolders.rend(); ++folder)
@@ -52,24 +51,23 @@ public:
     }
     void Keep() { FKeep = true; }
 
-    // Makes path and the folders above it that are missing.
+    // Makes path, which lies below the base folder, and the folders between that are missing.
     bool Make(const std::string& path, std::string& error) {
-        for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        for (size_t end = path.find('/', FBase.size() + 1);; end = path.find('/', end + 1)) {
             const std::string folder = path.substr(0, end);
+            struct stat st;
             if (mkdir(folder.c_str(), 0777) == 0) {
                 FFolders.push_back(folder);
-            } else {
-                struct stat st;
-                if (errno != EEXIST || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                    error = ErrnoText("Cannot make the folder", folder);
-                    return false;
-                }
+            } else if (errno != EEXIST || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                error = ErrnoText("Cannot make the folder", folder);
+                return false;
             }
             if (end == std::string::npos) return true;
         }
     }
 
 private:
+    std::string FBase;
     std::vector<std::string> FFolders;
     bool FKeep = false;
 };
@@ -80,12 +78,14 @@ bool ReadEntries(zip_t* archive, const std::string& zipFile, std::vector<TEntry>
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
         const std::string name = raw ? raw : "";
-        const std::string reason = raw ? RefusalReason(archive, i, name) : "unreadable";
+        mode_t type = 0;
+        const std::string reason =
+            raw && UnixType(archive, i, type) ? RefusalReason(name, type) : "unreadable";
         if (!reason.empty()) {
             error = "Refused " + zipFile + ": entry [" + name + "]: " + reason;
             return false;
         }
-        entries.push_back({static_cast<zip_uint64_t>(i), name, IsFolderEntry(archive, i, name)});
+        entries.push_back({static_cast<zip_uint64_t>(i), name, name.ends_with('/') || type == S_IFDIR});
     }
     return true;
 }
@@ -95,19 +95,21 @@ bool Extract(zip_t* archive, const TEntry& entry, TPendingFile& target, std::str
     return ReadZipEntry(archive, entry.Index, write, error) && target.Close(error);
 }
 
-bool UnZip(const std::string& zipFile, const std::string& folder, int32_t* count, std::string& error) {
+bool UnZip(const std::string& zipFile, const std::string& targetFolder, int32_t* count, std::string& error) {
     struct stat st;
-    if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "No folder " + folder;
+    if (targetFolder.empty() || stat(targetFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "No folder " + targetFolder;
         return false;
     }
+    // Spelt as FindNoCase spells the paths below it, so that they begin with it.
+    const std::string folder = FindNoCase(targetFolder);
     const TZipArchive archive = OpenZip(zipFile, error);
     if (!archive) return false;
     std::vector<TEntry> entries;
     if (!ReadEntries(archive.get(), zipFile, entries, error)) return false;
 
     // Everything is unpacked beside its place first, so a failure leaves the folder as it was.
-    TMadeFolders made;
+    TMadeFolders made(folder);
     std::vector<std::unique_ptr<TPendingFile>> files;
     for (const TEntry& entry : entries) {
         std::string name = entry.Name;
@@ -139,7 +141,11 @@ bool UnZip(const std::string& zipFile, const std::string& folder, int32_t* count
 extern "C" int UnZipFilesOrDir(const char* ZipFile, const char* Folder, char* ErrorText, int32_t* Count) {
     if (Count) *Count = 0;
     std::string error;
-    if (UnZip(ZipFile ? ZipFile : "", Folder ? Folder : "", Count, error)) return 1;
+    try {
+        if (UnZip(ZipFile ? ZipFile : "", Folder ? Folder : "", Count, error)) return 1;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
     SetErrorText(ErrorText, error);
     return 0;
 }

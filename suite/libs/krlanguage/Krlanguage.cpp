@@ -79,16 +79,11 @@ std::optional<std::string> Recode(const std::string& text, const char* from, con
 }
 
 int Convert(const char* text, char* buffer, int size, const char* from, const char* to,
-            const opencc::SimpleConverter* converter) {
+            const opencc::SimpleConverter* converter) try {
     if (!text || size < 0 || !converter) return -1;
     const std::optional<std::string> utf8 = Recode(text, from, "UTF-8", false);
     if (!utf8) return -1;
-    std::string converted;
-    try {
-        converted = converter->Convert(*utf8);
-    } catch (const std::exception&) {
-        return -1;
-    }
+    const std::string converted = converter->Convert(*utf8);
     const std::optional<std::string> result = Recode(converted, "UTF-8", to, true);
     if (!result || result->size() >= INT_MAX) return -1;
     const int needed = static_cast<int>(result->size()) + 1;
@@ -97,6 +92,8 @@ int Convert(const char* text, char* buffer, int size, const char* from, const ch
     else if (buffer && size > 0)
         buffer[0] = '\0';
     return needed;
+} catch (const std::exception&) {
+    return -1;
 }
 
 } // namespace

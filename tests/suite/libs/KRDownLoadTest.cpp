@@ -269,12 +269,10 @@ TEST_F(KRDownLoadTest, FetchesOverHttp) {
     const fs::path local = Dir / "MERX52S.DLL.zip";
     const TResult r = DownLoad(server.Url("/update/merx52s.dll.zip"), local);
     ASSERT_TRUE(r.Ok) << r.Error;
-    EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Size, 100000);
     EXPECT_EQ(ReadFile(local), body);
     const std::string request = server.Request();
     EXPECT_EQ(request.rfind("GET /update/merx52s.dll.zip HTTP/1.1\r\n", 0), 0u) << request;
-    EXPECT_NE(request.find("User-Agent: TOBR KRDownLoad\r\n"), std::string::npos) << request;
     EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
 }
 
@@ -283,7 +281,7 @@ struct THttpFailure {
     std::string Reply;
     bool Stall;
     const char* TimeOut;
-    int32_t Status;
+    const char* Reason; // a part of the error text
 };
 
 class KRDownLoadHttpFailure : public KRDownLoadTest, public ::testing::WithParamInterface<THttpFailure> {};
@@ -296,7 +294,8 @@ TEST_P(KRDownLoadHttpFailure, LeavesNoPartialFile) {
     const TResult r = DownLoad(server.Url("/merx52s.dll.zip"), local, "", c.TimeOut);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Error.rfind("Cannot fetch http://127.0.0.1:", 0), 0u) << r.Error;
-    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_NE(r.Error.find(c.Reason), std::string::npos) << r.Error;
+    EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Size, 0);
     EXPECT_EQ(ReadFile(local), "previous");
     EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
@@ -304,14 +303,15 @@ TEST_P(KRDownLoadHttpFailure, LeavesNoPartialFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, KRDownLoadHttpFailure,
-    ::testing::Values(
-        THttpFailure{"NotFound", Reply("404 Not Found", "Content-Length: 7\r\n", "missing"), false, "60",
-                     404},
-        THttpFailure{"CutShort", Reply("200 OK", "Content-Length: 1000\r\n", "only ten.."), false, "60", 200},
-        THttpFailure{"RedirectToAFile",
-                     Reply("302 Found", "Location: file:///etc/hostname\r\nContent-Length: 0\r\n", ""), false,
-                     "60", 302},
-        THttpFailure{"Stalled", "", true, "1", 0}),
+    ::testing::Values(THttpFailure{"NotFound", Reply("404 Not Found", "Content-Length: 7\r\n", "missing"),
+                                   false, "60", "404"},
+                      THttpFailure{"CutShort", Reply("200 OK", "Content-Length: 1000\r\n", "only ten.."),
+                                   false, "60", "990 bytes remaining"},
+                      THttpFailure{
+                          "RedirectToAFile",
+                          Reply("302 Found", "Location: file:///etc/hostname\r\nContent-Length: 0\r\n", ""),
+                          false, "60", "file"},
+                      THttpFailure{"Stalled", "", true, "1", "timed out"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- The library's SHA-256
