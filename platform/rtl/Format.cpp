@@ -113,7 +113,7 @@ private:
         case 'x': {
             if (!IsIntegerType(t)) Invalid();
             const int v = arg.AsInteger();
-            AnsiString digits = type == 'x'   ? IntToHex(static_cast<unsigned>(v), 0)
+            AnsiString digits = type == 'x'   ? IntToHex(v, 0)
                                 : type == 'u' ? IntToStr(static_cast<unsigned>(v))
                                               : IntToStr(v < 0 ? -static_cast<long long>(v) : v);
             if (precision > int(digits.size())) digits.insert(0, size_t(precision) - digits.size(), '0');

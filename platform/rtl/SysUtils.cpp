@@ -228,6 +228,14 @@ AnsiString IntToStr(long long value) {
     return std::to_string(value);
 }
 
+AnsiString IntToHex(int value, int digits) {
+    return IntToHex(static_cast<unsigned>(value), digits);
+}
+
+AnsiString IntToHex(unsigned value, int digits) {
+    return IntToHex(static_cast<long long>(value), digits);
+}
+
 AnsiString IntToHex(long long value, int digits) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%0*llX", std::max(0, std::min(digits, 16)), value);

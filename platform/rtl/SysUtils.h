@@ -59,7 +59,10 @@ int LastDelimiter(const AnsiString& delimiters, const AnsiString& s); // 0 when 
 // ---- Numbers -----------------------------------------------------------------------------
 
 AnsiString IntToStr(long long value);
-AnsiString IntToHex(long long value, int digits); // upper case, at least digits wide
+// Upper case, at least digits wide; a negative int gives its 32-bit pattern, as in Delphi.
+AnsiString IntToHex(int value, int digits);
+AnsiString IntToHex(unsigned value, int digits);
+AnsiString IntToHex(long long value, int digits);
 // Decimal, "$FF" or "0xFF"; leading blanks allowed. Raises EConvertError "'%s' is not a valid integer value".
 int StrToInt(const AnsiString& s);
 int StrToIntDef(const AnsiString& s, int defaultValue);

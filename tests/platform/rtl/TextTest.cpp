@@ -179,6 +179,8 @@ TEST(Numbers, IntegerTexts) {
     EXPECT_EQ(IntToStr(-5), "-5");
     EXPECT_EQ(IntToHex(255, 4), "00FF");
     EXPECT_EQ(IntToHex(0xABCDE, 2), "ABCDE");
+    EXPECT_EQ(IntToHex(-1, 4), "FFFFFFFF");
+    EXPECT_EQ(IntToHex(-1LL, 4), "FFFFFFFFFFFFFFFF");
 }
 
 TEST(Numbers, FloatTexts) {
