@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"TraditionalToSimplified", false, Big5Jianti, "简体中文"},
                       TCase{"SentenceToBig5", true, "这是一个测试", Big5Test},
                       TCase{"SentenceToGB", false, Big5Test, "这是一个测试"},
+                      // 因為裡面: Taiwan's forms, which Big5 has (OpenCC's plain s2t gives 爲 and 裏).
+                      TCase{"TaiwanForms", true, "因为里面", "\xA6\x5D\xAC\xB0\xB8\xCC\xAD\xB1"},
                       // 酶 has no Big5 code; 的活性 has.
                       TCase{"NoBig5Counterpart", true, "酶的活性", "?\xAA\xBA\xAC\xA1\xA9\xCA"},
                       TCase{"AsciiToBig5", true, "Report MERX52, page 1", "Report MERX52, page 1"},
