@@ -153,7 +153,7 @@ public:
     TXMLDocument();
 
     // A file, path in bytes as given. The declaration's encoding is honoured (GB2312 is read as code page
-    // 936 and Big5 as 950, as Windows does; a UTF-16 file needs its byte-order mark).
+    // 936 and Big5 as 950, as Windows does; a UTF-16 file is recognised by its byte-order mark).
     bool Load(const AnsiString& path);
     // Text that is already decoded: the declaration's encoding is ignored, as MSXML's loadXML does.
     bool LoadXML(const WideString& text);
