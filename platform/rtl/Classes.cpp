@@ -304,11 +304,6 @@ const char* const SListIndexError = "List index out of bounds (%d)";
 }
 } // namespace
 
-TStringList::~TStringList() {
-    FOnChange.Clear();
-    FOnChanging.Clear();
-}
-
 void TStringList::CheckIndex(int index) const {
     if (index < 0 || index >= GetCount()) Error(SListIndexError, index);
 }

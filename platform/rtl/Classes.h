@@ -114,9 +114,6 @@ using TStringListSortCompare = int (*)(TStringList* list, int index1, int index2
 class TStringList : public TStrings {
     KR_CLASS(TStringList, TStrings)
 public:
-    TStringList() = default;
-    ~TStringList() override;
-
     // A sorted list inserts at the sorted place; Duplicates says what a second equal text does
     // (dupError raises EStringListError "String list does not allow duplicates").
     int Add(const AnsiString& s) override;

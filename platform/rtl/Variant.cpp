@@ -15,13 +15,15 @@ struct TVarArrayData {
 };
 
 struct VariantAccess {
-    static void Clear(Variant& v) {
-        if (v.FType == varDispatch && v.FDispatch) v.FDispatch->Release();
-        v.FType = varEmpty;
-        v.FInt = 0;
-        v.FStr.clear();
-        v.FWStr.clear();
-        v.FArray.reset();
+    static void Swap(Variant& a, Variant& b) noexcept {
+        std::swap(a.FType, b.FType);
+        unsigned char scalar[sizeof(double)];
+        std::memcpy(scalar, &a.FDouble, sizeof scalar);
+        CopyScalar(a, b);
+        std::memcpy(&b.FDouble, scalar, sizeof scalar);
+        a.FStr.swap(b.FStr);
+        a.FWStr.swap(b.FWStr);
+        a.FArray.swap(b.FArray);
     }
     static void CopyFrom(Variant& v, const Variant& other) {
         v.FType = other.FType;
@@ -132,10 +134,16 @@ Variant ZeroOf(TVarType type) {
     }
 }
 
+// Far more elements than any real array holds is a broken size, refused before allocating.
+constexpr size_t MaxElements = size_t(1) << 26;
+
 size_t ElementCount(const std::vector<std::pair<int, int>>& bounds) {
     size_t count = 1;
-    for (auto [low, high] : bounds)
-        count *= static_cast<size_t>(static_cast<long long>(high) - low + 1);
+    for (auto [low, high] : bounds) {
+        const size_t n = static_cast<size_t>(static_cast<long long>(high) - low + 1);
+        if (n != 0 && count > MaxElements / n) ArrayCreateError();
+        count *= n;
+    }
     return count;
 }
 
@@ -197,13 +205,8 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) noexcept {
     if (this != &other) {
-        VariantAccess::Clear(*this);
-        FType = other.FType;
-        VariantAccess::CopyScalar(*this, other);
-        FStr = std::move(other.FStr);
-        FWStr = std::move(other.FWStr);
-        FArray = std::move(other.FArray);
-        other.FType = varEmpty;
+        Variant taken(std::move(other)); // other may live in this Variant's array
+        VariantAccess::Swap(*this, taken);
     }
     return *this;
 }
@@ -442,8 +445,10 @@ const Variant& Variant::At(std::initializer_list<int> indexes) const {
 void Variant::Redim(int highBound) {
     TVarArrayData& a = VariantAccess::UniqueArray(*this);
     if (highBound < a.Bounds.back().first - 1) ArrayCreateError();
-    a.Bounds.back().second = highBound;
-    a.Items.resize(ElementCount(a.Bounds), ZeroOf(a.ElementType));
+    auto bounds = a.Bounds;
+    bounds.back().second = highBound;
+    a.Items.resize(ElementCount(bounds), ZeroOf(a.ElementType));
+    a.Bounds = std::move(bounds);
 }
 
 Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elementType) {

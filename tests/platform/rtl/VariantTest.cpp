@@ -198,6 +198,15 @@ TEST(Variant, ArraysHaveValueSemantics) {
     EXPECT_EQ(VarArrayOf({}).HighBound(), -1);
 }
 
+TEST(Variant, AssigningAnElementToItsArray) {
+    Variant a = VarArrayOf({VarArrayOf({1, 2}), "x"});
+    a = a[0];
+    EXPECT_EQ(a[1].AsInteger(), 2);
+    Variant b = VarArrayOf({"inner", 2});
+    b = std::move(b[0]);
+    EXPECT_EQ(b.AsString(), "inner");
+}
+
 TEST(Variant, RedimKeepsElements) {
     Variant a = VarArrayOf({1, 2, 3});
     VarArrayRedim(a, 4);
@@ -214,6 +223,8 @@ TEST(Variant, RedimKeepsElements) {
     EXPECT_EQ(m.At({1, 0}).AsInteger(), 5);
     EXPECT_EQ(m.At({1, 2}).AsInteger(), 0);
     EXPECT_THROW(m.Redim(-5), EVariantArrayCreateError);
+    EXPECT_THROW(m.Redim(2000000000), EVariantArrayCreateError); // refused, not allocated
+    EXPECT_EQ(m.HighBound(2), 2);
 }
 
 TEST(Variant, BadArrayUse) {
@@ -222,6 +233,8 @@ TEST(Variant, BadArrayUse) {
     EXPECT_THROW(VarArrayCreate({3, 1}, varVariant), EVariantArrayCreateError);
     EXPECT_THROW(VarArrayCreate({0, 1}, 0x0E), EVariantArrayCreateError);
     EXPECT_EQ(VarArrayCreate({0, -1}, varVariant).HighBound(), -1);
+    EXPECT_THROW(VarArrayCreate({0, 2000000000}, varVariant), EVariantArrayCreateError);
+    EXPECT_THROW(VarArrayCreate({0, 99999, 0, 99999}, varVariant), EVariantArrayCreateError);
     Variant scalar(5);
     EXPECT_EQ(scalar.DimCount(), 0);
     EXPECT_THROW(scalar[0], EVariantError);
