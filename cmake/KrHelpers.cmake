@@ -39,3 +39,33 @@ function(kr_bench name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 endfunction()
+
+# kr_embed_dfm(<target> <file.dfm>...)
+#   Embeds form descriptions (UTF-8 text) into target. Each one is registered under the class
+#   name of its root object, read from its first line ("object frmX: TfrmX" or
+#   "inherited frmX: TfrmX"). Editing a description re-runs the configuration.
+function(kr_embed_dfm target)
+  foreach(dfm IN LISTS ARGN)
+    get_filename_component(path ${dfm} ABSOLUTE)
+    file(STRINGS ${path} first LIMIT_COUNT 1)
+    string(REGEX MATCH "^[^A-Za-z]*(object|inherited|inline)[ \t]+[A-Za-z_0-9]+[ \t]*:[ \t]*([A-Za-z_0-9]+)"
+      match "${first}")
+    if(NOT match)
+      message(FATAL_ERROR "${dfm}: the first line must read 'object Name: TClass' or 'inherited Name: TClass'")
+    endif()
+    set(class ${CMAKE_MATCH_2})
+    file(READ ${path} hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${path})
+    get_filename_component(name ${dfm} NAME_WE)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/dfm/${target}_${name}.cpp)
+    file(WRITE ${out}.tmp
+      "// Generated from ${source}.\n"
+      "#include \"platform/vcl/FormReader.h\"\n"
+      "static const char text[] = {${bytes}0};\n"
+      "static const TFormDescriptionRegistrar registrar(\"${class}\", text, \"${source}\");\n")
+    configure_file(${out}.tmp ${out} COPYONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+endfunction()

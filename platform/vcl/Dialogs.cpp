@@ -1,0 +1,91 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <algorithm>
+
+#include "platform/vcl/StdCtrls.h"
+
+KR_PUBLISH(TMessageForm);
+
+TMessageForm::TMessageForm(TComponent* owner) : TForm(owner) {}
+
+TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+    struct TButtonKind {
+        TMsgDlgBtn Button;
+        const char* Name;
+        const char* Caption;
+        TModalResult Result;
+    };
+    static const TButtonKind kinds[] = {
+        {mbYes, "Yes", "&Yes", mrYes},          {mbNo, "No", "&No", mrNo},
+        {mbOK, "OK", "OK", mrOk},               {mbCancel, "Cancel", "Cancel", mrCancel},
+        {mbAbort, "Abort", "&Abort", mrAbort},  {mbRetry, "Retry", "&Retry", mrRetry},
+        {mbIgnore, "Ignore", "&Ignore", mrIgnore}, {mbAll, "All", "&All", mrAll},
+        {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll}, {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
+        {mbHelp, "Help", "&Help", mrNone},
+    };
+    static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", ""};
+
+    TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : mbYes;
+    TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
+
+    auto* form = NewComponent<TMessageForm>(Application);
+    try {
+        form->FDlgType = type;
+        form->SetName("MessageDlg");
+        form->SetBorderStyle(bsDialog);
+        form->SetBorderIcons({biSystemMenu});
+        form->SetPosition(poScreenCenter);
+        form->SetCaption(type == mtCustom ? Application->Title() : AnsiString(captions[type]));
+
+        auto* label = NewComponent<TLabel>(form);
+        label->SetName("Message");
+        label->SetParent(form);
+        label->SetCaption(message); // sizes itself to the lines of the message
+        label->SetLeft(16);
+        label->SetTop(16);
+
+        const int buttonWidth = 75, buttonHeight = 25, spacing = 8;
+        int count = 0;
+        for (const TButtonKind& k : kinds) count += buttons.Contains(k.Button);
+        int rowWidth = count * buttonWidth + std::max(count - 1, 0) * spacing;
+        int clientWidth = std::max(label->Width(), rowWidth) + 32;
+        int top = label->Top() + label->Height() + 16;
+        int left = (clientWidth - rowWidth) / 2;
+        bool first = true;
+        for (const TButtonKind& k : kinds) {
+            if (!buttons.Contains(k.Button)) continue;
+            auto* button = NewComponent<TButton>(form);
+            button->SetName(k.Name);
+            button->SetParent(form);
+            button->SetCaption(k.Caption);
+            button->SetModalResult(k.Result);
+            button->SetDefault(k.Button == defaultButton);
+            button->SetCancel(k.Button == cancelButton);
+            button->SetBounds(left, top, buttonWidth, buttonHeight);
+            if (first) button->SetTabOrder(0);
+            first = false;
+            left += buttonWidth + spacing;
+        }
+        form->SetClientWidth(clientWidth);
+        form->SetClientHeight(top + buttonHeight + 16);
+    } catch (...) {
+        form->Free();
+        throw;
+    }
+    return form;
+}
+
+TModalResult MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    TForm* dialog = CreateMessageDialog(message, type, buttons);
+    TModalResult result;
+    try {
+        result = dialog->ShowModal();
+    } catch (...) {
+        dialog->Free();
+        throw;
+    }
+    dialog->Free();
+    return result;
+}
+
+void ShowMessage(const AnsiString& message) { MessageDlg(message, mtCustom, {mbOK}); }

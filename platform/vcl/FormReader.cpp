@@ -1,0 +1,650 @@
+#include "platform/vcl/FormReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Controls.h"
+#include "platform/win/CodePage.h"
+
+namespace {
+
+struct TDescription {
+    AnsiString Text;
+    AnsiString Source;
+};
+
+std::map<AnsiString, TDescription>& Descriptions() {
+    static std::map<AnsiString, TDescription> descriptions;
+    return descriptions;
+}
+
+struct TBinaryEntry {
+    TClass Class;
+    AnsiString Name;
+    TBinaryPropertyReader Reader;
+};
+
+std::vector<TBinaryEntry>& BinaryProperties() {
+    static std::vector<TBinaryEntry> entries = {
+        {TBitmap::StaticClass(), "Data", [](TObject* target, const std::vector<Byte>& data) {
+             // Delphi streams a bitmap as its size (4 bytes) and the BMP file.
+             bool sized = data.size() >= 6 && data[4] == 'B' && data[5] == 'M';
+             std::vector<Byte> file(sized ? data.begin() + 4 : data.begin(), data.end());
+             static_cast<TBitmap*>(target)->LoadFromBytes(file);
+         }},
+    };
+    return entries;
+}
+
+TBinaryPropertyReader FindBinaryReader(TObject* obj, const AnsiString& name) {
+    for (const TBinaryEntry& e : BinaryProperties())
+        if (obj->InheritsFrom(e.Class) && SameText(e.Name, name)) return e.Reader;
+    return nullptr;
+}
+
+// ---- Values -------------------------------------------------------------------------------
+
+struct TValue;
+struct TPropertyLine {
+    AnsiString Path;
+    std::shared_ptr<TValue> Value;
+    int Line = 0;
+};
+
+struct TValue {
+    enum TKind { vkInteger, vkFloat, vkString, vkIdent, vkSet, vkList, vkCollection, vkBinary } Kind = vkInteger;
+    long long Int = 0;
+    double Float = 0;
+    AnsiString Text; // string (ANSI bytes) or identifier
+    std::vector<AnsiString> Names;
+    std::vector<TValue> Items;
+    std::vector<std::vector<TPropertyLine>> CollectionItems;
+    std::vector<Byte> Bytes;
+
+    AnsiString AsText() const {
+        switch (Kind) {
+        case vkInteger:
+            return IntToStr(Int);
+        case vkFloat:
+            return FloatToStr(Float);
+        default:
+            return Text;
+        }
+    }
+};
+
+} // namespace
+
+// Reads descriptions into a root; friend of TComponent for the loading states.
+class TReader {
+public:
+    explicit TReader(TComponent* root) : FRoot(root) {}
+
+    void Read(const AnsiString& text, const AnsiString& source);
+    void Finish();
+
+private:
+    struct TFixup {
+        TObject* Object;
+        const TPropInfo* Prop;
+        AnsiString Name;
+        int Line;
+        AnsiString Source;
+    };
+
+    // Lexer
+    [[noreturn]] void Error(const AnsiString& message, int line = -1) const;
+    void SkipBlanks();
+    bool AtEnd() {
+        SkipBlanks();
+        return FPos >= FText.size();
+    }
+    char Peek() {
+        SkipBlanks();
+        return FPos < FText.size() ? FText[FPos] : '\0';
+    }
+    bool IsIdentStart(char c) const { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+    AnsiString ReadIdent();
+    AnsiString ReadName(); // ident { "." ident }
+    void Expect(char c);
+    TValue ReadValue();
+    TValue ReadNumber();
+    TValue ReadString();
+    std::vector<Byte> ReadBinary();
+
+    // Reading
+    void ReadObject(TComponent* parent, bool isRoot);
+    void SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line);
+    void Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value, int line);
+    void Begin(TComponent* c);
+    bool ClassInChain(TClass cls, const AnsiString& name) const;
+
+    TComponent* FRoot;
+    AnsiString FText;
+    AnsiString FSource;
+    size_t FPos = 0;
+    int FLine = 1;
+    std::vector<TComponent*> FLoaded;
+    std::vector<TWinControl*> FAligning;
+    std::vector<TFixup> FFixups;
+};
+
+void TReader::Error(const AnsiString& message, int line) const {
+    throw EReadError(Format("%s(%d): %s", {FSource, line < 0 ? FLine : line, message}));
+}
+
+void TReader::SkipBlanks() {
+    while (FPos < FText.size()) {
+        char c = FText[FPos];
+        if (c == '\n')
+            ++FLine;
+        else if (c != ' ' && c != '\t' && c != '\r')
+            break;
+        ++FPos;
+    }
+}
+
+AnsiString TReader::ReadIdent() {
+    if (!IsIdentStart(Peek())) Error("Identifier expected");
+    size_t start = FPos;
+    while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '_')) ++FPos;
+    return FText.substr(start, FPos - start);
+}
+
+AnsiString TReader::ReadName() {
+    AnsiString name = ReadIdent();
+    while (FPos < FText.size() && FText[FPos] == '.') {
+        ++FPos;
+        name += "." + ReadIdent();
+    }
+    return name;
+}
+
+void TReader::Expect(char c) {
+    if (Peek() != c) Error(Format("'%s' expected", {AnsiString(1, c)}));
+    ++FPos;
+}
+
+TValue TReader::ReadNumber() {
+    size_t start = FPos;
+    TValue v;
+    if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
+    if (FPos < FText.size() && FText[FPos] == '$') {
+        ++FPos;
+        size_t digits = FPos;
+        while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+        if (FPos == digits) Error("Invalid number");
+        v.Int = std::stoll(FText.substr(digits, FPos - digits), nullptr, 16);
+        if (FText[start] == '-') v.Int = -v.Int;
+        return v;
+    }
+    while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    bool isFloat = false;
+    if (FPos < FText.size() && FText[FPos] == '.') {
+        isFloat = true;
+        ++FPos;
+        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    }
+    if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
+        isFloat = true;
+        ++FPos;
+        if (FPos < FText.size() && (FText[FPos] == '-' || FText[FPos] == '+')) ++FPos;
+        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    }
+    AnsiString number = FText.substr(start, FPos - start);
+    // Delphi may mark the float kind: s(ingle), d(ate), c(urrency).
+    if (FPos < FText.size() && std::strchr("sdcSDC", FText[FPos]) && isFloat) ++FPos;
+    if (number == "-" || number == "+" || number.empty()) Error("Invalid number");
+    try {
+        if (isFloat) {
+            v.Kind = TValue::vkFloat;
+            v.Float = StrToFloat(number);
+        } else
+            v.Int = std::stoll(number);
+    } catch (const std::exception&) {
+        Error(Format("Invalid number %s", {number}));
+    }
+    return v;
+}
+
+TValue TReader::ReadString() {
+    WideString text;
+    for (;;) {
+        if (FPos < FText.size() && FText[FPos] == '\'') {
+            ++FPos;
+            AnsiString part;
+            for (;;) {
+                if (FPos >= FText.size() || FText[FPos] == '\n') Error("Unterminated string");
+                if (FText[FPos] == '\'') {
+                    if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
+                        part += '\'';
+                        FPos += 2;
+                        continue;
+                    }
+                    ++FPos;
+                    break;
+                }
+                part += FText[FPos++];
+            }
+            text += MultiByteToWideChar(CP_UTF8, part);
+        } else if (FPos < FText.size() && FText[FPos] == '#') {
+            ++FPos;
+            size_t start = FPos;
+            while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+            if (start == FPos || FPos - start > 7) Error("Invalid character code");
+            unsigned long code = std::stoul(FText.substr(start, FPos - start));
+            if (code > 0x10FFFF) Error("Invalid character code");
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                text += static_cast<char16_t>(0xD800 + (code >> 10));
+                text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+            } else
+                text += static_cast<char16_t>(code);
+        } else
+            break;
+    }
+    TValue v;
+    v.Kind = TValue::vkString;
+    v.Text = WideCharToMultiByte(CP_ACP, text);
+    return v;
+}
+
+std::vector<Byte> TReader::ReadBinary() {
+    Expect('{');
+    std::vector<Byte> bytes;
+    int nibble = -1;
+    for (;;) {
+        char c = Peek();
+        if (c == '}') break;
+        if (!std::isxdigit(static_cast<unsigned char>(c))) Error(c ? "Invalid binary value" : "'}' expected");
+        int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+        ++FPos;
+        if (nibble < 0)
+            nibble = v;
+        else {
+            bytes.push_back(static_cast<Byte>(nibble * 16 + v));
+            nibble = -1;
+        }
+    }
+    if (nibble >= 0) Error("Invalid binary value");
+    ++FPos;
+    return bytes;
+}
+
+TValue TReader::ReadValue() {
+    char c = Peek();
+    TValue v;
+    if (c == '\'' || c == '#') {
+        v = ReadString();
+        while (Peek() == '+') {
+            ++FPos;
+            SkipBlanks();
+            if (Peek() != '\'' && Peek() != '#') Error("String expected");
+            v.Text += ReadString().Text;
+        }
+        return v;
+    }
+    if (c == '-' || c == '+' || c == '$' || std::isdigit(static_cast<unsigned char>(c))) return ReadNumber();
+    if (IsIdentStart(c)) {
+        v.Kind = TValue::vkIdent;
+        v.Text = ReadName();
+        return v;
+    }
+    if (c == '[') {
+        ++FPos;
+        v.Kind = TValue::vkSet;
+        if (Peek() != ']')
+            for (;;) {
+                v.Names.push_back(ReadIdent());
+                if (Peek() == ']') break;
+                Expect(',');
+            }
+        ++FPos;
+        return v;
+    }
+    if (c == '(') {
+        ++FPos;
+        v.Kind = TValue::vkList;
+        while (Peek() != ')') {
+            if (AtEnd()) Error("')' expected");
+            v.Items.push_back(ReadValue());
+        }
+        ++FPos;
+        return v;
+    }
+    if (c == '<') {
+        ++FPos;
+        v.Kind = TValue::vkCollection;
+        while (Peek() != '>') {
+            if (AtEnd()) Error("'>' expected");
+            if (!SameText(ReadIdent(), "item")) Error("'item' expected");
+            if (Peek() == '[') {
+                ++FPos;
+                ReadNumber();
+                Expect(']');
+            }
+            std::vector<TPropertyLine> item;
+            for (;;) {
+                if (AtEnd()) Error("'end' expected");
+                int line = FLine;
+                AnsiString name = ReadName();
+                if (SameText(name, "end")) break;
+                Expect('=');
+                item.push_back(TPropertyLine{name, std::make_shared<TValue>(ReadValue()), line});
+            }
+            v.CollectionItems.push_back(std::move(item));
+        }
+        ++FPos;
+        return v;
+    }
+    if (c == '{') {
+        v.Kind = TValue::vkBinary;
+        v.Bytes = ReadBinary();
+        return v;
+    }
+    Error(c ? "Invalid property value" : "Unexpected end of description");
+}
+
+bool TReader::ClassInChain(TClass cls, const AnsiString& name) const {
+    for (TClass c = cls; c; c = c->Parent)
+        if (SameText(c->Name, name)) return true;
+    return false;
+}
+
+void TReader::Begin(TComponent* c) {
+    c->SetComponentStateItem(csLoading, true);
+    c->SetComponentStateItem(csReading, true);
+    if (std::find(FLoaded.begin(), FLoaded.end(), c) == FLoaded.end()) FLoaded.push_back(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        w->DisableAlign();
+        FAligning.push_back(w);
+    }
+}
+
+void TReader::ReadObject(TComponent* parent, bool isRoot) {
+    int line = (SkipBlanks(), FLine);
+    if (AtEnd()) Error("Unexpected end of description");
+    AnsiString keyword = ReadIdent();
+    bool inherited = SameText(keyword, "inherited");
+    if (!inherited && !SameText(keyword, "object") && !SameText(keyword, "inline"))
+        Error("'object' or 'inherited' expected", line);
+    AnsiString name = ReadIdent(), className;
+    if (Peek() == ':') {
+        ++FPos;
+        className = ReadIdent();
+    } else {
+        className = name;
+        name.clear();
+    }
+    if (Peek() == '[') {
+        ++FPos;
+        ReadNumber();
+        Expect(']');
+    }
+    TComponent* comp;
+    if (isRoot) {
+        comp = FRoot;
+        if (!ClassInChain(comp->ClassType(), className))
+            Error(Format("Description of %s cannot be read into a %s", {className, comp->ClassName()}), line);
+        Begin(comp);
+        if (!name.empty() && !SameText(name, comp->Name())) {
+            // A second instance of a form gets a unique name, as frmMain_1.
+            AnsiString unique = name;
+            TComponent* owner = comp->Owner();
+            for (int n = 1; owner && owner->FindComponent(unique) && owner->FindComponent(unique) != comp; ++n)
+                unique = name + "_" + IntToStr(n);
+            comp->SetName(unique);
+        }
+    } else if (inherited) {
+        comp = FRoot->FindComponent(name);
+        if (!comp) Error(Format("Ancestor for '%s' not found", {name}), line);
+        if (!ClassInChain(comp->ClassType(), className))
+            Error(Format("%s is a %s, not a %s", {name, comp->ClassName(), className}), line);
+        Begin(comp);
+    } else {
+        TClass cls = GetClass(className);
+        if (!cls) Error(Format("Class %s not found", {className}), line);
+        try {
+            comp = CreateComponent(cls, FRoot);
+        } catch (const EClassNotFound&) {
+            Error(Format("Class %s cannot be created", {className}), line);
+        }
+        Begin(comp);
+        try {
+            comp->SetName(name);
+        } catch (const Exception& e) {
+            Error(e.Message(), line);
+        }
+        auto* control = dynamic_cast<TControl*>(comp);
+        auto* parentControl = dynamic_cast<TWinControl*>(parent);
+        if (control && parentControl) control->SetParent(parentControl);
+    }
+    for (;;) {
+        if (AtEnd()) Error("'end' expected");
+        int propLine = FLine;
+        AnsiString word = ReadName();
+        if (SameText(word, "end")) break;
+        if (SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline")) {
+            FPos -= word.size();
+            ReadObject(comp, false);
+            continue;
+        }
+        Expect('=');
+        TValue value = ReadValue();
+        SetProperty(comp, word, value, propLine);
+    }
+}
+
+void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line) {
+    AnsiString rest = path;
+    try {
+        for (size_t dot; (dot = rest.find('.')) != AnsiString::npos; rest = rest.substr(dot + 1)) {
+            AnsiString segment = rest.substr(0, dot);
+            const TPropInfo* prop = GetPropInfo(obj, segment);
+            if (!prop) Error(Format("Property %s does not exist", {path}), line);
+            if (prop->PropType->Kind != tkClass) Error(Format("Property %s is not an object", {segment}), line);
+            obj = GetObjectProp(obj, segment);
+            if (!obj) Error(Format("Property %s is empty", {segment}), line);
+        }
+        if (auto* strings = dynamic_cast<TStrings*>(obj); strings && SameText(rest, "Strings")) {
+            if (value.Kind != TValue::vkList) Error("List expected", line);
+            strings->BeginUpdate();
+            strings->Clear();
+            for (const TValue& item : value.Items) strings->Add(item.AsText());
+            strings->EndUpdate();
+            return;
+        }
+        if (value.Kind == TValue::vkBinary) {
+            TBinaryPropertyReader reader = FindBinaryReader(obj, rest);
+            if (!reader) Error(Format("Property %s takes no binary data", {path}), line);
+            reader(obj, value.Bytes);
+            return;
+        }
+        const TPropInfo* prop = GetPropInfo(obj, rest);
+        if (!prop) Error(Format("Property %s does not exist", {path}), line);
+        Assign(obj, prop, path, value, line);
+    } catch (const EReadError&) {
+        throw;
+    } catch (const Exception& e) {
+        Error(Format("Error reading %s: %s", {path, e.Message()}), line);
+    }
+}
+
+void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value, int line) {
+    const TTypeInfo* type = prop->PropType;
+    auto invalid = [&]() { Error(Format("Invalid value for property %s", {path}), line); };
+    switch (type->Kind) {
+    case tkInteger: {
+        int n = 0;
+        if (value.Kind == TValue::vkInteger)
+            n = static_cast<int>(value.Int);
+        else if (value.Kind != TValue::vkIdent || !IdentToInt(type, value.Text, n))
+            invalid();
+        SetOrdProp(obj, prop->Name, n);
+        return;
+    }
+    case tkChar:
+        if (value.Kind == TValue::vkString && value.Text.size() == 1)
+            SetOrdProp(obj, prop->Name, static_cast<unsigned char>(value.Text[0]));
+        else if (value.Kind == TValue::vkString && value.Text.empty())
+            SetOrdProp(obj, prop->Name, 0);
+        else if (value.Kind == TValue::vkInteger)
+            SetOrdProp(obj, prop->Name, static_cast<int>(value.Int));
+        else
+            invalid();
+        return;
+    case tkEnumeration: {
+        int e = value.Kind == TValue::vkIdent ? GetEnumValue(type, value.Text) : -1;
+        if (e < 0) invalid();
+        SetOrdProp(obj, prop->Name, e);
+        return;
+    }
+    case tkSet: {
+        if (value.Kind != TValue::vkSet) invalid();
+        int bits = 0;
+        for (const AnsiString& n : value.Names) {
+            int e = GetEnumValue(type->CompType, n);
+            if (e < 0) invalid();
+            bits |= 1 << e;
+        }
+        SetOrdProp(obj, prop->Name, bits);
+        return;
+    }
+    case tkFloat:
+        if (value.Kind == TValue::vkFloat)
+            SetFloatProp(obj, prop->Name, value.Float);
+        else if (value.Kind == TValue::vkInteger)
+            SetFloatProp(obj, prop->Name, static_cast<double>(value.Int));
+        else
+            invalid();
+        return;
+    case tkString:
+        if (value.Kind == TValue::vkSet || value.Kind == TValue::vkList || value.Kind == TValue::vkCollection) invalid();
+        SetStrProp(obj, prop->Name, value.AsText());
+        return;
+    case tkClass: {
+        TObject* target = GetObjectProp(obj, prop->Name);
+        if (value.Kind == TValue::vkIdent) {
+            FFixups.push_back(TFixup{obj, prop, value.Text, line, FSource});
+            return;
+        }
+        if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
+            strings->BeginUpdate();
+            strings->Clear();
+            for (const TValue& item : value.Items) strings->Add(item.AsText());
+            strings->EndUpdate();
+            return;
+        }
+        if (auto* collection = dynamic_cast<TCollection*>(target); collection && value.Kind == TValue::vkCollection) {
+            collection->BeginUpdate();
+            collection->Clear();
+            for (const auto& item : value.CollectionItems) {
+                TCollectionItem* it = collection->Add();
+                for (const TPropertyLine& p : item) SetProperty(it, p.Path, *p.Value, p.Line);
+            }
+            collection->EndUpdate();
+            return;
+        }
+        invalid();
+        return;
+    }
+    case tkMethod: {
+        if (value.Kind != TValue::vkIdent) invalid();
+        const TMethodEntry* m = FindMethodEntry(FRoot->ClassType(), value.Text);
+        if (!m) Error(Format("Method %s not found in %s", {value.Text, FRoot->ClassName()}), line);
+        if (m->EventType != type && m->EventType->Name != "TMethod" && type->Name != "TMethod")
+            Error(Format("Method %s does not fit %s (%s)", {value.Text, path, type->Name}), line);
+        SetMethodProp(obj, prop->Name, TMethod{m->Code, FRoot});
+        return;
+    }
+    default:
+        invalid();
+        return;
+    }
+}
+
+void TReader::Read(const AnsiString& text, const AnsiString& source) {
+    FText = text;
+    FSource = source;
+    FPos = FText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // a byte-order mark
+    FLine = 1;
+    ReadObject(nullptr, true);
+    if (!AtEnd()) Error("End of description expected");
+}
+
+void TReader::Finish() {
+    for (const TFixup& f : FFixups) {
+        TComponent* target = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
+        if (!target)
+            throw EReadError(Format("%s(%d): Component %s not found", {f.Source, f.Line, f.Name}));
+        try {
+            SetObjectProp(f.Object, f.Prop->Name, target);
+        } catch (const Exception& e) {
+            throw EReadError(Format("%s(%d): Error reading %s: %s", {f.Source, f.Line, f.Prop->Name, e.Message()}));
+        }
+    }
+    for (TComponent* c : FLoaded) c->SetComponentStateItem(csReading, false);
+    for (TComponent* c : FLoaded) c->Loaded();
+    for (TWinControl* w : FAligning) w->EnableAlign();
+}
+
+void RegisterFormDescription(const AnsiString& className, const char* utf8Text, const AnsiString& sourceName) {
+    Descriptions()[UpperCase(className)] = TDescription{utf8Text, sourceName};
+}
+
+bool HasFormDescription(const AnsiString& className) { return Descriptions().count(UpperCase(className)) != 0; }
+
+namespace {
+bool StartsInherited(const AnsiString& text) {
+    size_t i = text.find_first_not_of(" \t\r\n");
+    return i != AnsiString::npos && text.size() - i >= 9 && SameText(text.substr(i, 9), "inherited");
+}
+
+// The descriptions to read for cls, the most basic first.
+void CollectChain(TClass cls, const TDescription* own, std::vector<const TDescription*>& chain) {
+    if (own && !StartsInherited(own->Text)) {
+        chain.push_back(own);
+        return;
+    }
+    for (TClass c = cls ? cls->Parent : nullptr; c; c = c->Parent) {
+        auto it = Descriptions().find(UpperCase(c->Name));
+        if (it != Descriptions().end()) {
+            CollectChain(c, &it->second, chain);
+            break;
+        }
+    }
+    if (own) chain.push_back(own);
+}
+
+void ReadChain(TComponent* root, const std::vector<const TDescription*>& chain) {
+    if (chain.empty()) return;
+    TReader reader(root);
+    for (const TDescription* d : chain) reader.Read(d->Text, d->Source);
+    reader.Finish();
+}
+} // namespace
+
+void ReadFormDescriptions(TComponent* root) {
+    for (TClass c = root->ClassType(); c; c = c->Parent) {
+        auto it = Descriptions().find(UpperCase(c->Name));
+        if (it == Descriptions().end()) continue;
+        std::vector<const TDescription*> chain;
+        CollectChain(c, &it->second, chain);
+        ReadChain(root, chain);
+        return;
+    }
+}
+
+void ReadComponentText(TComponent* root, const AnsiString& utf8Text, const AnsiString& sourceName) {
+    TDescription own{utf8Text, sourceName};
+    std::vector<const TDescription*> chain;
+    CollectChain(root->ClassType(), &own, chain);
+    ReadChain(root, chain);
+}
+
+void RegisterBinaryProperty(TClass cls, const AnsiString& name, TBinaryPropertyReader reader) {
+    BinaryProperties().push_back(TBinaryEntry{cls, name, reader});
+}

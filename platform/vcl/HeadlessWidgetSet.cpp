@@ -1,0 +1,184 @@
+#include "platform/vcl/HeadlessWidgetSet.h"
+
+#include <cstdlib>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win/CodePage.h"
+
+THeadlessWidgetSet* HeadlessWidgetSet() {
+    static THeadlessWidgetSet headless;
+    return &headless;
+}
+
+void THeadlessWidgetSet::CreateWindow(TWinControl*) { ++FWindowCount; }
+
+void THeadlessWidgetSet::DestroyWindow(TWinControl* control) {
+    --FWindowCount;
+    if (FFocused == control->Handle()) FFocused = 0;
+}
+
+void THeadlessWidgetSet::SetFocus(TWinControl* control) { FFocused = control->Handle(); }
+
+TSize THeadlessWidgetSet::TextExtent(const TFont& font, const AnsiString& text) {
+    int h = std::abs(font.Height());
+    unsigned codePage;
+    switch (font.Charset()) {
+    case GB2312_CHARSET:
+        codePage = 936;
+        break;
+    case CHINESEBIG5_CHARSET:
+        codePage = 950;
+        break;
+    case SHIFTJIS_CHARSET:
+        codePage = 932;
+        break;
+    case DEFAULT_CHARSET:
+        codePage = GetACP();
+        break;
+    default:
+        codePage = 1252;
+    }
+    int width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsDBCSLeadByteEx(codePage, static_cast<Byte>(text[i])) && i + 1 < text.size()) {
+            width += h;
+            ++i;
+        } else
+            width += (h + 1) / 2;
+    }
+    return TSize{width, h};
+}
+
+TShownModal THeadlessWidgetSet::Describe(TCustomForm& form) {
+    TShownModal shown;
+    shown.ClassName = form.ClassName();
+    shown.Name = form.Name();
+    shown.Caption = form.Caption();
+    if (auto* dialog = dynamic_cast<TMessageForm*>(&form)) {
+        shown.IsMessageDialog = true;
+        shown.DlgType = dialog->DlgType();
+        if (auto* message = dynamic_cast<TLabel*>(form.FindComponent("Message"))) shown.Text = message->Caption();
+    }
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TButton*>(form.Components(i)))
+            shown.Buttons.push_back(TShownButton{button->Name(), button->Caption(), button->ModalResult()});
+    shown.FontName = form.Font()->Name();
+    shown.FontHeight = form.Font()->Height();
+    shown.FontCharset = form.Font()->Charset();
+    return shown;
+}
+
+void THeadlessWidgetSet::RunModal(TCustomForm* form) {
+    for (int refused = 0;; ++refused) {
+        Application->ProcessMessages();
+        if (form->ModalFinished()) return;
+        if (refused == 16)
+            throw EInvalidOperation(Format("The modal window %s does not close", {form->Caption()}));
+        TShownModal shown = Describe(*form);
+        TModalResult answer = mrCancel;
+        shown.Scripted = true;
+        if (FResponder)
+            answer = FResponder(*form);
+        else if (!FAnswers.empty()) {
+            answer = FAnswers.front();
+            FAnswers.pop_front();
+        } else {
+            shown.Scripted = false;
+            for (int i = 0; i < form->ComponentCount(); ++i)
+                if (auto* button = dynamic_cast<TButton*>(form->Components(i)); button && button->Cancel())
+                    answer = button->ModalResult();
+        }
+        if (form->ModalResult() == mrNone) form->SetModalResult(answer);
+        shown.Result = form->ModalResult();
+        FShown.push_back(shown);
+    }
+}
+
+void THeadlessWidgetSet::Reset() {
+    FResponder = nullptr;
+    FAnswers.clear();
+    FShown.clear();
+    FUpdatedWindows.clear();
+    FForegroundWindows.clear();
+}
+
+TWinControl* THeadlessWidgetSet::FocusedControl() {
+    TCustomForm* form = Screen->ActiveForm();
+    if (!form) return nullptr;
+    return form->FocusedControl() ? form->FocusedControl() : form;
+}
+
+bool THeadlessWidgetSet::PressKey(Word key, TShiftState shift) {
+    TWinControl* target = FocusedControl();
+    if (!target) return false;
+    HWND handle = target->Handle();
+    bool used = TWidgetInput::KeyDown(target, key, shift);
+    char ch = 0;
+    switch (key) {
+    case VK_RETURN:
+        ch = '\r';
+        break;
+    case VK_TAB:
+        ch = '\t';
+        break;
+    case VK_ESCAPE:
+        ch = 27;
+        break;
+    case VK_BACK:
+        ch = 8;
+        break;
+    case VK_SPACE:
+        ch = ' ';
+        break;
+    }
+    if (!used && ch && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+        // The character goes to whichever control has the focus now.
+        if (TWinControl* now = FindControl(handle) ? FocusedControl() : nullptr) {
+            used = TWidgetInput::KeyPress(now, ch);
+            if (!used)
+                if (auto* edit = dynamic_cast<TCustomEdit*>(now)) {
+                    if (ch == 8)
+                        edit->UserBackspace();
+                    else if (ch == '\r' && dynamic_cast<TMemo*>(edit))
+                        edit->UserInsert("\r");
+                    else if (ch == '\t' && (edit->DialogCode() & DLGC_WANTTAB))
+                        edit->UserInsert("\t");
+                }
+        }
+    }
+    if (TWinControl* now = FocusedControl()) TWidgetInput::KeyUp(now, key, shift);
+    return used;
+}
+
+void THeadlessWidgetSet::Type(const AnsiString& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        TWinControl* target = FocusedControl();
+        if (!target) return;
+        bool lead = IsDBCSLeadByte(static_cast<Byte>(text[i])) && i + 1 < text.size();
+        AnsiString unit = text.substr(i, lead ? 2 : 1);
+        if (lead) ++i;
+        // A double-byte character arrives as one input, not through the key handlers.
+        if (!lead && TWidgetInput::KeyPress(target, unit[0])) continue;
+        TWinControl* now = FocusedControl();
+        if (auto* edit = dynamic_cast<TCustomEdit*>(now))
+            edit->UserInsert(unit);
+        else if (auto* combo = dynamic_cast<TCustomComboBox*>(now))
+            TWidgetInput::TextEdited(combo, combo->Text() + unit);
+    }
+}
+
+void THeadlessWidgetSet::Click(TControl* control) {
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (windowed && windowed->CanFocus() && !TWidgetInput::FocusWanted(windowed)) return;
+    int x = control->Width() / 2, y = control->Height() / 2;
+    TWidgetInput::MouseDown(control, mbLeft, {ssLeft}, x, y);
+    TWidgetInput::MouseUp(control, mbLeft, {}, x, y);
+}
+
+bool THeadlessWidgetSet::ClickButton(TCustomForm& form, const AnsiString& name) {
+    auto* button = dynamic_cast<TButtonControl*>(form.FindComponent(name));
+    if (!button) return false;
+    TWidgetInput::Clicked(button);
+    return true;
+}

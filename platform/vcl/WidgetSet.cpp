@@ -1,0 +1,139 @@
+#include "platform/vcl/WidgetSet.h"
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/HeadlessWidgetSet.h"
+
+namespace {
+
+TWidgetSet* Installed = nullptr;
+
+// Widget sets report input as the system does: with the modifier keys of the event.
+class TShiftScope {
+public:
+    explicit TShiftScope(TShiftState shift) : FSaved(KeyboardStateToShiftState()) { SetKeyboardShiftState(shift); }
+    ~TShiftScope() { SetKeyboardShiftState(FSaved); }
+
+private:
+    TShiftState FSaved;
+};
+
+template <class F, class R> R Guarded(TObject* sender, R failed, F action) {
+    try {
+        return action();
+    } catch (...) {
+        Application->HandleException(sender);
+        return failed;
+    }
+}
+
+void Deliver(TControl* target, TMessage m) {
+    if (auto* windowed = dynamic_cast<TWinControl*>(target)) {
+        windowed->MainWndProc(m);
+        return;
+    }
+    Guarded(target, false, [&] {
+        target->WndProc(m);
+        return true;
+    });
+}
+
+WPARAM MouseFlags(TShiftState shift) {
+    WPARAM flags = 0;
+    if (shift.Contains(ssShift)) flags |= MK_SHIFT;
+    if (shift.Contains(ssCtrl)) flags |= MK_CONTROL;
+    if (shift.Contains(ssLeft)) flags |= MK_LBUTTON;
+    if (shift.Contains(ssRight)) flags |= MK_RBUTTON;
+    if (shift.Contains(ssMiddle)) flags |= MK_MBUTTON;
+    return flags;
+}
+
+} // namespace
+
+TWidgetSet* WidgetSet() { return Installed ? Installed : HeadlessWidgetSet(); }
+
+void SetWidgetSet(TWidgetSet* widgetSet) { Installed = widgetSet; }
+
+bool TWidgetInput::KeyDown(TWinControl* target, Word key, TShiftState shift) {
+    TShiftScope scope(shift);
+    return SendMessage(target->Handle(), shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0) != 0;
+}
+
+bool TWidgetInput::KeyPress(TWinControl* target, char key) {
+    return SendMessage(target->Handle(), WM_CHAR, static_cast<unsigned char>(key), 0) != 0;
+}
+
+bool TWidgetInput::KeyUp(TWinControl* target, Word key, TShiftState shift) {
+    TShiftScope scope(shift);
+    return SendMessage(target->Handle(), shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, key, 0) != 0;
+}
+
+void TWidgetInput::MouseDown(TControl* target, TMouseButton button, TShiftState shift, int x, int y) {
+    UINT msg = button == mbLeft ? (shift.Contains(ssDouble) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
+                                : button == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+    TShiftScope scope(shift);
+    Deliver(target, TMessage{msg, MouseFlags(shift), MakeLParam(x, y), 0});
+}
+
+void TWidgetInput::MouseUp(TControl* target, TMouseButton button, TShiftState shift, int x, int y) {
+    UINT msg = button == mbLeft ? WM_LBUTTONUP : button == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
+    TShiftScope scope(shift);
+    Deliver(target, TMessage{msg, MouseFlags(shift), MakeLParam(x, y), 0});
+}
+
+void TWidgetInput::MouseMove(TControl* target, TShiftState shift, int x, int y) {
+    TShiftScope scope(shift);
+    Deliver(target, TMessage{WM_MOUSEMOVE, MouseFlags(shift), MakeLParam(x, y), 0});
+}
+
+void TWidgetInput::Clicked(TControl* target) {
+    Guarded(target, false, [&] {
+        if (target->Enabled()) target->NativeClick();
+        return true;
+    });
+}
+
+void TWidgetInput::DoubleClicked(TControl* target) {
+    Guarded(target, false, [&] {
+        target->DblClick();
+        return true;
+    });
+}
+
+void TWidgetInput::TextEdited(TWinControl* target, const AnsiString& text) {
+    Guarded(target, false, [&] {
+        target->UserText(text);
+        return true;
+    });
+}
+
+bool TWidgetInput::ItemSelected(TWinControl* target, int index) {
+    return Guarded(target, false, [&] { return target->UserSelect(index); });
+}
+
+bool TWidgetInput::FocusWanted(TWinControl* target) {
+    return Guarded(target, false, [&] {
+        if (!target->CanFocus()) return false;
+        target->SetFocus();
+        return target->Focused();
+    });
+}
+
+void TWidgetInput::CloseRequested(TCustomForm* form) { SendMessage(form->Handle(), WM_CLOSE, 0, 0); }
+
+void TWidgetInput::BoundsChanged(TWinControl* target, const TRect& bounds) {
+    Guarded(target, false, [&] {
+        target->SetBoundsRect(bounds);
+        return true;
+    });
+}
+
+void TWidgetInput::Activated(TCustomForm* form) {
+    Guarded(form, false, [&] {
+        form->BringToFrontAndActivate();
+        return true;
+    });
+}
+
+TDisplayList TWidgetInput::Paint(TWinControl* target) {
+    return Guarded(target, TDisplayList{}, [&] { return target->PaintWindow(); });
+}

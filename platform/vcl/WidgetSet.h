@@ -1,0 +1,89 @@
+#pragma once
+// The widget set: every visible action of the controls goes through it, and what the user
+// does comes back through TWidgetInput. The model (controls and forms) owns all state; a
+// widget set mirrors it, reading the controls when told that something changed.
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
+
+class TControl;
+class TWinControl;
+class TCustomForm;
+
+// What changed on a windowed control; the widget set reads the new state from the control.
+enum TWidgetChange {
+    wcBounds,     // Left, Top, Width, Height
+    wcVisible,    // Visible (and so Showing)
+    wcEnabled,
+    wcText,       // Caption / Text
+    wcFont,
+    wcColor,
+    wcState,      // checked state, read-only, password character, selection: control-specific flags
+    wcItems,      // the item list of a combo box, list box or page control's tabs
+    wcItemIndex,  // the selected item or active page
+    wcStyle,      // style and border
+    wcZOrder,     // brought to the front
+};
+
+class TWidgetSet {
+public:
+    virtual ~TWidgetSet() = default;
+
+    // The control has just got its handle (its parent has one already).
+    virtual void CreateWindow(TWinControl* control) = 0;
+    // Called before the handle goes back to the table.
+    virtual void DestroyWindow(TWinControl* control) = 0;
+    virtual void Changed(TWinControl* control, TWidgetChange what) = 0;
+    // The control needs repainting; the widget set gets the picture from TWidgetInput::Paint.
+    virtual void Invalidate(TControl* control) = 0;
+    virtual void SetFocus(TWinControl* control) = 0;
+    virtual TSize TextExtent(const TFont& font, const AnsiString& text) = 0;
+    // Runs the modal loop of a shown form: returns once form->ModalFinished() says so. The
+    // loop keeps Application's queue drained.
+    virtual void RunModal(TCustomForm* form) = 0;
+    // Repaints the window at once; the handle may belong to another program part (the host).
+    virtual void UpdateWindow(HWND handle) = 0;
+    virtual void SetForegroundWindow(HWND handle) = 0;
+    virtual TSize ScreenSize() = 0;
+    // Delivers pending events of the windowing system; with wait, blocks until one comes.
+    // False when no event can come any more (a headless set), so a waiting loop must stop.
+    virtual bool ProcessEvents(bool wait) = 0;
+};
+
+// The installed widget set; the headless one until another is installed.
+TWidgetSet* WidgetSet();
+// Not owned. nullptr puts the headless default back.
+void SetWidgetSet(TWidgetSet* widgetSet);
+
+KR_ENUM(TMouseButton, mbLeft, mbRight, mbMiddle)
+KR_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble)
+using TShiftState = SetOf<TShiftStateItem>;
+KR_SET_INFO(TShiftState)
+
+// What the user did, told to the model. Every call catches what an event handler throws and
+// hands it to Application->HandleException. Calls that can be refused say whether the model
+// took the action; the widget set then undoes its own (a refused focus goes back, a refused
+// page stays).
+class TWidgetInput {
+public:
+    // Keys go to the focused control. True when the model used the key (the native widget
+    // must not act on it), after key preview, the control's handlers and navigation.
+    static bool KeyDown(TWinControl* target, Word key, TShiftState shift);
+    static bool KeyPress(TWinControl* target, char key);
+    static bool KeyUp(TWinControl* target, Word key, TShiftState shift);
+    static void MouseDown(TControl* target, TMouseButton button, TShiftState shift, int x, int y);
+    static void MouseUp(TControl* target, TMouseButton button, TShiftState shift, int x, int y);
+    static void MouseMove(TControl* target, TShiftState shift, int x, int y);
+    // A native click (button pressed, box toggled): the control's own click action.
+    static void Clicked(TControl* target);
+    static void DoubleClicked(TControl* target);
+    // The user changed the text of an edit-like control.
+    static void TextEdited(TWinControl* target, const AnsiString& text);
+    // The user picked item index of a list, combo box or tab of a page control.
+    static bool ItemSelected(TWinControl* target, int index);
+    static bool FocusWanted(TWinControl* target);
+    static void CloseRequested(TCustomForm* form);
+    static void BoundsChanged(TWinControl* target, const TRect& bounds);
+    static void Activated(TCustomForm* form);
+    // The picture of a windowed control: its own painting and its graphic children's.
+    static TDisplayList Paint(TWinControl* target);
+};
