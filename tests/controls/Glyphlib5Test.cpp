@@ -1,0 +1,76 @@
+#include "suite/libs/glyphlib5/Glyphlib5.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
+
+namespace {
+
+TEST(Glyphlib5Test, TheInstalledPicturesLoadAsSquareStrips) {
+    EXPECT_EQ(GetMaxBmpID(), 81);
+    struct {
+        int Index;
+        int Width;
+    } pictures[] = {{4, 32}, {8, 16}, {9, 16}, {47, 16}, {81, 16}};
+    for (const auto& p : pictures) {
+        TBitmap bitmap;
+        ASSERT_TRUE(LoadBmp(&bitmap, p.Index)) << p.Index;
+        EXPECT_EQ(bitmap.Width(), p.Width) << p.Index;
+        EXPECT_EQ(bitmap.Height(), 16) << p.Index;
+        EXPECT_EQ(bitmap.TransparentColor(), clFuchsia) << p.Index;
+        EXPECT_NE(bitmap.Pixel(7, 7), clFuchsia) << "picture " << p.Index << " has nothing in its middle";
+    }
+}
+
+TEST(Glyphlib5Test, NumbersWithoutAPictureLoadNothing) {
+    TBitmap bitmap;
+    bitmap.SetSize(3, 3);
+    for (int index : {0, -1, 5, 82, 10000})
+        EXPECT_FALSE(LoadBmp(&bitmap, index)) << index;
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_FALSE(LoadBmp(nullptr, 8));
+}
+
+class Glyphlib5FolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all(FFolder);
+        ForceDirectories(FFolder);
+        setenv("KRV_GLYPHLIB5_DIR", FFolder.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KRV_GLYPHLIB5_DIR"); }
+    void Write(const AnsiString& name, const AnsiString& bytes) {
+        FILE* f = std::fopen((FFolder + "/" + name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    // kr_test points TMPDIR at the test's scratch folder.
+    AnsiString FFolder =
+        AnsiString(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/glyphlib5-test";
+};
+
+TEST_F(Glyphlib5FolderTest, OnlyFourDigitBitmapNamesCount) {
+    EXPECT_EQ(GetMaxBmpID(), 0);
+    TBitmap picture;
+    picture.SetSize(46, 23);
+    picture.SaveToFile(FFolder + "/0012.bmp");
+    Write("99.bmp", "x");
+    Write("0500.txt", "x");
+    Write("12345.bmp", "x");
+    EXPECT_EQ(GetMaxBmpID(), 12);
+    TBitmap bitmap;
+    ASSERT_TRUE(LoadBmp(&bitmap, 12));
+    EXPECT_EQ(bitmap.Width(), 46);
+}
+
+TEST_F(Glyphlib5FolderTest, ADamagedPictureRaises) {
+    Write("0003.bmp", "BM not really a bitmap");
+    TBitmap bitmap;
+    EXPECT_THROW(LoadBmp(&bitmap, 3), EInvalidGraphic);
+}
+
+} // namespace
