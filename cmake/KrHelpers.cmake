@@ -62,8 +62,8 @@ function(kr_embed_dfm target)
     file(WRITE ${out}.tmp
       "// Generated from ${source}.\n"
       "#include \"platform/vcl/FormReader.h\"\n"
-      "static const char text[] = {${bytes}0};\n"
-      "static const TFormDescriptionRegistrar registrar(\"${class}\", text, \"${source}\");\n")
+      "static const unsigned char text[] = {${bytes}0};\n"
+      "static const TFormDescriptionRegistrar registrar(\"${class}\", reinterpret_cast<const char*>(text), \"${source}\");\n")
     configure_file(${out}.tmp ${out} COPYONLY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     target_sources(${target} PRIVATE ${out})

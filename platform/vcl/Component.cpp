@@ -15,7 +15,8 @@ namespace {
 bool IsValidIdent(const AnsiString& ident) {
     auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (ident.empty() || !alpha(ident[0])) return false;
-    return std::all_of(ident.begin() + 1, ident.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+    return std::all_of(ident.begin() + 1, ident.end(),
+                       [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
 TComponent::TComponent(TComponent* owner) {
@@ -116,7 +117,8 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
     if (FComponentState.Contains(csDestroying)) return;
     FComponentState.Include(csDestroying);
-    for (TComponent* c : FComponents) c->Destroying();
+    for (TComponent* c : FComponents)
+        c->Destroying();
 }
 
 void TComponent::SetComponentStateItem(TComponentStateItem item, bool on) {
@@ -126,7 +128,9 @@ void TComponent::SetComponentStateItem(TComponentStateItem item, bool on) {
         FComponentState.Exclude(item);
 }
 
-void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+void TComponent::Loaded() {
+    FComponentState.Exclude(csLoading);
+}
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component) RemoveFreeNotification(component);
@@ -209,14 +213,19 @@ TCollectionItem* TCollection::Items(int index) const {
     return FItems[index];
 }
 
-TCollectionItem* TCollection::Add() { return FFactory(this); }
+TCollectionItem* TCollection::Add() {
+    return FFactory(this);
+}
 
-void TCollection::Delete(int index) { delete Items(index); }
+void TCollection::Delete(int index) {
+    delete Items(index);
+}
 
 void TCollection::Clear() {
     if (FItems.empty()) return;
     BeginUpdate();
-    while (!FItems.empty()) delete FItems.back();
+    while (!FItems.empty())
+        delete FItems.back();
     EndUpdate();
 }
 
@@ -229,7 +238,8 @@ void TCollection::Assign(TPersistent* source) {
     BeginUpdate();
     try {
         Clear();
-        for (TCollectionItem* item : other->FItems) Add()->Assign(item);
+        for (TCollectionItem* item : other->FItems)
+            Add()->Assign(item);
     } catch (...) {
         EndUpdate();
         throw;
@@ -237,7 +247,9 @@ void TCollection::Assign(TPersistent* source) {
     EndUpdate();
 }
 
-void TCollection::BeginUpdate() { ++FUpdateCount; }
+void TCollection::BeginUpdate() {
+    ++FUpdateCount;
+}
 
 void TCollection::EndUpdate() {
     if (--FUpdateCount == 0) Changed();

@@ -8,8 +8,8 @@
 KR_EXCEPTION(EComponentError, Exception)
 KR_EXCEPTION(EInvalidOperation, Exception)
 
-KR_ENUM(TComponentStateItem, csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating,
-        csFixups, csFreeNotification, csInline, csDesignInstance)
+KR_ENUM(TComponentStateItem, csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
+        csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance)
 using TComponentState = SetOf<TComponentStateItem>;
 KR_SET_INFO(TComponentState)
 

@@ -9,15 +9,16 @@
 
 // What every control publishes; each class adds its own (Caption or Text among them).
 KR_PUBLISH(TControl, KR_PROP(TControl, Left), KR_PROP(TControl, Top), KR_PROP(TControl, Width),
-           KR_PROP(TControl, Height), KR_PROP(TControl, Align), KR_PROP(TControl, Anchors), KR_PROP(TControl, Cursor),
-           KR_PROP(TControl, Hint), KR_PROP(TControl, ShowHint), KR_PROP(TControl, ParentShowHint),
-           KR_PROP(TControl, Visible), KR_PROP(TControl, Enabled), KR_PROP(TControl, Font),
-           KR_PROP(TControl, ParentFont), KR_PROP(TControl, Color), KR_PROP(TControl, ParentColor),
-           KR_PROP(TControl, OnClick), KR_PROP(TControl, OnDblClick), KR_PROP(TControl, OnMouseDown),
-           KR_PROP(TControl, OnMouseUp), KR_PROP(TControl, OnMouseMove), KR_PROP(TControl, OnResize));
-KR_PUBLISH(TWinControl, KR_PROP(TWinControl, TabOrder), KR_PROP(TWinControl, TabStop), KR_PROP(TWinControl, OnEnter),
-           KR_PROP(TWinControl, OnExit), KR_PROP(TWinControl, OnKeyDown), KR_PROP(TWinControl, OnKeyPress),
-           KR_PROP(TWinControl, OnKeyUp));
+           KR_PROP(TControl, Height), KR_PROP(TControl, Align), KR_PROP(TControl, Anchors),
+           KR_PROP(TControl, Cursor), KR_PROP(TControl, Hint), KR_PROP(TControl, ShowHint),
+           KR_PROP(TControl, ParentShowHint), KR_PROP(TControl, Visible), KR_PROP(TControl, Enabled),
+           KR_PROP(TControl, Font), KR_PROP(TControl, ParentFont), KR_PROP(TControl, Color),
+           KR_PROP(TControl, ParentColor), KR_PROP(TControl, OnClick), KR_PROP(TControl, OnDblClick),
+           KR_PROP(TControl, OnMouseDown), KR_PROP(TControl, OnMouseUp), KR_PROP(TControl, OnMouseMove),
+           KR_PROP(TControl, OnResize));
+KR_PUBLISH(TWinControl, KR_PROP(TWinControl, TabOrder), KR_PROP(TWinControl, TabStop),
+           KR_PROP(TWinControl, OnEnter), KR_PROP(TWinControl, OnExit), KR_PROP(TWinControl, OnKeyDown),
+           KR_PROP(TWinControl, OnKeyPress), KR_PROP(TWinControl, OnKeyUp));
 KR_PUBLISH(TGraphicControl);
 KR_PUBLISH(TCustomControl);
 
@@ -42,31 +43,38 @@ TShiftState MouseShift(WPARAM flags) {
     return s;
 }
 
-bool Loading(const TComponent* c) { return c->ComponentState().Contains(csLoading); }
+bool Loading(const TComponent* c) {
+    return c->ComponentState().Contains(csLoading);
+}
 
 } // namespace
 
 const std::vector<TIdentMapEntry>& CursorIdents() {
     static const std::vector<TIdentMapEntry> idents = {
-        {crDefault, "crDefault"},   {crNone, "crNone"},         {crArrow, "crArrow"},
-        {crCross, "crCross"},       {crIBeam, "crIBeam"},       {crSizeNESW, "crSizeNESW"},
-        {crSizeNS, "crSizeNS"},     {crSizeNWSE, "crSizeNWSE"}, {crSizeWE, "crSizeWE"},
-        {crUpArrow, "crUpArrow"},   {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
-        {crNoDrop, "crNoDrop"},     {crHSplit, "crHSplit"},     {crVSplit, "crVSplit"},
-        {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"}, {crNo, "crNo"},
-        {crAppStart, "crAppStart"}, {crHelp, "crHelp"},         {crHandPoint, "crHandPoint"},
+        {crDefault, "crDefault"},     {crNone, "crNone"},           {crArrow, "crArrow"},
+        {crCross, "crCross"},         {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
+        {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},   {crSizeWE, "crSizeWE"},
+        {crUpArrow, "crUpArrow"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+        {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},       {crVSplit, "crVSplit"},
+        {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"},     {crNo, "crNo"},
+        {crAppStart, "crAppStart"},   {crHelp, "crHelp"},           {crHandPoint, "crHandPoint"},
         {crSizeAll, "crSizeAll"},
     };
     return idents;
 }
 
-TShiftState KeyboardStateToShiftState() { return CurrentShiftState; }
+TShiftState KeyboardStateToShiftState() {
+    return CurrentShiftState;
+}
 
-void SetKeyboardShiftState(TShiftState shift) { CurrentShiftState = shift; }
+void SetKeyboardShiftState(TShiftState shift) {
+    CurrentShiftState = shift;
+}
 
 TCustomForm* GetParentForm(const TControl* control) {
     if (!control) return nullptr;
-    while (control->Parent()) control = control->Parent();
+    while (control->Parent())
+        control = control->Parent();
     return dynamic_cast<TCustomForm*>(const_cast<TControl*>(control));
 }
 
@@ -83,7 +91,9 @@ LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam) {
     return m.Result;
 }
 
-bool IsWindow(HWND handle) { return FindControl(handle) != nullptr; }
+bool IsWindow(HWND handle) {
+    return FindControl(handle) != nullptr;
+}
 
 bool UpdateWindow(HWND handle) {
     if (!handle) return false;
@@ -97,7 +107,9 @@ bool SetForegroundWindow(HWND handle) {
     return true;
 }
 
-HWND GetDesktopWindow() { return DesktopHandle; }
+HWND GetDesktopWindow() {
+    return DesktopHandle;
+}
 
 // ---- TControl -----------------------------------------------------------------------------
 
@@ -112,7 +124,8 @@ TControl::~TControl() {
 char TControl::AccelChar(const AnsiString& caption) {
     for (size_t i = 0; i + 1 < caption.size(); ++i)
         if (caption[i] == '&') {
-            if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+            if (caption[i + 1] != '&')
+                return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
             ++i;
         }
     return 0;
@@ -205,7 +218,9 @@ void TControl::SetVisible(bool value) {
     Invalidate();
 }
 
-bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }
+bool TControl::Showing() const {
+    return FVisible && FParent && FParent->Showing();
+}
 
 void TControl::SetEnabled(bool value) {
     if (value == FEnabled) return;
@@ -224,7 +239,8 @@ void TControl::SetShowHint(bool value) {
     if (value == FShowHint) return;
     FShowHint = value;
     if (auto* w = dynamic_cast<TWinControl*>(this))
-        for (TControl* c : w->FControls) c->ParentShowHintChanged();
+        for (TControl* c : w->FControls)
+            c->ParentShowHintChanged();
 }
 
 void TControl::SetParentShowHint(bool value) {
@@ -291,11 +307,19 @@ void TControl::FontChanged() {
     AdjustSize();
 }
 
-void TControl::ColorChanged() { WidgetChanged(wcColor); }
-void TControl::EnabledChanged() { WidgetChanged(wcEnabled); }
-void TControl::VisibleChanged() { WidgetChanged(wcVisible); }
+void TControl::ColorChanged() {
+    WidgetChanged(wcColor);
+}
+void TControl::EnabledChanged() {
+    WidgetChanged(wcEnabled);
+}
+void TControl::VisibleChanged() {
+    WidgetChanged(wcVisible);
+}
 
-void TControl::WidgetChanged(TWidgetChange) { Invalidate(); }
+void TControl::WidgetChanged(TWidgetChange) {
+    Invalidate();
+}
 
 void TControl::Invalidate() {
     if (FVisible && FParent && FParent->HandleAllocated()) WidgetSet()->Invalidate(this);
@@ -366,7 +390,10 @@ void TControl::WndProc(TMessage& m) {
         m.Result = DialogChar(static_cast<char>(m.WParam)) ? 1 : 0;
         return;
     case CM_DIALOGKEY:
-        m.Result = DialogKey(static_cast<Word>(m.WParam), TShiftState::FromBits(static_cast<unsigned>(m.LParam))) ? 1 : 0;
+        m.Result =
+            DialogKey(static_cast<Word>(m.WParam), TShiftState::FromBits(static_cast<unsigned>(m.LParam)))
+                ? 1
+                : 0;
         return;
     case CM_PARENTFONTCHANGED:
         ParentFontChanged();
@@ -379,11 +406,21 @@ void TControl::WndProc(TMessage& m) {
     }
 }
 
-void TControl::Click() { FOnClick(this); }
-void TControl::DblClick() { FOnDblClick(this); }
-void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) { FOnMouseDown(this, button, shift, x, y); }
-void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) { FOnMouseUp(this, button, shift, x, y); }
-void TControl::MouseMove(TShiftState shift, int x, int y) { FOnMouseMove(this, shift, x, y); }
+void TControl::Click() {
+    FOnClick(this);
+}
+void TControl::DblClick() {
+    FOnDblClick(this);
+}
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    FOnMouseDown(this, button, shift, x, y);
+}
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    FOnMouseUp(this, button, shift, x, y);
+}
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+    FOnMouseMove(this, shift, x, y);
+}
 
 // ---- TWinControl --------------------------------------------------------------------------
 
@@ -391,7 +428,8 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
     Destroying();
-    if (TCustomForm* form = FParent ? GetParentForm(this) : nullptr) form->DefocusControl(this, true);
+    // Leave the parent while this is still a windowed control, so its tab list forgets this one.
+    if (FParent) FParent->RemoveControl(this);
     DestroyHandle();
     // A window takes its child windows with it, owned or not.
     while (!FControls.empty()) {
@@ -405,7 +443,8 @@ TWinControl::~TWinControl() {
 }
 
 TControl* TWinControl::Controls(int index) const {
-    if (index < 0 || index >= ControlCount()) throw EListError(Format("List index out of bounds (%d)", {index}));
+    if (index < 0 || index >= ControlCount())
+        throw EListError(Format("List index out of bounds (%d)", {index}));
     return FControls[index];
 }
 
@@ -474,12 +513,14 @@ void TWinControl::CreateHandle() {
     FHandle = NextHandle++;
     HandleTable()[FHandle] = this;
     WidgetSet()->CreateWindow(this);
-    for (TWinControl* w : FTabList) w->HandleNeeded();
+    for (TWinControl* w : FTabList)
+        w->HandleNeeded();
 }
 
 void TWinControl::DestroyHandle() {
     if (!FHandle) return;
-    for (TWinControl* w : FTabList) w->DestroyHandle();
+    for (TWinControl* w : FTabList)
+        w->DestroyHandle();
     WidgetSet()->DestroyWindow(this);
     HandleTable().erase(FHandle);
     FHandle = 0;
@@ -530,6 +571,9 @@ void TWinControl::WndProc(TMessage& m) {
     case CM_DIALOGCHAR:
         TControl::WndProc(m);
         if (!m.Result) Broadcast(m);
+        return;
+    case CM_FOCUSCHANGED:
+        Broadcast(m);
         return;
     default:
         TControl::WndProc(m);
@@ -606,7 +650,8 @@ void TWinControl::KeyMessage(TMessage& m) {
 void TWinControl::CharMessage(TMessage& m) {
     char key = static_cast<char>(m.WParam);
     TCustomForm* form = GetParentForm(this);
-    if (!(DialogCode() & DLGC_WANTCHARS) && form && form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(key), 0)) {
+    if (!(DialogCode() & DLGC_WANTCHARS) && form &&
+        form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(key), 0)) {
         m.Result = 1;
         return;
     }
@@ -643,7 +688,9 @@ void TWinControl::UpdateTabOrder(int value) {
     list.insert(list.begin() + value, this);
 }
 
-std::vector<TWinControl*> TWinControl::TabList() const { return FTabList; }
+std::vector<TWinControl*> TWinControl::TabList() const {
+    return FTabList;
+}
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
     for (TWinControl* w : FTabList) {
@@ -687,13 +734,15 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
     do {
         i = goForward ? (i + 1) % count : (i + count - 1) % count;
         TWinControl* c = list[i];
-        if (c->CanFocus() && (!checkTabStop || c->TabStop()) && (!checkParent || c->Parent() == this)) return c;
+        if (c->CanFocus() && (!checkTabStop || c->TabStop()) && (!checkParent || c->Parent() == this))
+            return c;
     } while (i != start);
     return nullptr;
 }
 
 void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
-    if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, !checkTabStop)) next->SetFocus();
+    if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, !checkTabStop))
+        next->SetFocus();
 }
 
 void TWinControl::SelectFirst() {
@@ -795,12 +844,14 @@ void TWinControl::WidgetChanged(TWidgetChange what) {
 
 void TWinControl::FontChanged() {
     TControl::FontChanged();
-    for (size_t i = 0; i < FControls.size(); ++i) FControls[i]->ParentFontChanged();
+    for (size_t i = 0; i < FControls.size(); ++i)
+        FControls[i]->ParentFontChanged();
 }
 
 void TWinControl::ColorChanged() {
     TControl::ColorChanged();
-    for (size_t i = 0; i < FControls.size(); ++i) FControls[i]->ParentColorChanged();
+    for (size_t i = 0; i < FControls.size(); ++i)
+        FControls[i]->ParentColorChanged();
 }
 
 void TWinControl::EnabledChanged() {
@@ -822,7 +873,8 @@ void TWinControl::UpdateShowing() {
         FShowing = showing;
         ShowingChanged();
     }
-    for (size_t i = 0; i < FTabList.size(); ++i) FTabList[i]->UpdateShowing();
+    for (size_t i = 0; i < FTabList.size(); ++i)
+        FTabList[i]->UpdateShowing();
 }
 
 void TWinControl::BoundsChanged() {
@@ -837,7 +889,8 @@ void TWinControl::Loaded() {
         auto key = [](TWinControl* c) { return c->FTabOrderRead < 0 ? 1 << 30 : c->FTabOrderRead; };
         return key(a) < key(b);
     });
-    for (TWinControl* w : FTabList) w->FTabOrderRead = -1;
+    for (TWinControl* w : FTabList)
+        w->FTabOrderRead = -1;
     Realign();
 }
 
@@ -851,7 +904,8 @@ TDisplayList TWinControl::PaintWindow() {
 
 // ---- Graphic and custom controls ----------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
+TGraphicControl::TGraphicControl(TComponent* owner)
+    : TControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
 TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
@@ -866,7 +920,8 @@ void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
     FCanvas->SetTarget(nullptr, {});
 }
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
+TCustomControl::TCustomControl(TComponent* owner)
+    : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintSelf(TDisplayList& list) {

@@ -272,7 +272,8 @@ public:
     virtual void SetFocus(); // raises EInvalidOperation when the control cannot take the focus
     // The control after (or before) current in tab order among this control's descendants;
     // checkTabStop skips controls without TabStop, checkParent keeps to current's parent.
-    TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent) const;
+    TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                 bool checkParent) const;
     void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
     void SelectFirst();
     // What keys the control handles itself (DLGC_ flags), as WM_GETDLGCODE answers.

@@ -16,11 +16,16 @@ TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgB
         TModalResult Result;
     };
     static const TButtonKind kinds[] = {
-        {mbYes, "Yes", "&Yes", mrYes},          {mbNo, "No", "&No", mrNo},
-        {mbOK, "OK", "OK", mrOk},               {mbCancel, "Cancel", "Cancel", mrCancel},
-        {mbAbort, "Abort", "&Abort", mrAbort},  {mbRetry, "Retry", "&Retry", mrRetry},
-        {mbIgnore, "Ignore", "&Ignore", mrIgnore}, {mbAll, "All", "&All", mrAll},
-        {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll}, {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
+        {mbYes, "Yes", "&Yes", mrYes},
+        {mbNo, "No", "&No", mrNo},
+        {mbOK, "OK", "OK", mrOk},
+        {mbCancel, "Cancel", "Cancel", mrCancel},
+        {mbAbort, "Abort", "&Abort", mrAbort},
+        {mbRetry, "Retry", "&Retry", mrRetry},
+        {mbIgnore, "Ignore", "&Ignore", mrIgnore},
+        {mbAll, "All", "&All", mrAll},
+        {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll},
+        {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
         {mbHelp, "Help", "&Help", mrNone},
     };
     static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", ""};
@@ -46,7 +51,8 @@ TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgB
 
         const int buttonWidth = 75, buttonHeight = 25, spacing = 8;
         int count = 0;
-        for (const TButtonKind& k : kinds) count += buttons.Contains(k.Button);
+        for (const TButtonKind& k : kinds)
+            count += buttons.Contains(k.Button);
         int rowWidth = count * buttonWidth + std::max(count - 1, 0) * spacing;
         int clientWidth = std::max(label->Width(), rowWidth) + 32;
         int top = label->Top() + label->Height() + 16;
@@ -88,4 +94,6 @@ TModalResult MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButt
     return result;
 }
 
-void ShowMessage(const AnsiString& message) { MessageDlg(message, mtCustom, {mbOK}); }
+void ShowMessage(const AnsiString& message) {
+    MessageDlg(message, mtCustom, {mbOK});
+}

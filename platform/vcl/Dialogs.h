@@ -5,7 +5,8 @@
 #include "platform/vcl/Forms.h"
 
 KR_ENUM(TMsgDlgType, mtWarning, mtError, mtInformation, mtConfirmation, mtCustom)
-KR_ENUM(TMsgDlgBtn, mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp)
+KR_ENUM(TMsgDlgBtn, mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll,
+        mbHelp)
 using TMsgDlgButtons = SetOf<TMsgDlgBtn>;
 KR_SET_INFO(TMsgDlgButtons)
 
@@ -25,5 +26,6 @@ private:
 // The buttons appear in the order of TMsgDlgBtn; OK (else Yes) is the default button and
 // Cancel (else No, else OK) the cancel button. The caller frees the form.
 TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons);
-TModalResult MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+TModalResult MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpContext = 0);
 void ShowMessage(const AnsiString& message);

@@ -29,7 +29,8 @@ struct TBinaryEntry {
 
 std::vector<TBinaryEntry>& BinaryProperties() {
     static std::vector<TBinaryEntry> entries = {
-        {TBitmap::StaticClass(), "Data", [](TObject* target, const std::vector<Byte>& data) {
+        {TBitmap::StaticClass(), "Data",
+         [](TObject* target, const std::vector<Byte>& data) {
              // Delphi streams a bitmap as its size (4 bytes) and the BMP file.
              bool sized = data.size() >= 6 && data[4] == 'B' && data[5] == 'M';
              std::vector<Byte> file(sized ? data.begin() + 4 : data.begin(), data.end());
@@ -55,7 +56,16 @@ struct TPropertyLine {
 };
 
 struct TValue {
-    enum TKind { vkInteger, vkFloat, vkString, vkIdent, vkSet, vkList, vkCollection, vkBinary } Kind = vkInteger;
+    enum TKind {
+        vkInteger,
+        vkFloat,
+        vkString,
+        vkIdent,
+        vkSet,
+        vkList,
+        vkCollection,
+        vkBinary
+    } Kind = vkInteger;
     long long Int = 0;
     double Float = 0;
     AnsiString Text; // string (ANSI bytes) or identifier
@@ -150,7 +160,9 @@ void TReader::SkipBlanks() {
 AnsiString TReader::ReadIdent() {
     if (!IsIdentStart(Peek())) Error("Identifier expected");
     size_t start = FPos;
-    while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '_')) ++FPos;
+    while (FPos < FText.size() &&
+           (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '_'))
+        ++FPos;
     return FText.substr(start, FPos - start);
 }
 
@@ -175,24 +187,28 @@ TValue TReader::ReadNumber() {
     if (FPos < FText.size() && FText[FPos] == '$') {
         ++FPos;
         size_t digits = FPos;
-        while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+        while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos])))
+            ++FPos;
         if (FPos == digits) Error("Invalid number");
         v.Int = std::stoll(FText.substr(digits, FPos - digits), nullptr, 16);
         if (FText[start] == '-') v.Int = -v.Int;
         return v;
     }
-    while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos])))
+        ++FPos;
     bool isFloat = false;
     if (FPos < FText.size() && FText[FPos] == '.') {
         isFloat = true;
         ++FPos;
-        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos])))
+            ++FPos;
     }
     if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
         isFloat = true;
         ++FPos;
         if (FPos < FText.size() && (FText[FPos] == '-' || FText[FPos] == '+')) ++FPos;
-        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+        while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos])))
+            ++FPos;
     }
     AnsiString number = FText.substr(start, FPos - start);
     // Delphi may mark the float kind: s(ingle), d(ate), c(urrency).
@@ -232,10 +248,17 @@ TValue TReader::ReadString() {
             text += MultiByteToWideChar(CP_UTF8, part);
         } else if (FPos < FText.size() && FText[FPos] == '#') {
             ++FPos;
+            bool hex = FPos < FText.size() && FText[FPos] == '$';
+            if (hex) ++FPos;
             size_t start = FPos;
-            while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+            auto digit = [hex](char c) {
+                return hex ? std::isxdigit(static_cast<unsigned char>(c))
+                           : std::isdigit(static_cast<unsigned char>(c));
+            };
+            while (FPos < FText.size() && digit(FText[FPos]))
+                ++FPos;
             if (start == FPos || FPos - start > 7) Error("Invalid character code");
-            unsigned long code = std::stoul(FText.substr(start, FPos - start));
+            unsigned long code = std::stoul(FText.substr(start, FPos - start), nullptr, hex ? 16 : 10);
             if (code > 0x10FFFF) Error("Invalid character code");
             if (code >= 0x10000) {
                 code -= 0x10000;
@@ -260,7 +283,9 @@ std::vector<Byte> TReader::ReadBinary() {
         char c = Peek();
         if (c == '}') break;
         if (!std::isxdigit(static_cast<unsigned char>(c))) Error(c ? "Invalid binary value" : "'}' expected");
-        int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+        int v = std::isdigit(static_cast<unsigned char>(c))
+                    ? c - '0'
+                    : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
         ++FPos;
         if (nibble < 0)
             nibble = v;
@@ -394,7 +419,8 @@ void TReader::ReadObject(TComponent* parent, bool isRoot) {
             // A second instance of a form gets a unique name, as frmMain_1.
             AnsiString unique = name;
             TComponent* owner = comp->Owner();
-            for (int n = 1; owner && owner->FindComponent(unique) && owner->FindComponent(unique) != comp; ++n)
+            for (int n = 1; owner && owner->FindComponent(unique) && owner->FindComponent(unique) != comp;
+                 ++n)
                 unique = name + "_" + IntToStr(n);
             comp->SetName(unique);
         }
@@ -445,7 +471,8 @@ void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& va
             AnsiString segment = rest.substr(0, dot);
             const TPropInfo* prop = GetPropInfo(obj, segment);
             if (!prop) Error(Format("Property %s does not exist", {path}), line);
-            if (prop->PropType->Kind != tkClass) Error(Format("Property %s is not an object", {segment}), line);
+            if (prop->PropType->Kind != tkClass)
+                Error(Format("Property %s is not an object", {segment}), line);
             obj = GetObjectProp(obj, segment);
             if (!obj) Error(Format("Property %s is empty", {segment}), line);
         }
@@ -453,7 +480,8 @@ void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& va
             if (value.Kind != TValue::vkList) Error("List expected", line);
             strings->BeginUpdate();
             strings->Clear();
-            for (const TValue& item : value.Items) strings->Add(item.AsText());
+            for (const TValue& item : value.Items)
+                strings->Add(item.AsText());
             strings->EndUpdate();
             return;
         }
@@ -473,7 +501,8 @@ void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& va
     }
 }
 
-void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value, int line) {
+void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value,
+                     int line) {
     const TTypeInfo* type = prop->PropType;
     auto invalid = [&]() { Error(Format("Invalid value for property %s", {path}), line); };
     switch (type->Kind) {
@@ -522,7 +551,8 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
             invalid();
         return;
     case tkString:
-        if (value.Kind == TValue::vkSet || value.Kind == TValue::vkList || value.Kind == TValue::vkCollection) invalid();
+        if (value.Kind == TValue::vkSet || value.Kind == TValue::vkList || value.Kind == TValue::vkCollection)
+            invalid();
         SetStrProp(obj, prop->Name, value.AsText());
         return;
     case tkClass: {
@@ -534,16 +564,19 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
         if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
             strings->BeginUpdate();
             strings->Clear();
-            for (const TValue& item : value.Items) strings->Add(item.AsText());
+            for (const TValue& item : value.Items)
+                strings->Add(item.AsText());
             strings->EndUpdate();
             return;
         }
-        if (auto* collection = dynamic_cast<TCollection*>(target); collection && value.Kind == TValue::vkCollection) {
+        if (auto* collection = dynamic_cast<TCollection*>(target);
+            collection && value.Kind == TValue::vkCollection) {
             collection->BeginUpdate();
             collection->Clear();
             for (const auto& item : value.CollectionItems) {
                 TCollectionItem* it = collection->Add();
-                for (const TPropertyLine& p : item) SetProperty(it, p.Path, *p.Value, p.Line);
+                for (const TPropertyLine& p : item)
+                    SetProperty(it, p.Path, *p.Value, p.Line);
             }
             collection->EndUpdate();
             return;
@@ -555,7 +588,7 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
         if (value.Kind != TValue::vkIdent) invalid();
         const TMethodEntry* m = FindMethodEntry(FRoot->ClassType(), value.Text);
         if (!m) Error(Format("Method %s not found in %s", {value.Text, FRoot->ClassName()}), line);
-        if (m->EventType != type && m->EventType->Name != "TMethod" && type->Name != "TMethod")
+        if (m->EventType != type && type != TypeInfo<TMethod>())
             Error(Format("Method %s does not fit %s (%s)", {value.Text, path, type->Name}), line);
         SetMethodProp(obj, prop->Name, TMethod{m->Code, FRoot});
         return;
@@ -578,24 +611,30 @@ void TReader::Read(const AnsiString& text, const AnsiString& source) {
 void TReader::Finish() {
     for (const TFixup& f : FFixups) {
         TComponent* target = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
-        if (!target)
-            throw EReadError(Format("%s(%d): Component %s not found", {f.Source, f.Line, f.Name}));
+        if (!target) throw EReadError(Format("%s(%d): Component %s not found", {f.Source, f.Line, f.Name}));
         try {
             SetObjectProp(f.Object, f.Prop->Name, target);
         } catch (const Exception& e) {
-            throw EReadError(Format("%s(%d): Error reading %s: %s", {f.Source, f.Line, f.Prop->Name, e.Message()}));
+            throw EReadError(
+                Format("%s(%d): Error reading %s: %s", {f.Source, f.Line, f.Prop->Name, e.Message()}));
         }
     }
-    for (TComponent* c : FLoaded) c->SetComponentStateItem(csReading, false);
-    for (TComponent* c : FLoaded) c->Loaded();
-    for (TWinControl* w : FAligning) w->EnableAlign();
+    for (TComponent* c : FLoaded)
+        c->SetComponentStateItem(csReading, false);
+    for (TComponent* c : FLoaded)
+        c->Loaded();
+    for (TWinControl* w : FAligning)
+        w->EnableAlign();
 }
 
-void RegisterFormDescription(const AnsiString& className, const char* utf8Text, const AnsiString& sourceName) {
+void RegisterFormDescription(const AnsiString& className, const char* utf8Text,
+                             const AnsiString& sourceName) {
     Descriptions()[UpperCase(className)] = TDescription{utf8Text, sourceName};
 }
 
-bool HasFormDescription(const AnsiString& className) { return Descriptions().count(UpperCase(className)) != 0; }
+bool HasFormDescription(const AnsiString& className) {
+    return Descriptions().count(UpperCase(className)) != 0;
+}
 
 namespace {
 bool StartsInherited(const AnsiString& text) {
@@ -622,7 +661,8 @@ void CollectChain(TClass cls, const TDescription* own, std::vector<const TDescri
 void ReadChain(TComponent* root, const std::vector<const TDescription*>& chain) {
     if (chain.empty()) return;
     TReader reader(root);
-    for (const TDescription* d : chain) reader.Read(d->Text, d->Source);
+    for (const TDescription* d : chain)
+        reader.Read(d->Text, d->Source);
     reader.Finish();
 }
 } // namespace

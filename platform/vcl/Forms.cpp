@@ -13,9 +13,9 @@ KR_PUBLISH(TForm, KR_PROP(TForm, Caption), KR_PROP(TForm, BorderIcons), KR_PROP(
            KR_PROP(TForm, WindowState), KR_PROP(TForm, Scaled), KR_PROP(TForm, FormStyle),
            KR_PROP(TForm, PixelsPerInch), KR_PROP(TForm, TextHeight), KR_PROP(TForm, OldCreateOrder),
            KR_PROP(TForm, ClientWidth), KR_PROP(TForm, ClientHeight), KR_PROP(TForm, ModalResult),
-           KR_PROP(TForm, OnCreate), KR_PROP(TForm, OnDestroy), KR_PROP(TForm, OnShow), KR_PROP(TForm, OnHide),
-           KR_PROP(TForm, OnActivate), KR_PROP(TForm, OnDeactivate), KR_PROP(TForm, OnClose),
-           KR_PROP(TForm, OnCloseQuery));
+           KR_PROP(TForm, OnCreate), KR_PROP(TForm, OnDestroy), KR_PROP(TForm, OnShow),
+           KR_PROP(TForm, OnHide), KR_PROP(TForm, OnActivate), KR_PROP(TForm, OnDeactivate),
+           KR_PROP(TForm, OnClose), KR_PROP(TForm, OnCloseQuery));
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
@@ -122,7 +122,8 @@ void TCustomForm::PlaceOnScreen() {
         return;
     }
     TRect area = center ? center->BoundsRect() : Rect(0, 0, Screen->Width(), Screen->Height());
-    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(),
+              Height());
 }
 
 void TCustomForm::SetVisible(bool value) {
@@ -220,7 +221,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
         // ...then enter down to the new one.
         while (FFocusedControl != control) {
             TWinControl* entering = control;
-            while (entering->Parent() != FFocusedControl) entering = entering->Parent();
+            while (entering->Parent() != FFocusedControl)
+                entering = entering->Parent();
             FFocusedControl = entering;
             if (!SendFocusMessage(entering, CM_ENTER)) return false;
         }
@@ -242,6 +244,25 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
     if (operation != opRemove) return;
     if (component == FActiveControl) FActiveControl = nullptr;
     if (component == FFocusedControl) FFocusedControl = nullptr;
+}
+
+bool TCustomForm::DialogKey(Word key, TShiftState shift) {
+    if (shift.Contains(ssAlt)) return false;
+    switch (key) {
+    case VK_TAB:
+        if (shift.Contains(ssCtrl)) return false;
+        SelectNext(FActiveControl, !shift.Contains(ssShift), true);
+        return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        if (!FActiveControl || !FActiveControl->Parent()) return false;
+        FActiveControl->Parent()->SelectNext(FActiveControl, key == VK_RIGHT || key == VK_DOWN, false);
+        return true;
+    default:
+        return false;
+    }
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -305,7 +326,9 @@ bool TCustomForm::CloseQuery() {
     return canClose;
 }
 
-void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+void TCustomForm::Release() {
+    PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
 
 void TCustomForm::WndProc(TMessage& m) {
     switch (m.Msg) {
@@ -320,9 +343,6 @@ void TCustomForm::WndProc(TMessage& m) {
         return;
     case CM_DEACTIVATE:
         Deactivate();
-        return;
-    case CM_FOCUSCHANGED:
-        Broadcast(m);
         return;
     default:
         TScrollingWinControl::WndProc(m);
@@ -417,16 +437,26 @@ TScreen::TScreen(TComponent* owner)
       FMenuFont(std::make_unique<TFont>()) {}
 TScreen::~TScreen() = default;
 
-TWinControl* TScreen::ActiveControl() const { return FActiveForm ? FActiveForm->ActiveControl() : nullptr; }
+TWinControl* TScreen::ActiveControl() const {
+    return FActiveForm ? FActiveForm->ActiveControl() : nullptr;
+}
 
 TCustomForm* TScreen::Forms(int index) const {
     if (index < 0 || index >= FormCount()) throw EListError(Format("List index out of bounds (%d)", {index}));
     return FForms[index];
 }
 
-int TScreen::Width() const { return WidgetSet()->ScreenSize().cx; }
-int TScreen::Height() const { return WidgetSet()->ScreenSize().cy; }
+int TScreen::Width() const {
+    return WidgetSet()->ScreenSize().cx;
+}
+int TScreen::Height() const {
+    return WidgetSet()->ScreenSize().cy;
+}
 
-void TScreen::AddForm(TCustomForm* form) { FForms.push_back(form); }
+void TScreen::AddForm(TCustomForm* form) {
+    FForms.push_back(form);
+}
 
-void TScreen::RemoveForm(TCustomForm* form) { FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end()); }
+void TScreen::RemoveForm(TCustomForm* form) {
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+}

@@ -9,8 +9,8 @@ KR_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, 
 KR_ENUM(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
 using TBorderIcons = SetOf<TBorderIcon>;
 KR_SET_INFO(TBorderIcons)
-KR_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-        poMainFormCenter, poOwnerFormCenter)
+KR_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+        poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
 KR_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
 KR_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 KR_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
@@ -120,6 +120,8 @@ protected:
     virtual void Activate() { FOnActivate(this); }
     virtual void Deactivate() { FOnDeactivate(this); }
     void Notification(TComponent* component, TOperation operation) override;
+    // Tab and Shift+Tab move through the tab order; arrows move among the focused control's siblings.
+    bool DialogKey(Word key, TShiftState shift) override;
 
 private:
     friend class TScreen;

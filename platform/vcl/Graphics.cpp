@@ -9,8 +9,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/WidgetSet.h"
 
-KR_PUBLISH(TFont, KR_PROP(TFont, Charset), KR_PROP(TFont, Color), KR_PROP(TFont, Height), KR_PROP(TFont, Name),
-           KR_PROP(TFont, Size), KR_PROP(TFont, Style));
+KR_PUBLISH(TFont, KR_PROP(TFont, Charset), KR_PROP(TFont, Color), KR_PROP(TFont, Height),
+           KR_PROP(TFont, Name), KR_PROP(TFont, Size), KR_PROP(TFont, Style));
 KR_PUBLISH(TBrush, KR_PROP(TBrush, Color), KR_PROP(TBrush, Style));
 KR_PUBLISH(TPen, KR_PROP(TPen, Color), KR_PROP(TPen, Width), KR_PROP(TPen, Style));
 KR_PUBLISH(TBitmap, KR_PROP(TBitmap, Width), KR_PROP(TBitmap, Height), KR_PROP(TBitmap, Transparent),
@@ -22,7 +22,9 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
     return r.Empty() ? TRect{} : r;
 }
 
-TRect OffsetRect(const TRect& r, int dx, int dy) { return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
+TRect OffsetRect(const TRect& r, int dx, int dy) {
+    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
 
 TRect InflateRect(const TRect& r, int dx, int dy) {
     return TRect{r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
@@ -134,11 +136,11 @@ bool TFont::SameAs(const TFont& o) const {
            FStyle == o.FStyle;
 }
 
-#define KR_GRAPHICS_SETTER(Class, Name, Type, field)                                                       \
-    void Class::Set##Name(Type value) {                                                                    \
-        if (field == value) return;                                                                        \
-        field = value;                                                                                     \
-        Changed();                                                                                         \
+#define KR_GRAPHICS_SETTER(Class, Name, Type, field)                                                         \
+    void Class::Set##Name(Type value) {                                                                      \
+        if (field == value) return;                                                                          \
+        field = value;                                                                                       \
+        Changed();                                                                                           \
     }
 KR_GRAPHICS_SETTER(TFont, Name, const AnsiString&, FName)
 KR_GRAPHICS_SETTER(TFont, Height, int, FHeight)
@@ -152,9 +154,13 @@ KR_GRAPHICS_SETTER(TPen, Width, int, FWidth)
 KR_GRAPHICS_SETTER(TPen, Style, TPenStyle, FStyle)
 #undef KR_GRAPHICS_SETTER
 
-int TFont::Size() const { return -MulDiv(FHeight, 72, 96); }
+int TFont::Size() const {
+    return -MulDiv(FHeight, 72, 96);
+}
 
-void TFont::SetSize(int size) { SetHeight(-MulDiv(size, 96, 72)); }
+void TFont::SetSize(int size) {
+    SetHeight(-MulDiv(size, 96, 72));
+}
 
 void TBrush::Assign(TPersistent* source) {
     auto* b = dynamic_cast<TBrush*>(source);
@@ -205,8 +211,12 @@ void TBitmap::Assign(TPersistent* source) {
     Changed();
 }
 
-void TBitmap::SetWidth(int width) { SetSize(width, FHeight); }
-void TBitmap::SetHeight(int height) { SetSize(FWidth, height); }
+void TBitmap::SetWidth(int width) {
+    SetSize(width, FHeight);
+}
+void TBitmap::SetHeight(int height) {
+    SetSize(FWidth, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
@@ -239,7 +249,8 @@ void TBitmap::SetMonochrome(bool value) {
     if (value == Monochrome()) return;
     if (value) {
         TColor white = ColorToRGB(Canvas()->BkColor());
-        for (TColor& p : FPixels) p = p == white ? clWhite : clBlack;
+        for (TColor& p : FPixels)
+            p = p == white ? clWhite : clBlack;
         FPixelFormat = pf1bit;
     } else
         FPixelFormat = pf24bit;
@@ -272,15 +283,19 @@ namespace {
 
 unsigned ReadLE(const std::vector<Byte>& d, size_t at, int bytes) {
     unsigned v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | d[at + i];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | d[at + i];
     return v;
 }
 
 void WriteLE(std::vector<Byte>& d, unsigned v, int bytes) {
-    for (int i = 0; i < bytes; ++i) d.push_back(Byte(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        d.push_back(Byte(v >> (8 * i)));
 }
 
-[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic("Bitmap image is not valid"); }
+[[noreturn]] void InvalidBitmap() {
+    throw EInvalidGraphic("Bitmap image is not valid");
+}
 
 } // namespace
 
@@ -305,7 +320,8 @@ void TBitmap::LoadFromBytes(const std::vector<Byte>& d) {
         if (count > (1u << bits)) InvalidBitmap();
         size_t at = 14 + infoSize;
         if (at + count * 4 > d.size()) InvalidBitmap();
-        for (size_t i = 0; i < count; ++i) palette.push_back(RGB(d[at + i * 4 + 2], d[at + i * 4 + 1], d[at + i * 4]));
+        for (size_t i = 0; i < count; ++i)
+            palette.push_back(RGB(d[at + i * 4 + 2], d[at + i * 4 + 1], d[at + i * 4]));
     }
     size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
     if (offBits > d.size() || d.size() - offBits < stride * height) InvalidBitmap();
@@ -330,8 +346,9 @@ void TBitmap::LoadFromBytes(const std::vector<Byte>& d) {
     FWidth = width;
     FHeight = height;
     FPixels = std::move(pixels);
-    bool mono = bits == 1 && palette.size() == 2 &&
-                std::all_of(palette.begin(), palette.end(), [](TColor c) { return c == clBlack || c == clWhite; });
+    bool mono = bits == 1 && palette.size() == 2 && std::all_of(palette.begin(), palette.end(), [](TColor c) {
+                    return c == clBlack || c == clWhite;
+                });
     FPixelFormat = mono ? pf1bit : pf24bit;
     Changed();
 }
@@ -392,7 +409,8 @@ void TBitmap::SaveToFile(const AnsiString& fileName) const {
 
 // ---- Canvases -----------------------------------------------------------------------------
 
-TCanvas::TCanvas() : FFont(std::make_unique<TFont>()), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()) {}
+TCanvas::TCanvas()
+    : FFont(std::make_unique<TFont>()), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()) {}
 TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -418,7 +436,9 @@ void TCanvas::Rectangle(const TRect& r) {
     LineTo(r.Left, r.Top);
 }
 
-void TCanvas::MoveTo(int x, int y) { FPenPos = Point(x, y); }
+void TCanvas::MoveTo(int x, int y) {
+    FPenPos = Point(x, y);
+}
 
 void TCanvas::LineTo(int x, int y) {
     if (FPen->Style() != psClear) DoLine(FPenPos, Point(x, y), FPen->Color(), FPen->Width());
@@ -438,7 +458,9 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) 
     DoText(x, y, rect, text);
 }
 
-void TCanvas::DrawFocusRect(const TRect& rect) { DoFocusRect(rect); }
+void TCanvas::DrawFocusRect(const TRect& rect) {
+    DoFocusRect(rect);
+}
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
     if (!bitmap || bitmap->Empty()) return;
@@ -452,7 +474,8 @@ std::unique_ptr<TBitmap> Scaled(const TBitmap& bitmap, const TRect& src, int wid
     out->SetSize(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            out->SetPixel(x, y, bitmap.Pixel(src.Left + x * src.Width() / width, src.Top + y * src.Height() / height));
+            out->SetPixel(
+                x, y, bitmap.Pixel(src.Left + x * src.Width() / width, src.Top + y * src.Height() / height));
     out->SetTransparentColor(bitmap.TransparentColor());
     return out;
 }
@@ -485,15 +508,22 @@ void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& src, TC
     DoBitmap(dest, *copy, false);
 }
 
-TColor TCanvas::Pixels(int x, int y) const { return DoGetPixel(x, y); }
-void TCanvas::SetPixels(int x, int y, TColor color) { DoSetPixel(x, y, color); }
+TColor TCanvas::Pixels(int x, int y) const {
+    return DoGetPixel(x, y);
+}
+void TCanvas::SetPixels(int x, int y, TColor color) {
+    DoSetPixel(x, y, color);
+}
 
-TSize TCanvas::TextExtent(const AnsiString& text) const { return WidgetSet()->TextExtent(*FFont, text); }
+TSize TCanvas::TextExtent(const AnsiString& text) const {
+    return WidgetSet()->TextExtent(*FFont, text);
+}
 
 void TBitmapCanvas::DoFill(const TRect& rect, TColor color) {
     TRect r = IntersectRect(rect, Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
     for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) FBitmap->SetPixel(x, y, color);
+        for (int x = r.Left; x < r.Right; ++x)
+            FBitmap->SetPixel(x, y, color);
 }
 
 void TBitmapCanvas::DoLine(TPoint from, TPoint to, TColor color, int width) {
@@ -575,7 +605,9 @@ void TControlCanvas::DoText(int x, int y, const TRect& clip, const AnsiString& t
     op.FontStyle = Font()->Style();
 }
 
-void TControlCanvas::DoFocusRect(const TRect& rect) { Add(dkFocusRect).Rect = OffsetRect(rect, FOrigin.X, FOrigin.Y); }
+void TControlCanvas::DoFocusRect(const TRect& rect) {
+    Add(dkFocusRect).Rect = OffsetRect(rect, FOrigin.X, FOrigin.Y);
+}
 
 void TControlCanvas::DoBitmap(const TRect& dest, const TBitmap& bitmap, bool transparent) {
     TDrawOp& op = Add(dkBitmap);
@@ -612,7 +644,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
         TBitmap part;
         part.SetSize(width, height);
         for (int j = 0; j < height; ++j)
-            for (int i = 0; i < width; ++i) part.SetPixel(i, j, from->Pixel(srcX + i, srcY + j));
+            for (int i = 0; i < width; ++i)
+                part.SetPixel(i, j, from->Pixel(srcX + i, srcY + j));
         dest->CopyRect(Bounds(x, y, width, height), part.Canvas(), Rect(0, 0, width, height));
         return true;
     }

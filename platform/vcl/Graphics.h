@@ -30,8 +30,12 @@ struct TRect {
     bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
-inline TPoint Point(int x, int y) { return TPoint{x, y}; }
-inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+inline TPoint Point(int x, int y) {
+    return TPoint{x, y};
+}
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return TRect{left, top, right, bottom};
+}
 inline TRect Bounds(int left, int top, int width, int height) {
     return TRect{left, top, left + width, top + height};
 }
@@ -93,12 +97,20 @@ const std::vector<TIdentMapEntry>& ColorIdents();
 KR_INT_INFO(TColor, ColorIdents())
 // System colours as the classic Windows scheme gives them; other colours unchanged.
 TColor ColorToRGB(TColor color);
-AnsiString ColorToString(TColor color);          // "clBtnFace" or "$00C0C0C0"
-TColor StringToColor(const AnsiString& text);    // raises EConvertError
-inline Byte GetRValue(TColor c) { return Byte(c & 0xFF); }
-inline Byte GetGValue(TColor c) { return Byte((c >> 8) & 0xFF); }
-inline Byte GetBValue(TColor c) { return Byte((c >> 16) & 0xFF); }
-inline TColor RGB(Byte r, Byte g, Byte b) { return TColor(r | (g << 8) | (b << 16)); }
+AnsiString ColorToString(TColor color);       // "clBtnFace" or "$00C0C0C0"
+TColor StringToColor(const AnsiString& text); // raises EConvertError
+inline Byte GetRValue(TColor c) {
+    return Byte(c & 0xFF);
+}
+inline Byte GetGValue(TColor c) {
+    return Byte((c >> 8) & 0xFF);
+}
+inline Byte GetBValue(TColor c) {
+    return Byte((c >> 16) & 0xFF);
+}
+inline TColor RGB(Byte r, Byte g, Byte b) {
+    return TColor(r | (g << 8) | (b << 16));
+}
 
 using TFontCharset = Byte;
 constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128, GB2312_CHARSET = 134,
@@ -107,7 +119,8 @@ constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET =
 KR_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFontStyles = SetOf<TFontStyle>;
 KR_SET_INFO(TFontStyles)
-KR_ENUM(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross)
+KR_ENUM(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
+        bsDiagCross)
 KR_ENUM(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame)
 KR_ENUM(TPixelFormat, pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit)
 KR_ENUM(TTransparentMode, tmAuto, tmFixed)
@@ -257,8 +270,8 @@ enum TDrawKind { dkFill, dkFrame, dkLine, dkText, dkFocusRect, dkBitmap, dkPixel
 // colours unresolved); texts carry the font they were drawn with.
 struct TDrawOp {
     TDrawKind Kind = dkFill;
-    TRect Rect;          // fill, frame, focus rectangle, text clip (empty: none), bitmap place
-    TPoint From, To;     // line ends; text and pixel position in From
+    TRect Rect;      // fill, frame, focus rectangle, text clip (empty: none), bitmap place
+    TPoint From, To; // line ends; text and pixel position in From
     TColor Color = clBlack;
     int PenWidth = 1;
     AnsiString Text;

@@ -11,14 +11,18 @@ THeadlessWidgetSet* HeadlessWidgetSet() {
     return &headless;
 }
 
-void THeadlessWidgetSet::CreateWindow(TWinControl*) { ++FWindowCount; }
+void THeadlessWidgetSet::CreateWindow(TWinControl*) {
+    ++FWindowCount;
+}
 
 void THeadlessWidgetSet::DestroyWindow(TWinControl* control) {
     --FWindowCount;
     if (FFocused == control->Handle()) FFocused = 0;
 }
 
-void THeadlessWidgetSet::SetFocus(TWinControl* control) { FFocused = control->Handle(); }
+void THeadlessWidgetSet::SetFocus(TWinControl* control) {
+    FFocused = control->Handle();
+}
 
 TSize THeadlessWidgetSet::TextExtent(const TFont& font, const AnsiString& text) {
     int h = std::abs(font.Height());
@@ -58,7 +62,8 @@ TShownModal THeadlessWidgetSet::Describe(TCustomForm& form) {
     if (auto* dialog = dynamic_cast<TMessageForm*>(&form)) {
         shown.IsMessageDialog = true;
         shown.DlgType = dialog->DlgType();
-        if (auto* message = dynamic_cast<TLabel*>(form.FindComponent("Message"))) shown.Text = message->Caption();
+        if (auto* message = dynamic_cast<TLabel*>(form.FindComponent("Message")))
+            shown.Text = message->Caption();
     }
     for (int i = 0; i < form.ComponentCount(); ++i)
         if (auto* button = dynamic_cast<TButton*>(form.Components(i)))

@@ -20,10 +20,15 @@ struct TMessage {
 };
 
 inline LPARAM MakeLParam(int low, int high) {
-    return static_cast<LPARAM>((static_cast<unsigned>(low) & 0xFFFF) | ((static_cast<unsigned>(high) & 0xFFFF) << 16));
+    return static_cast<LPARAM>((static_cast<unsigned>(low) & 0xFFFF) |
+                               ((static_cast<unsigned>(high) & 0xFFFF) << 16));
 }
-inline int LoWordSigned(LPARAM v) { return static_cast<std::int16_t>(v & 0xFFFF); }
-inline int HiWordSigned(LPARAM v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
+inline int LoWordSigned(LPARAM v) {
+    return static_cast<std::int16_t>(v & 0xFFFF);
+}
+inline int HiWordSigned(LPARAM v) {
+    return static_cast<std::int16_t>((v >> 16) & 0xFFFF);
+}
 
 enum : UINT {
     WM_NULL = 0x0000,
@@ -93,7 +98,13 @@ enum : unsigned {
 };
 
 // Mouse message WParam flags.
-enum : unsigned { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };
+enum : unsigned {
+    MK_LBUTTON = 0x01,
+    MK_RBUTTON = 0x02,
+    MK_SHIFT = 0x04,
+    MK_CONTROL = 0x08,
+    MK_MBUTTON = 0x10
+};
 
 // Virtual key codes.
 enum : Word {

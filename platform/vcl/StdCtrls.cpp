@@ -40,8 +40,12 @@ KR_PUBLISH(TListBox, KR_PROP(TListBox, Items), KR_PROP(TListBox, ItemIndex), KR_
            KR_PROP(TListBox, ImeName));
 
 namespace {
-bool Loading(const TComponent* c) { return c->ComponentState().Contains(csLoading); }
-int Len(const AnsiString& s) { return static_cast<int>(s.size()); }
+bool Loading(const TComponent* c) {
+    return c->ComponentState().Contains(csLoading);
+}
+int Len(const AnsiString& s) {
+    return static_cast<int>(s.size());
+}
 } // namespace
 
 // ---- TCustomLabel -------------------------------------------------------------------------
@@ -64,12 +68,12 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
 }
 
-#define KR_LABEL_SETTER(Name, Type, field)                                                                 \
-    void TCustomLabel::Set##Name(Type value) {                                                             \
-        if (field == value) return;                                                                        \
-        field = value;                                                                                     \
-        AdjustSize();                                                                                      \
-        Invalidate();                                                                                      \
+#define KR_LABEL_SETTER(Name, Type, field)                                                                   \
+    void TCustomLabel::Set##Name(Type value) {                                                               \
+        if (field == value) return;                                                                          \
+        field = value;                                                                                       \
+        AdjustSize();                                                                                        \
+        Invalidate();                                                                                        \
     }
 KR_LABEL_SETTER(Alignment, TAlignment, FAlignment)
 KR_LABEL_SETTER(Layout, TTextLayout, FLayout)
@@ -102,18 +106,21 @@ std::vector<AnsiString> TCustomLabel::DisplayLines() const {
         } else {
             // Break at the last blank that fits, or between characters when none does.
             while (WidgetSet()->TextExtent(*Font(), line).cx > Width() && line.size() > 1) {
-                size_t fit = 0, blank = AnsiString::npos;
+                size_t fit = 0;
                 for (size_t i = 0; i < line.size();) {
-                    size_t step = IsAnsiLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
+                    size_t step =
+                        IsAnsiLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
                     if (WidgetSet()->TextExtent(*Font(), line.substr(0, i + step)).cx > Width()) break;
-                    if (line[i] == ' ') blank = i;
                     i += step;
                     fit = i;
                 }
-                size_t cut = blank != AnsiString::npos && blank > 0 ? blank : std::max<size_t>(fit, 1);
+                size_t blank = line[fit] == ' ' ? fit : line.rfind(' ', fit ? fit - 1 : 0);
+                size_t least = IsAnsiLeadByte(static_cast<unsigned char>(line[0])) ? 2 : 1;
+                size_t cut =
+                    blank != AnsiString::npos && blank > 0 && blank <= fit ? blank : std::max(fit, least);
                 lines.push_back(line.substr(0, cut));
                 line = line.substr(cut);
-                if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+                line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
             }
             lines.push_back(line);
         }
@@ -127,7 +134,8 @@ bool TCustomLabel::CanAutoSize(int& width, int& height) {
     int lineHeight = WidgetSet()->TextExtent(*Font(), " ").cy;
     std::vector<AnsiString> lines = DisplayLines();
     int widest = 0;
-    for (const AnsiString& l : lines) widest = std::max(widest, WidgetSet()->TextExtent(*Font(), l.empty() ? " " : l).cx);
+    for (const AnsiString& l : lines)
+        widest = std::max(widest, WidgetSet()->TextExtent(*Font(), l.empty() ? " " : l).cx);
     if (!FWordWrap) width = widest;
     height = lineHeight * static_cast<int>(lines.size());
     return true;
@@ -152,10 +160,14 @@ void TCustomLabel::Paint() {
     std::vector<AnsiString> lines = DisplayLines();
     int lineHeight = canvas->TextHeight(" ");
     int total = lineHeight * static_cast<int>(lines.size());
-    int y = FLayout == tlTop ? 0 : FLayout == tlCenter ? (client.Height() - total) / 2 : client.Height() - total;
+    int y = FLayout == tlTop      ? 0
+            : FLayout == tlCenter ? (client.Height() - total) / 2
+                                  : client.Height() - total;
     for (const AnsiString& line : lines) {
         int w = canvas->TextWidth(line);
-        int x = FAlignment == taLeftJustify ? 0 : FAlignment == taRightJustify ? client.Width() - w : (client.Width() - w) / 2;
+        int x = FAlignment == taLeftJustify    ? 0
+                : FAlignment == taRightJustify ? client.Width() - w
+                                               : (client.Width() - w) / 2;
         if (Enabled()) {
             canvas->Font()->SetColor(Font()->Color());
             canvas->TextOut(x, y, line);
@@ -170,7 +182,8 @@ void TCustomLabel::Paint() {
 }
 
 bool TCustomLabel::DialogChar(char key) {
-    if (!FFocusControl || !Enabled() || !FShowAccelChar || !IsAccel(key, Caption()) || !FFocusControl->CanFocus())
+    if (!FFocusControl || !Enabled() || !FShowAccelChar || !IsAccel(key, Caption()) ||
+        !FFocusControl->CanFocus())
         return false;
     FFocusControl->SetFocus();
     return true;
@@ -233,7 +246,9 @@ void TCustomEdit::SetSelLength(int value) {
     WidgetChanged(wcState);
 }
 
-AnsiString TCustomEdit::SelText() const { return Text().substr(FSelStart, FSelLength); }
+AnsiString TCustomEdit::SelText() const {
+    return Text().substr(FSelStart, FSelLength);
+}
 
 void TCustomEdit::SetSelText(const AnsiString& value) {
     int start = FSelStart;
@@ -310,12 +325,15 @@ TMemo::TMemo(TComponent* owner) : TCustomEdit(owner), FLines(std::make_unique<TS
     FLines->SetOnChange(TNotifyEvent::Bind<&TMemo::LinesChanged>(this));
 }
 
-TMemo::~TMemo() { FLines->SetOnChange(TNotifyEvent()); }
+TMemo::~TMemo() {
+    FLines->SetOnChange(TNotifyEvent());
+}
 
 void TMemo::LinesChanged(TObject*) {
     if (FSyncing) return;
     AnsiString text;
-    for (int i = 0; i < FLines->Count(); ++i) text += (i ? "\r\n" : "") + FLines->Strings(i);
+    for (int i = 0; i < FLines->Count(); ++i)
+        text += (i ? "\r\n" : "") + FLines->Strings(i);
     FSyncing = true;
     try {
         SetText(text);
@@ -372,7 +390,8 @@ void TMemo::SetCaretPos(TPoint pos) {
     for (int line = 0; line < pos.Y && offset < Len(text); ++offset)
         if (text[offset] == '\n') ++line;
     int end = offset;
-    while (end < Len(text) && text[end] != '\r' && text[end] != '\n') ++end;
+    while (end < Len(text) && text[end] != '\r' && text[end] != '\n')
+        ++end;
     SetSelStart(std::min(offset + std::max(pos.X, 0), end));
 }
 
@@ -403,7 +422,9 @@ void TButtonControl::DefaultHandler(TMessage& message) {
     if (message.Msg == WM_CHAR && message.WParam == ' ' && Enabled()) NativeClick();
 }
 
-TButton::TButton(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 75, 25); }
+TButton::TButton(TComponent* owner) : TButtonControl(owner) {
+    SetBounds(0, 0, 75, 25);
+}
 
 void TButton::SetDefault(bool value) {
     FDefault = value;
@@ -438,7 +459,9 @@ bool TButton::DialogChar(char key) {
     return true;
 }
 
-TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 97, 17); }
+TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
+    SetBounds(0, 0, 97, 17);
+}
 
 void TCustomCheckBox::SetState(TCheckBoxState value) {
     if (value == FState) return;
@@ -612,7 +635,9 @@ void TCustomComboBox::UserText(const AnsiString& text) {
     Change();
 }
 
-unsigned TCustomComboBox::DialogCode() const { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+unsigned TCustomComboBox::DialogCode() const {
+    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
 
 TCustomListBox::TCustomListBox(TComponent* owner)
     : TWinControl(owner), FItems(std::make_unique<TControlStrings>(this)) {
@@ -637,7 +662,8 @@ void TCustomListBox::SetItemIndex(int value) {
     if (value < -1 || value >= FItems->Count()) value = -1;
     FItemIndex = value;
     if (!FMultiSelect)
-        for (size_t i = 0; i < FSelected.size(); ++i) FSelected[i] = static_cast<int>(i) == value;
+        for (size_t i = 0; i < FSelected.size(); ++i)
+            FSelected[i] = static_cast<int>(i) == value;
     WidgetChanged(wcItemIndex);
 }
 

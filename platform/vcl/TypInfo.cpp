@@ -30,7 +30,8 @@ const TClassData* DataOf(TClass cls) {
     return it == table.end() ? nullptr : &it->second;
 }
 
-template <class Entry, class List> const Entry* FindInChain(TClass cls, const AnsiString& name, List TClassData::*list) {
+template <class Entry, class List>
+const Entry* FindInChain(TClass cls, const AnsiString& name, List TClassData::*list) {
     for (TClass c = cls; c; c = c->Parent)
         if (const TClassData* data = DataOf(c))
             for (const Entry& e : data->*list)
@@ -53,9 +54,13 @@ void Store(TObject* obj, const TPropInfo& p, const TPropValue& v) {
     p.Set(obj, v);
 }
 
-bool IsOrdinal(TTypeKind k) { return k == tkInteger || k == tkChar || k == tkEnumeration || k == tkSet; }
+bool IsOrdinal(TTypeKind k) {
+    return k == tkInteger || k == tkChar || k == tkEnumeration || k == tkSet;
+}
 
-bool IsBoolean(const TTypeInfo* info) { return info->Kind == tkEnumeration && info->Name == "Boolean"; }
+bool IsBoolean(const TTypeInfo* info) {
+    return info->Kind == tkEnumeration && info->Name == "Boolean";
+}
 
 } // namespace
 
@@ -92,10 +97,10 @@ TTypeInfo MakeEnumTypeInfo(const char* name, const char* commaSeparatedNames) {
     return info;
 }
 
-#define KR_BASIC_INFO(CType, kind, name)                                                                   \
-    const TTypeInfo* KrTypeInfo(CType*) {                                                                  \
-        static const TTypeInfo info = MakeTypeInfo(kind, name);                                                   \
-        return &info;                                                                                      \
+#define KR_BASIC_INFO(CType, kind, name)                                                                     \
+    const TTypeInfo* KrTypeInfo(CType*) {                                                                    \
+        static const TTypeInfo info = MakeTypeInfo(kind, name);                                              \
+        return &info;                                                                                        \
     }
 KR_BASIC_INFO(int, tkInteger, "Integer")
 KR_BASIC_INFO(SmallInt, tkInteger, "SmallInt")
@@ -194,7 +199,8 @@ void ThrowObjectMismatch(TObject* value, TClass wanted) {
 }
 } // namespace kr_detail
 
-TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory, std::initializer_list<TPublishedItem> items) {
+TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
+                                 std::initializer_list<TPublishedItem> items) {
     TClassData& data = ClassTable()[cls];
     if (factory) data.Factory = factory;
     for (const TPublishedItem& item : items) {
@@ -216,11 +222,14 @@ const TPropInfo* GetPropInfo(const TObject* obj, const AnsiString& name) {
     return obj ? GetPropInfo(obj->ClassType(), name) : nullptr;
 }
 
-bool IsPublishedProp(const TObject* obj, const AnsiString& name) { return GetPropInfo(obj, name) != nullptr; }
+bool IsPublishedProp(const TObject* obj, const AnsiString& name) {
+    return GetPropInfo(obj, name) != nullptr;
+}
 
 std::vector<const TPropInfo*> GetPropList(TClass cls) {
     std::vector<TClass> chain;
-    for (TClass c = cls; c; c = c->Parent) chain.insert(chain.begin(), c);
+    for (TClass c = cls; c; c = c->Parent)
+        chain.insert(chain.begin(), c);
     std::vector<const TPropInfo*> list;
     for (TClass c : chain)
         if (const TClassData* data = DataOf(c))
@@ -237,9 +246,13 @@ std::vector<const TPropInfo*> GetPropList(TClass cls) {
     return list;
 }
 
-std::vector<const TPropInfo*> GetPropList(const TObject* obj) { return GetPropList(obj->ClassType()); }
+std::vector<const TPropInfo*> GetPropList(const TObject* obj) {
+    return GetPropList(obj->ClassType());
+}
 
-TTypeKind PropType(const TObject* obj, const AnsiString& name) { return NeedProp(obj, name).PropType->Kind; }
+TTypeKind PropType(const TObject* obj, const AnsiString& name) {
+    return NeedProp(obj, name).PropType->Kind;
+}
 
 int GetOrdProp(TObject* obj, const AnsiString& name) {
     const TPropInfo& p = NeedProp(obj, name);
@@ -339,7 +352,8 @@ Variant GetPropValue(TObject* obj, const TPropInfo* prop, bool preferStrings) {
         if (IsBoolean(type)) return std::get<int>(v) != 0;
         return preferStrings ? Variant(GetEnumName(type, std::get<int>(v))) : Variant(std::get<int>(v));
     case tkSet:
-        return preferStrings ? Variant(SetToString(type, std::get<int>(v), false)) : Variant(std::get<int>(v));
+        return preferStrings ? Variant(SetToString(type, std::get<int>(v), false))
+                             : Variant(std::get<int>(v));
     case tkFloat:
         return std::get<double>(v);
     case tkString:
@@ -420,7 +434,8 @@ const TFieldEntry* FindFieldEntry(TClass cls, const AnsiString& name) {
 
 void RegisterClass(TClass cls) {
     auto [it, added] = ClassNames().emplace(UpperCase(cls->Name), cls);
-    if (!added && it->second != cls) throw EFilerError(Format("A class named %s already exists", {cls->Name}));
+    if (!added && it->second != cls)
+        throw EFilerError(Format("A class named %s already exists", {cls->Name}));
 }
 
 TClass GetClass(const AnsiString& name) {

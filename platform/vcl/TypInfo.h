@@ -35,7 +35,8 @@ public:
     using Element = E;
     constexpr SetOf() = default;
     constexpr SetOf(std::initializer_list<E> items) {
-        for (E e : items) FBits |= Bit(e);
+        for (E e : items)
+            FBits |= Bit(e);
     }
     static constexpr SetOf FromBits(unsigned bits) {
         SetOf s;
@@ -74,17 +75,18 @@ struct TIdentMapEntry {
 
 struct TTypeInfo {
     TTypeKind Kind = tkUnknown;
-    AnsiString Name;                    // the declared type name: "Integer", "TColor", "TFont", ...
-    std::vector<AnsiString> EnumNames;  // tkEnumeration: value names, value 0 first
+    AnsiString Name;                     // the declared type name: "Integer", "TColor", "TFont", ...
+    std::vector<AnsiString> EnumNames;   // tkEnumeration: value names, value 0 first
     const TTypeInfo* CompType = nullptr; // tkSet: the element type
     TClass ClassType = nullptr;          // tkClass
     std::vector<TIdentMapEntry> Idents;  // tkInteger: identifier names of values (clBtnFace, crDefault)
 };
 
 TTypeInfo MakeEnumTypeInfo(const char* name, const char* commaSeparatedNames);
-TTypeInfo MakeTypeInfo(TTypeKind kind, const char* name);
 TTypeInfo MakeSetTypeInfo(const char* name, const TTypeInfo* element);
 TTypeInfo MakeIntTypeInfo(const char* name, const std::vector<TIdentMapEntry>& idents);
+
+TTypeInfo MakeTypeInfo(TTypeKind kind, const char* name);
 
 // TypeInfo<T>() is found through the overloads of KrTypeInfo(T*) below; an enumeration,
 // set, integer type with identifiers or event type declares its own with the macros.
@@ -101,13 +103,14 @@ const TTypeInfo* KrTypeInfo(TMethod*);
 
 const TTypeInfo* ClassTypeInfo(TClass cls);
 template <class T>
-    requires std::is_base_of_v<TObject, T>
+requires std::is_base_of_v<TObject, T>
 const TTypeInfo* KrTypeInfo(T**) {
     return ClassTypeInfo(T::StaticClass());
 }
-// Events without a name of their own.
+// Events without a name of their own: one record per signature, so handlers can be checked.
 template <class... A> const TTypeInfo* KrTypeInfo(TEvent<A...>*) {
-    return KrTypeInfo(static_cast<TMethod*>(nullptr));
+    static const TTypeInfo info = MakeTypeInfo(tkMethod, "TMethod");
+    return &info;
 }
 
 template <class T> const TTypeInfo* TypeInfo() {
@@ -115,31 +118,31 @@ template <class T> const TTypeInfo* TypeInfo() {
 }
 
 // KR_ENUM(TAlign, alNone, alTop, ...) declares the enumeration with values from 0 and its names.
-#define KR_ENUM_INFO(Type, ...)                                                                            \
-    inline const TTypeInfo* KrTypeInfo(Type*) {                                                            \
-        static const TTypeInfo info = MakeEnumTypeInfo(#Type, #__VA_ARGS__);                               \
-        return &info;                                                                                      \
+#define KR_ENUM_INFO(Type, ...)                                                                              \
+    inline const TTypeInfo* KrTypeInfo(Type*) {                                                              \
+        static const TTypeInfo info = MakeEnumTypeInfo(#Type, #__VA_ARGS__);                                 \
+        return &info;                                                                                        \
     }
-#define KR_ENUM(Type, ...)                                                                                 \
-    enum Type { __VA_ARGS__ };                                                                             \
+#define KR_ENUM(Type, ...)                                                                                   \
+    enum Type { __VA_ARGS__ };                                                                               \
     KR_ENUM_INFO(Type, __VA_ARGS__)
 // KR_SET_INFO(TFontStyles) for `using TFontStyles = SetOf<TFontStyle>;`
-#define KR_SET_INFO(SetType)                                                                               \
-    inline const TTypeInfo* KrTypeInfo(SetType*) {                                                         \
-        static const TTypeInfo info = MakeSetTypeInfo(#SetType, TypeInfo<SetType::Element>());            \
-        return &info;                                                                                      \
+#define KR_SET_INFO(SetType)                                                                                 \
+    inline const TTypeInfo* KrTypeInfo(SetType*) {                                                           \
+        static const TTypeInfo info = MakeSetTypeInfo(#SetType, TypeInfo<SetType::Element>());               \
+        return &info;                                                                                        \
     }
 // An integer type whose values have identifier names; idents is a std::vector<TIdentMapEntry>.
-#define KR_INT_INFO(Type, idents)                                                                          \
-    inline const TTypeInfo* KrTypeInfo(Type*) {                                                            \
-        static const TTypeInfo info = MakeIntTypeInfo(#Type, idents);                                      \
-        return &info;                                                                                      \
+#define KR_INT_INFO(Type, idents)                                                                            \
+    inline const TTypeInfo* KrTypeInfo(Type*) {                                                              \
+        static const TTypeInfo info = MakeIntTypeInfo(#Type, idents);                                        \
+        return &info;                                                                                        \
     }
 // A named event type: KR_EVENT_INFO(TKeyEvent) after `using TKeyEvent = TEvent<...>;`
-#define KR_EVENT_INFO(Type)                                                                                \
-    inline const TTypeInfo* KrTypeInfo(Type*) {                                                            \
-        static const TTypeInfo info = MakeTypeInfo(tkMethod, #Type);                                       \
-        return &info;                                                                                      \
+#define KR_EVENT_INFO(Type)                                                                                  \
+    inline const TTypeInfo* KrTypeInfo(Type*) {                                                              \
+        static const TTypeInfo info = MakeTypeInfo(tkMethod, #Type);                                         \
+        return &info;                                                                                        \
     }
 KR_EVENT_INFO(TNotifyEvent)
 
@@ -166,7 +169,7 @@ struct TPropInfo {
 
 struct TMethodEntry {
     AnsiString Name;
-    void* Code = nullptr;              // a TEvent thunk taking the object as Data
+    void* Code = nullptr;                 // a TEvent thunk taking the object as Data
     const TTypeInfo* EventType = nullptr; // the event type the method fits
 };
 
@@ -243,7 +246,9 @@ template <auto G, auto S> TPropInfo MakePropInfo(const char* name) {
     TPropInfo p;
     p.Name = name;
     p.PropType = TypeInfo<Value>();
-    p.Get = [](TObject* o) -> TPropValue { return kr_detail::ToPropValue<Value>(kr_detail::Getter<G>::Call(o)); };
+    p.Get = [](TObject* o) -> TPropValue {
+        return kr_detail::ToPropValue<Value>(kr_detail::Getter<G>::Call(o));
+    };
     if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>)
         p.Set = [](TObject* o, const TPropValue& v) {
             kr_detail::Setter<S>::Call(o, kr_detail::FromPropValue<Value>(v));
@@ -300,7 +305,7 @@ template <class T> TComponentFactory FactoryOf() {
 #define KR_PROP_RO(Class, Name) MakePropInfo<&Class::Name, nullptr>(#Name)
 #define KR_METHOD(Class, Name) MakeMethodEntry<&Class::Name>(#Name)
 #define KR_FIELD(Class, Name) kr_detail::FieldOf<&Class::Name>::Make(#Name)
-#define KR_PUBLISH(Class, ...)                                                                             \
+#define KR_PUBLISH(Class, ...)                                                                               \
     static const TClassRegistrar KR_CONCAT(krPublished_, __LINE__)(Class::StaticClass(), FactoryOf<Class>(), \
                                                                    {__VA_ARGS__})
 

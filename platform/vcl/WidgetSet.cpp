@@ -10,7 +10,9 @@ TWidgetSet* Installed = nullptr;
 // Widget sets report input as the system does: with the modifier keys of the event.
 class TShiftScope {
 public:
-    explicit TShiftScope(TShiftState shift) : FSaved(KeyboardStateToShiftState()) { SetKeyboardShiftState(shift); }
+    explicit TShiftScope(TShiftState shift) : FSaved(KeyboardStateToShiftState()) {
+        SetKeyboardShiftState(shift);
+    }
     ~TShiftScope() { SetKeyboardShiftState(FSaved); }
 
 private:
@@ -49,9 +51,13 @@ WPARAM MouseFlags(TShiftState shift) {
 
 } // namespace
 
-TWidgetSet* WidgetSet() { return Installed ? Installed : HeadlessWidgetSet(); }
+TWidgetSet* WidgetSet() {
+    return Installed ? Installed : HeadlessWidgetSet();
+}
 
-void SetWidgetSet(TWidgetSet* widgetSet) { Installed = widgetSet; }
+void SetWidgetSet(TWidgetSet* widgetSet) {
+    Installed = widgetSet;
+}
 
 bool TWidgetInput::KeyDown(TWinControl* target, Word key, TShiftState shift) {
     TShiftScope scope(shift);
@@ -68,8 +74,9 @@ bool TWidgetInput::KeyUp(TWinControl* target, Word key, TShiftState shift) {
 }
 
 void TWidgetInput::MouseDown(TControl* target, TMouseButton button, TShiftState shift, int x, int y) {
-    UINT msg = button == mbLeft ? (shift.Contains(ssDouble) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
-                                : button == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+    UINT msg = button == mbLeft    ? (shift.Contains(ssDouble) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
+               : button == mbRight ? WM_RBUTTONDOWN
+                                   : WM_MBUTTONDOWN;
     TShiftScope scope(shift);
     Deliver(target, TMessage{msg, MouseFlags(shift), MakeLParam(x, y), 0});
 }
@@ -118,7 +125,9 @@ bool TWidgetInput::FocusWanted(TWinControl* target) {
     });
 }
 
-void TWidgetInput::CloseRequested(TCustomForm* form) { SendMessage(form->Handle(), WM_CLOSE, 0, 0); }
+void TWidgetInput::CloseRequested(TCustomForm* form) {
+    SendMessage(form->Handle(), WM_CLOSE, 0, 0);
+}
 
 void TWidgetInput::BoundsChanged(TWinControl* target, const TRect& bounds) {
     Guarded(target, false, [&] {

@@ -11,17 +11,17 @@ class TCustomForm;
 
 // What changed on a windowed control; the widget set reads the new state from the control.
 enum TWidgetChange {
-    wcBounds,     // Left, Top, Width, Height
-    wcVisible,    // Visible (and so Showing)
+    wcBounds,  // Left, Top, Width, Height
+    wcVisible, // Visible (and so Showing)
     wcEnabled,
-    wcText,       // Caption / Text
+    wcText, // Caption / Text
     wcFont,
     wcColor,
-    wcState,      // checked state, read-only, password character, selection: control-specific flags
-    wcItems,      // the item list of a combo box, list box or page control's tabs
-    wcItemIndex,  // the selected item or active page
-    wcStyle,      // style and border
-    wcZOrder,     // brought to the front
+    wcState,     // checked state, read-only, password character, selection: control-specific flags
+    wcItems,     // the item list of a combo box, list box or page control's tabs
+    wcItemIndex, // the selected item or active page
+    wcStyle,     // style and border
+    wcZOrder,    // brought to the front
 };
 
 class TWidgetSet {

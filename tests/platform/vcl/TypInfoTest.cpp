@@ -1,10 +1,184 @@
 #include <gtest/gtest.h>
 
-#include "platform/vcl/StdCtrls.h"
+#include "tests/platform/vcl/TestForms.h"
 
-TEST(TypInfo, FindsInheritedPropertiesWithoutRegardToCase) {
-    TEdit edit(nullptr);
-    ASSERT_NE(GetPropInfo(&edit, "text"), nullptr);
-    EXPECT_EQ(GetPropInfo(&edit, "font")->PropType->Name, "TFont");
-    EXPECT_EQ(GetPropInfo(&edit, "Caption"), nullptr);
+namespace {
+
+struct TKindCase {
+    const char* Prop;
+    TTypeKind Kind;
+    const char* TypeName;
+};
+
+TEST(TypInfo, EachPropertyKnowsItsKindAndDeclaredType) {
+    const TKindCase cases[] = {
+        {"Count", tkInteger, "Integer"},
+        {"Letter", tkChar, "Char"},
+        {"Mode", tkEnumeration, "TGadgetMode"},
+        {"Active", tkEnumeration, "Boolean"},
+        {"Styles", tkSet, "TFontStyles"},
+        {"Ratio", tkFloat, "Double"},
+        {"Title", tkString, "String"},
+        {"Shade", tkInteger, "TColor"},
+        {"Font", tkClass, "TFont"},
+        {"Lines", tkClass, "TStrings"},
+        {"Items", tkClass, "TCollection"},
+        {"OnPing", tkMethod, "TNotifyEvent"},
+        {"name", tkString, "String"}, // inherited from TComponent, found without regard to case
+    };
+    TGadget gadget(nullptr);
+    for (const TKindCase& c : cases) {
+        SCOPED_TRACE(c.Prop);
+        const TPropInfo* p = GetPropInfo(&gadget, c.Prop);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->PropType->Kind, c.Kind);
+        EXPECT_EQ(p->PropType->Name, c.TypeName);
+    }
+    EXPECT_FALSE(IsPublishedProp(&gadget, "Missing"));
 }
+
+struct TVariantCase {
+    const char* Prop;
+    Variant Set;
+    Variant Expected;
+};
+
+TEST(TypInfo, PropertiesOfEveryKindRoundTripThroughVariants) {
+    const TVariantCase cases[] = {
+        {"Count", 42, 42},
+        {"Count", "17", 17},
+        {"Letter", "z", int('z')},
+        {"Letter", 65, int('A')},
+        {"Mode", "gmFast", "gmFast"},
+        {"Mode", "GMSLOW", "gmSlow"},
+        {"Mode", 0, "gmOff"},
+        {"Active", true, true},
+        {"Active", "True", true},
+        {"Active", "false", false},
+        {"Styles", "[fsBold,fsItalic]", "fsBold,fsItalic"},
+        {"Styles", "[]", ""},
+        {"Ratio", 2.5, 2.5},
+        {"Title", "标题", "标题"},
+        {"Shade", "clBtnFace", int(clBtnFace)},
+        {"Shade", 255, 255},
+    };
+    TGadget gadget(nullptr);
+    for (const TVariantCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Prop) + " = " + VarToStr(c.Set));
+        SetPropValue(&gadget, c.Prop, c.Set);
+        EXPECT_TRUE(GetPropValue(&gadget, c.Prop) == c.Expected) << VarToStr(GetPropValue(&gadget, c.Prop));
+    }
+}
+
+TEST(TypInfo, TypedAccessorsReachTheGettersAndSetters) {
+    TGadget gadget(nullptr);
+    SetOrdProp(&gadget, "Count", 5);
+    EXPECT_EQ(gadget.Count(), 5);
+    SetOrdProp(&gadget, "Styles", (1 << fsBold) | (1 << fsUnderline));
+    EXPECT_EQ(gadget.Styles(), (TFontStyles{fsBold, fsUnderline}));
+    EXPECT_EQ(GetSetProp(&gadget, "Styles", true), "[fsBold,fsUnderline]");
+    SetEnumProp(&gadget, "Mode", "gmSlow");
+    EXPECT_EQ(gadget.Mode(), gmSlow);
+    EXPECT_EQ(GetEnumProp(&gadget, "Mode"), "gmSlow");
+    SetStrProp(&gadget, "Title", "x");
+    EXPECT_EQ(GetStrProp(&gadget, "Title"), "x");
+    SetFloatProp(&gadget, "Ratio", 0.25);
+    EXPECT_DOUBLE_EQ(GetFloatProp(&gadget, "Ratio"), 0.25);
+    EXPECT_EQ(GetObjectProp(&gadget, "Font"), gadget.Font());
+    EXPECT_EQ(GetObjectProp(&gadget, "Font", TStrings::StaticClass()), nullptr);
+
+    TFont font;
+    font.SetName("Tahoma");
+    SetObjectProp(&gadget, "Font", &font); // assigns, the gadget keeps its own font
+    EXPECT_EQ(gadget.Font()->Name(), "Tahoma");
+    EXPECT_NE(gadget.Font(), &font);
+    EXPECT_EQ(GetOrdProp(&gadget, "ReadOnlyValue"), 7);
+}
+
+TEST(TypInfo, EnumerationNamesBothWays) {
+    const TTypeInfo* mode = TypeInfo<TGadgetMode>();
+    EXPECT_EQ(GetEnumName(mode, 2), "gmFast");
+    EXPECT_EQ(GetEnumName(mode, 3), "");
+    EXPECT_EQ(GetEnumValue(mode, "gmfast"), 2);
+    EXPECT_EQ(GetEnumValue(mode, "gmNone"), -1);
+    EXPECT_EQ(GetEnumName(TypeInfo<bool>(), 1), "True");
+    EXPECT_EQ(GetEnumValue(TypeInfo<bool>(), "False"), 0);
+    EXPECT_EQ(GetEnumName(TypeInfo<TAlign>(), alClient), "alClient");
+}
+
+TEST(TypInfo, IntegerIdentifiersMapColourNames) {
+    int value = 0;
+    EXPECT_TRUE(IdentToInt(TypeInfo<TColor>(), "clbtnface", value));
+    EXPECT_EQ(value, int(0x8000000F));
+    AnsiString ident;
+    EXPECT_TRUE(IntToIdent(TypeInfo<TColor>(), clHighlight, ident));
+    EXPECT_EQ(ident, "clHighlight");
+    EXPECT_FALSE(IdentToInt(TypeInfo<TColor>(), "clNoSuch", value));
+    EXPECT_EQ(ColorToString(TColor(0x123456)), "$00123456");
+    EXPECT_EQ(StringToColor("$00123456"), TColor(0x123456));
+    EXPECT_EQ(StringToColor("clRed"), clRed);
+    EXPECT_THROW(StringToColor("reddish"), EConvertError);
+}
+
+TEST(TypInfo, MisuseRaisesPropertyErrors) {
+    TGadget gadget(nullptr);
+    EXPECT_THROW(GetOrdProp(&gadget, "NoSuch"), EPropertyError);
+    EXPECT_THROW(GetStrProp(&gadget, "Count"), EPropertyConvertError);
+    EXPECT_THROW(SetOrdProp(&gadget, "Title", 1), EPropertyConvertError);
+    EXPECT_THROW(SetOrdProp(&gadget, "ReadOnlyValue", 1), EPropertyError);
+    EXPECT_THROW(SetEnumProp(&gadget, "Mode", "gmWarp"), EPropertyConvertError);
+    EXPECT_THROW(SetPropValue(&gadget, "Styles", "[fsBold,fsWide]"), EPropertyConvertError);
+    EXPECT_THROW(GetPropValue(&gadget, "Font"), EPropertyConvertError);
+    TStringList notAFont;
+    EXPECT_THROW(SetObjectProp(&gadget, "Font", &notAFont), EPropertyConvertError);
+    EXPECT_THROW(GetOrdProp(nullptr, "Count"), EPropertyError);
+}
+
+TEST(TypInfo, PublishedMethodsAreFoundByNameAndBound) {
+    TGadgetRoot root(nullptr);
+    TGadget gadget(nullptr);
+    EventLog.clear();
+    void* code = MethodAddress(TGadgetRoot::StaticClass(), "gadgetping");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(MethodName(TGadgetRoot::StaticClass(), code), "GadgetPing");
+    EXPECT_EQ(MethodAddress(TGadgetRoot::StaticClass(), "NoSuchMethod"), nullptr);
+
+    SetMethodProp(&gadget, "OnPing", TMethod{code, &root});
+    SetMethodProp(&gadget, "OnCount",
+                  TMethod{MethodAddress(TGadgetRoot::StaticClass(), "GadgetCount"), &root});
+    gadget.OnPing()(&gadget);
+    gadget.OnCount()(&gadget, 3);
+    EXPECT_EQ(EventLog, (std::vector<AnsiString>{"ping", "count 3"}));
+    EXPECT_EQ(GetMethodProp(&gadget, "OnPing").Data, &root);
+
+    // A descendant finds its ancestors' methods.
+    EXPECT_NE(MethodAddress(TfrmTestChild::StaticClass(), "btnOkClick"), nullptr);
+}
+
+TEST(TypInfo, PropertyListsStartWithTheAncestors) {
+    std::vector<const TPropInfo*> list = GetPropList(TEdit::StaticClass());
+    std::vector<AnsiString> names;
+    for (const TPropInfo* p : list)
+        names.push_back(p->Name);
+    auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    ASSERT_LT(at("Text"), static_cast<long>(names.size()));
+    EXPECT_LT(at("Name"), at("Left"));
+    EXPECT_LT(at("Left"), at("TabOrder"));
+    EXPECT_LT(at("TabOrder"), at("Text"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Font"), 1);
+}
+
+TEST(TypInfo, ClassesAreRegisteredAndCreatedByName) {
+    EXPECT_EQ(FindClass("tedit"), TEdit::StaticClass());
+    EXPECT_EQ(GetClass("TNoSuchClass"), nullptr);
+    EXPECT_THROW(FindClass("TNoSuchClass"), EClassNotFound);
+    TComponent owner(nullptr);
+    TComponent* made = CreateComponent(FindClass("TGadget"), &owner);
+    EXPECT_TRUE(made->Is<TGadget>());
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    EXPECT_NO_THROW(RegisterClass(TEdit::StaticClass()));
+    static const TClassInfo impostor{"TEdit", TObject::StaticClass()};
+    EXPECT_THROW(RegisterClass(&impostor), EFilerError);
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "tests/platform/vcl/TestForms.h"
+
+namespace {
+
+using Controls = VclTest;
+
+TEST_F(Controls, AlignLaysChildrenOutEdgeByEdge) {
+    struct TAlignCase {
+        TAlign Align;
+        TRect Start;
+        TRect Expected;
+    };
+    // A 200 x 100 panel without bevels; children are aligned in the order of this table's aligns.
+    const TAlignCase cases[] = {
+        {alTop, Bounds(5, 5, 50, 10), Rect(0, 0, 200, 10)},
+        {alTop, Bounds(0, 50, 50, 20), Rect(0, 10, 200, 30)},
+        {alBottom, Bounds(0, 0, 10, 15), Rect(0, 85, 200, 100)},
+        {alLeft, Bounds(0, 0, 30, 5), Rect(0, 30, 30, 85)},
+        {alRight, Bounds(0, 0, 40, 5), Rect(160, 30, 200, 85)},
+        {alClient, Bounds(0, 0, 1, 1), Rect(30, 30, 160, 85)},
+        {alNone, Bounds(7, 8, 9, 10), Rect(7, 8, 16, 18)},
+    };
+    TForm* form = NewComponent<TForm>(Application);
+    auto* panel = NewComponent<TPanel>(form);
+    panel->SetBevelOuter(bvNone);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 200, 100);
+    std::vector<TPanel*> children;
+    for (const TAlignCase& c : cases) {
+        auto* child = NewComponent<TPanel>(form);
+        child->SetBoundsRect(c.Start);
+        child->SetParent(panel);
+        child->SetAlign(c.Align);
+        children.push_back(child);
+    }
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ(children[i]->BoundsRect(), cases[i].Expected) << i;
+
+    // Hiding an aligned control gives its room to the others; growing the parent stretches them.
+    children[3]->SetVisible(false);
+    EXPECT_EQ(children[5]->BoundsRect(), Rect(0, 30, 160, 85));
+    panel->SetWidth(300);
+    EXPECT_EQ(children[0]->BoundsRect(), Rect(0, 0, 300, 10));
+    EXPECT_EQ(children[4]->BoundsRect(), Rect(260, 30, 300, 85));
+    EXPECT_EQ(children[5]->BoundsRect(), Rect(0, 30, 260, 85));
+}
+
+TEST_F(Controls, BevelsAndBordersShrinkTheAlignedArea) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* panel = NewComponent<TPanel>(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 100, 50);
+    panel->SetBevelInner(bvLowered);
+    panel->SetBorderWidth(3);
+    auto* client = NewComponent<TPanel>(form);
+    client->SetParent(panel);
+    client->SetAlign(alClient);
+    EXPECT_EQ(client->BoundsRect(), Rect(5, 5, 95, 45)); // border 3, two bevels of 1
+}
+
+TEST_F(Controls, AnchorsKeepDistancesToTheRightAndBottom) {
+    TForm* form = NewComponent<TForm>(Application);
+    form->SetBounds(0, 0, 200, 100);
+    auto* right = NewComponent<TButton>(form);
+    right->SetParent(form);
+    right->SetBounds(150, 10, 40, 20);
+    right->SetAnchors({akTop, akRight});
+    auto* stretch = NewComponent<TEdit>(form);
+    stretch->SetParent(form);
+    stretch->SetBounds(10, 10, 100, 20);
+    stretch->SetAnchors({akLeft, akTop, akRight, akBottom});
+    form->SetBounds(0, 0, 260, 130);
+    EXPECT_EQ(right->BoundsRect(), Bounds(210, 10, 40, 20));
+    EXPECT_EQ(stretch->BoundsRect(), Bounds(10, 10, 160, 50));
+}
+
+TEST_F(Controls, FontAndColourComeFromTheParentUntilSetOwnHand) {
+    TForm* form = NewComponent<TForm>(Application);
+    form->Font()->SetName("宋体");
+    form->SetColor(clInfoBk);
+    auto* inherits = NewComponent<TLabel>(form);
+    inherits->SetParent(form);
+    auto* own = NewComponent<TLabel>(form);
+    own->SetParent(form);
+    own->Font()->SetName("Tahoma");
+    own->SetColor(clRed);
+    EXPECT_EQ(inherits->Font()->Name(), "宋体");
+    EXPECT_TRUE(inherits->ParentFont());
+    EXPECT_EQ(inherits->Color(), clInfoBk);
+    EXPECT_FALSE(own->ParentFont());
+
+    form->Font()->SetHeight(-20);
+    form->SetColor(clWindow);
+    EXPECT_EQ(inherits->Font()->Height(), -20);
+    EXPECT_EQ(inherits->Color(), clWindow);
+    EXPECT_EQ(own->Font()->Height(), -11);
+    EXPECT_EQ(own->Color(), clRed);
+
+    own->SetParentFont(true);
+    EXPECT_EQ(own->Font()->Name(), "宋体");
+}
+
+TEST_F(Controls, ShowHintFollowsTheParentWhileParentShowHint) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* edit = NewComponent<TEdit>(form);
+    edit->SetParent(form);
+    form->SetShowHint(true);
+    EXPECT_TRUE(edit->ShowHint());
+    edit->SetShowHint(false);
+    EXPECT_FALSE(edit->ParentShowHint());
+    form->SetShowHint(false);
+    form->SetShowHint(true);
+    EXPECT_FALSE(edit->ShowHint());
+}
+
+TEST_F(Controls, PaintingFillsADisplayListWithTheChildren) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* panel = NewComponent<TPanel>(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 120, 40);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("面板");
+    panel->Font()->SetHeight(-12);
+    auto* label = NewComponent<TLabel>(form);
+    label->SetParent(panel);
+    label->SetBounds(4, 6, 0, 0);
+    label->SetCaption("&Name");
+    label->SetEnabled(false);
+
+    TDisplayList list = TWidgetInput::Paint(panel);
+    std::vector<const TDrawOp*> texts;
+    for (const TDrawOp& op : list)
+        if (op.Kind == dkText) texts.push_back(&op);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->Text, "面板");
+    EXPECT_EQ(texts[0]->From, Point((120 - 24) / 2, (40 - 12) / 2));
+    EXPECT_EQ(texts[0]->FontHeight, -12);
+    // A disabled label: the text in highlight one pixel down and right, then in shadow.
+    EXPECT_EQ(texts[1]->Text, "Name");
+    EXPECT_EQ(texts[1]->Color, clBtnHighlight);
+    EXPECT_EQ(texts[1]->From, Point(5, 7));
+    EXPECT_EQ(texts[2]->Color, clBtnShadow);
+    EXPECT_EQ(texts[2]->From, Point(4, 6));
+    EXPECT_EQ(list.front().Kind, dkFill);
+    EXPECT_EQ(list.front().Color, clBtnFace);
+}
+
+TEST_F(Controls, LabelsSizeThemselvesToTheirText) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* label = NewComponent<TLabel>(form);
+    label->SetParent(form);
+    label->Font()->SetHeight(-12);
+    label->SetCaption("名称(&N)");
+    EXPECT_EQ(label->Width(), 2 * 12 + 3 * 6);
+    EXPECT_EQ(label->Height(), 12);
+    label->SetAlignment(taRightJustify);
+    int right = label->Left() + label->Width();
+    label->SetCaption("名");
+    EXPECT_EQ(label->Left() + label->Width(), right);
+    label->SetAlignment(taLeftJustify);
+    label->SetAutoSize(false);
+    label->SetWidth(30);
+    label->SetWordWrap(true);
+    label->SetCaption("ab cd ef");
+    EXPECT_EQ(label->DisplayLines(), (std::vector<AnsiString>{"ab cd", "ef"}));
+}
+
+TEST_F(Controls, HeadlessMetricsAreFixedPitch) {
+    struct TMetricCase {
+        int Height;
+        TFontCharset Charset;
+        const char* Text;
+        int Width;
+    };
+    const TMetricCase cases[] = {
+        {-13, DEFAULT_CHARSET, "ab", 14}, {-13, GB2312_CHARSET, "中文", 26}, {-12, GB2312_CHARSET, "中a", 18},
+        {-12, ANSI_CHARSET, "中", 12},    {12, DEFAULT_CHARSET, "x", 6},     {-13, DEFAULT_CHARSET, "", 0},
+    };
+    for (const TMetricCase& c : cases) {
+        TFont font;
+        font.SetHeight(c.Height);
+        font.SetCharset(c.Charset);
+        TSize size = Headless().TextExtent(font, c.Text);
+        EXPECT_EQ(size.cx, c.Width) << c.Text;
+        EXPECT_EQ(size.cy, std::abs(c.Height));
+    }
+}
+
+TEST_F(Controls, MessagesGoToWindowProceduresAtOnceOrThroughTheQueue) {
+    struct TProbe : TWinControl {
+        using TWinControl::TWinControl;
+        std::vector<UINT> Seen;
+        void WndProc(TMessage& m) override {
+            if (m.Msg >= WM_USER) {
+                Seen.push_back(m.Msg);
+                m.Result = static_cast<LRESULT>(m.LParam) * 2;
+                if (m.Msg == WM_USER + 1) PostMessage(Handle(), WM_USER + 2, 0, 0);
+                return;
+            }
+            TWinControl::WndProc(m);
+        }
+    };
+    TForm* form = NewComponent<TForm>(Application);
+    auto* probe = new TProbe(form);
+    probe->SetParent(form);
+    HWND handle = probe->Handle();
+    EXPECT_TRUE(IsWindow(handle));
+    EXPECT_EQ(FindControl(handle), probe);
+    EXPECT_EQ(SendMessage(handle, WM_USER + 10, 0, 21), 42);
+    EXPECT_EQ(probe->Perform(WM_USER + 11, 0, 1), 2);
+    EXPECT_TRUE(PostMessage(handle, WM_USER + 1, 0, 0));
+    EXPECT_EQ(probe->Seen.size(), 2u);
+    Application->ProcessMessages(); // runs WM_USER + 1; what it posts waits for the next drain
+    EXPECT_EQ(probe->Seen.back(), WM_USER + 1u);
+    EXPECT_EQ(Application->QueuedMessages(), 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(probe->Seen.back(), WM_USER + 2u);
+
+    PostMessage(handle, WM_USER + 3, 0, 0);
+    probe->Free();
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_FALSE(PostMessage(handle, WM_USER, 0, 0));
+    EXPECT_EQ(SendMessage(handle, WM_USER, 0, 1), 0);
+    Application->ProcessMessages(); // the message to the window that is gone is dropped
+    EXPECT_EQ(Application->QueuedMessages(), 0);
+}
+
+TEST_F(Controls, RadioButtonsOfOneParentExcludeEachOther) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* group = NewComponent<TGroupBox>(form);
+    group->SetParent(form);
+    TRadioButton* radios[3];
+    for (auto*& r : radios) {
+        r = NewComponent<TRadioButton>(form);
+        r->SetParent(group);
+    }
+    auto* elsewhere = NewComponent<TRadioButton>(form);
+    elsewhere->SetParent(form);
+    elsewhere->SetChecked(true);
+    radios[0]->SetChecked(true);
+    TWidgetInput::Clicked(radios[2]);
+    EXPECT_FALSE(radios[0]->Checked());
+    EXPECT_TRUE(radios[2]->Checked());
+    EXPECT_TRUE(radios[2]->TabStop());
+    EXPECT_FALSE(radios[0]->TabStop());
+    EXPECT_TRUE(elsewhere->Checked());
+}
+
+TEST_F(Controls, CheckBoxesCycleTheirStates) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* box = NewComponent<TCheckBox>(form);
+    box->SetParent(form);
+    int clicks = 0;
+    struct TCounter {
+        int* N;
+        void Click(TObject*) { ++*N; }
+    } counter{&clicks};
+    box->SetOnClick(TNotifyEvent::Bind<&TCounter::Click>(&counter));
+    std::vector<TCheckBoxState> seen;
+    for (int i = 0; i < 2; ++i) {
+        TWidgetInput::Clicked(box);
+        seen.push_back(box->State());
+    }
+    box->SetAllowGrayed(true);
+    for (int i = 0; i < 3; ++i) {
+        TWidgetInput::Clicked(box);
+        seen.push_back(box->State());
+    }
+    EXPECT_EQ(seen, (std::vector<TCheckBoxState>{cbChecked, cbUnchecked, cbGrayed, cbChecked, cbUnchecked}));
+    EXPECT_EQ(clicks, 5);
+}
+
+TEST_F(Controls, ComboAndListBoxesTrackTheirItems) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* combo = NewComponent<TComboBox>(form);
+    combo->SetParent(form);
+    combo->Items()->SetText("one\ntwo\nthree");
+    combo->SetItemIndex(1);
+    EXPECT_EQ(combo->Text(), "two");
+    combo->SetItemIndex(7);
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    combo->SetStyle(csDropDownList);
+    combo->SetText("THREE");
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Text(), "three");
+    int changes = 0;
+    struct TCounter {
+        int* N;
+        void Change(TObject*) { ++*N; }
+    } counter{&changes};
+    combo->SetOnChange(TNotifyEvent::Bind<&TCounter::Change>(&counter));
+    EXPECT_TRUE(TWidgetInput::ItemSelected(combo, 0));
+    EXPECT_FALSE(TWidgetInput::ItemSelected(combo, 3));
+    EXPECT_EQ(changes, 1);
+    combo->Items()->Delete(2);
+    combo->Items()->Delete(1);
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    combo->Items()->Clear();
+    EXPECT_EQ(combo->ItemIndex(), -1);
+
+    auto* list = NewComponent<TListBox>(form);
+    list->SetParent(form);
+    list->Items()->SetText("a\nb\nc");
+    EXPECT_EQ(list->SelCount(), -1);
+    list->SetMultiSelect(true);
+    TWidgetInput::ItemSelected(list, 0);
+    TWidgetInput::ItemSelected(list, 2);
+    EXPECT_EQ(list->SelCount(), 2);
+    EXPECT_TRUE(list->Selected(2));
+    TWidgetInput::ItemSelected(list, 0);
+    EXPECT_FALSE(list->Selected(0));
+    EXPECT_THROW(list->Selected(3), EListError);
+}
+
+TEST_F(Controls, EditsTakeTypedTextWithinTheirLimits) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* edit = NewComponent<TEdit>(form);
+    edit->SetParent(form);
+    edit->SetMaxLength(5);
+    edit->SetCharCase(ecUpperCase);
+    EXPECT_TRUE(edit->UserInsert("ab"));
+    EXPECT_TRUE(edit->UserInsert("中文")); // only one double-byte character still fits
+    EXPECT_EQ(edit->Text(), "AB中");
+    EXPECT_TRUE(edit->UserInsert("x"));
+    EXPECT_FALSE(edit->UserInsert("y"));
+    EXPECT_EQ(edit->Text(), "AB中X");
+    EXPECT_TRUE(edit->UserBackspace());
+    EXPECT_TRUE(edit->UserBackspace()); // the double-byte character goes as a whole
+    EXPECT_EQ(edit->Text(), "AB");
+    edit->SetSelStart(1);
+    edit->SetSelLength(1);
+    EXPECT_EQ(edit->SelText(), "B");
+    edit->SetSelText("yz");
+    EXPECT_EQ(edit->Text(), "AYZ");
+    EXPECT_EQ(edit->SelStart(), 3);
+    edit->SetReadOnly(true);
+    EXPECT_FALSE(edit->UserInsert("q"));
+
+    auto* memo = NewComponent<TMemo>(form);
+    memo->SetParent(form);
+    memo->Lines()->Add("first");
+    memo->Lines()->Add("second");
+    EXPECT_EQ(memo->Text(), "first\r\nsecond");
+    memo->SetText("x\r\ny\r\nz");
+    EXPECT_EQ(memo->Lines()->Count(), 3);
+    memo->SetCaretPos(Point(0, 2));
+    EXPECT_EQ(memo->CaretPos(), Point(0, 2));
+    EXPECT_EQ(memo->SelStart(), 6);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/FormReader.h"
+#include "tests/platform/vcl/TestForms.h"
+
+namespace {
+
+using FormReader = VclTest;
+
+// Descriptions are UTF-8; literals in this file are GB2312 unless written as u8.
+AnsiString Utf8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+AnsiString HexOf(const std::vector<Byte>& bytes) {
+    AnsiString hex;
+    for (Byte b : bytes)
+        hex += IntToHex(b, 2);
+    return hex;
+}
+
+TEST_F(FormReader, ReadsEveryKindOfValue) {
+    TBitmap glyph;
+    glyph.SetSize(2, 1);
+    glyph.SetPixel(1, 0, clRed);
+    std::vector<Byte> data = glyph.SaveToBytes();
+    std::vector<Byte> streamed = {Byte(data.size()), Byte(data.size() >> 8), 0, 0};
+    streamed.insert(streamed.end(), data.begin(), data.end());
+
+    TGadgetRoot root(nullptr);
+    ReadComponentText(&root,
+                      Utf8(u8"object Root: TGadgetRoot\n"
+                           "  object gadget: TGadget\n"
+                           "    Count = -12\n"
+                           "    Letter = 'q'\n"
+                           "    Mode = gmFast\n"
+                           "    Active = True\n"
+                           "    Styles = [fsBold, fsUnderline]\n"
+                           "    Ratio = 1.25e2\n"
+                           u8"    Title = '中''文'#13#10 +\n"
+                           u8"      'more'#$4E2D\n"
+                           "    Shade = clBtnShadow\n"
+                           "    Font.Name = 'Tahoma'\n"
+                           "    Font.Height = $10\n"
+                           u8"    Lines.Strings = (\n"
+                           u8"      'one'\n"
+                           u8"      '二')\n"
+                           "    Items = <\n"
+                           "      item\n"
+                           "        Caption = 'first'\n"
+                           "        Width = 80\n"
+                           "      end\n"
+                           "      item\n"
+                           "        Caption = 'second'\n"
+                           "      end>\n"
+                           u8"    Glyph.Data = {\n"
+                           u8"      ") +
+                          HexOf(streamed) +
+                          "}\n"
+                          "    Buddy = other\n"
+                          "    OnPing = GadgetPing\n"
+                          "    OnCount = GadgetCount\n"
+                          "  end\n"
+                          "  object other: TGadget\n"
+                          "  end\n"
+                          "end\n",
+                      "gadget.dfm");
+    auto* g = static_cast<TGadget*>(root.FindComponent("gadget"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(root.Name(), "Root");
+    EXPECT_EQ(g->Count(), -12);
+    EXPECT_EQ(g->Letter(), 'q');
+    EXPECT_EQ(g->Mode(), gmFast);
+    EXPECT_TRUE(g->Active());
+    EXPECT_EQ(g->Styles(), (TFontStyles{fsBold, fsUnderline}));
+    EXPECT_DOUBLE_EQ(g->Ratio(), 125.0);
+    EXPECT_EQ(g->Title(), "中'文\r\nmore中");
+    EXPECT_EQ(g->Shade(), clBtnShadow);
+    EXPECT_EQ(g->Font()->Name(), "Tahoma");
+    EXPECT_EQ(g->Font()->Height(), 16);
+    EXPECT_EQ(g->Lines()->Text(), "one\r\n二\r\n");
+    ASSERT_EQ(g->Items()->Count(), 2);
+    EXPECT_EQ(static_cast<TGadgetItem*>(g->Items()->Items(0))->Width(), 80);
+    EXPECT_EQ(static_cast<TGadgetItem*>(g->Items()->Items(1))->Caption(), "second");
+    EXPECT_EQ(g->Glyph()->Width(), 2);
+    EXPECT_EQ(g->Glyph()->Pixel(1, 0), clRed);
+    EXPECT_EQ(g->Buddy(), root.FindComponent("other"));
+    g->OnPing()(g);
+    g->OnCount()(g, 4);
+    EXPECT_EQ(EventLog, (std::vector<AnsiString>{"ping", "count 4"}));
+}
+
+struct TBrokenCase {
+    const char* What;
+    const char* Text;
+    int Line;
+    const char* Mentions;
+};
+
+TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
+    const TBrokenCase cases[] = {
+        {"unterminated string",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Title = 'abc\n  end\nend\n", 3,
+         "Unterminated string"},
+        {"unknown class", "object Root: TGadgetRoot\n  object g: TNoSuchGadget\n  end\nend\n", 2,
+         "TNoSuchGadget"},
+        {"unknown property", "object Root: TGadgetRoot\n  object g: TGadget\n\n    Colour = 3\n  end\nend\n",
+         4, "Colour"},
+        {"missing equals", "object Root: TGadgetRoot\n  object g: TGadget\n    Count 3\n  end\nend\n", 3,
+         "'='"},
+        {"missing end", "object Root: TGadgetRoot\n  object g: TGadget\n    Count = 3\n", 4, "end"},
+        {"bad set element",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Styles = [fsBold, fsHuge]\n  end\nend\n", 3,
+         "Styles"},
+        {"bad enumeration", "object Root: TGadgetRoot\n  object g: TGadget\n    Mode = gmWarp\n  end\nend\n",
+         3, "Mode"},
+        {"string for integer", "object Root: TGadgetRoot\n  object g: TGadget\n    Count = 'x'\n  end\nend\n",
+         3, "Count"},
+        {"unknown method",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    OnPing = NoSuchHandler\n  end\nend\n", 3,
+         "NoSuchHandler"},
+        {"method of another signature",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    OnPing = GadgetCount\n  end\nend\n", 3,
+         "GadgetCount"},
+        {"unknown component",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Buddy = nobody\n  end\nend\n", 3, "nobody"},
+        {"odd binary", "object Root: TGadgetRoot\n  object g: TGadget\n    Glyph.Data = {ABC}\n  end\nend\n",
+         3, "binary"},
+        {"binary that is no bitmap",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Glyph.Data = {0102}\n  end\nend\n", 3,
+         "Bitmap image is not valid"},
+        {"duplicate name",
+         "object Root: TGadgetRoot\n  object g: TGadget\n  end\n  object G: TGadget\n  end\nend\n", 4, "G"},
+        {"wrong root class", "object Root: TGadget\nend\n", 1, "TGadget"},
+        {"text after the end", "object Root: TGadgetRoot\nend\nobject\n", 3, "End of description"},
+        {"no object", "Count = 1\n", 1, "'object'"},
+        {"missing ancestor", "inherited Root: TGadgetRoot\n  inherited g: TGadget\n  end\nend\n", 2,
+         "Ancestor"},
+        {"list for a string",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Title = ('a')\n  end\nend\n", 3, "Title"},
+    };
+    for (const TBrokenCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TGadgetRoot root(nullptr);
+        try {
+            ReadComponentText(&root, c.Text, "broken.dfm");
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE(e.Message().find("broken.dfm(" + std::to_string(c.Line) + ")"), AnsiString::npos)
+                << e.Message();
+            EXPECT_NE(e.Message().find(c.Mentions), AnsiString::npos) << e.Message();
+        }
+    }
+}
+
+TEST_F(FormReader, AFormWithABrokenDescriptionIsNotMade) {
+    struct TfrmBroken : TForm {
+        KR_CLASS(TfrmBroken, TForm)
+    public:
+        using TForm::TForm;
+    };
+    RegisterFormDescription("TfrmBroken", "object frmBroken: TfrmBroken\n  Caption = \n", "TfrmBroken.dfm");
+    EXPECT_TRUE(HasFormDescription("tfrmbroken"));
+    EXPECT_THROW(NewComponent<TfrmBroken>(Application), EReadError);
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+} // namespace
