@@ -85,7 +85,8 @@ void TTabSheet::TextChanged() {
 
 // ---- TPageControl -------------------------------------------------------------------------
 
-TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
+TPageControl::TPageControl(TComponent* owner)
+    : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {
     SetBounds(0, 0, 289, 193);
     SetTabStop(true);
     SetParentColor(true);
@@ -214,8 +215,43 @@ void TPageControl::SetTabWidth(int value) {
     WidgetChanged(wcStyle);
 }
 
+void TPageControl::SetOwnerDraw(bool value) {
+    FOwnerDraw = value;
+    WidgetChanged(wcStyle);
+    Invalidate();
+}
+
+int TPageControl::TabRowHeight() const {
+    return FTabHeight > 0 ? FTabHeight : WidgetSet()->TextExtent(*Font(), "0").cy + 8;
+}
+
+TRect TPageControl::TabRect(int tabIndex) const {
+    int left = 2;
+    for (TTabSheet* p : FPages) {
+        if (!p->TabVisible()) continue;
+        int width = FTabWidth > 0 ? FTabWidth : WidgetSet()->TextExtent(*Font(), p->Caption()).cx + 12;
+        if (p->TabIndex() == tabIndex) return Bounds(left, 2, width, TabRowHeight());
+        left += width;
+    }
+    return TRect{};
+}
+
+void TPageControl::PaintSelf(TDisplayList& list) {
+    if (!FOwnerDraw) return;
+    FCanvas->SetTarget(&list, {});
+    FCanvas->SetFont(Font());
+    try {
+        for (TTabSheet* p : FPages)
+            if (p->TabVisible()) DrawTab(p->TabIndex(), TabRect(p->TabIndex()), p == FActivePage);
+    } catch (...) {
+        FCanvas->SetTarget(nullptr, {});
+        throw;
+    }
+    FCanvas->SetTarget(nullptr, {});
+}
+
 TRect TPageControl::DisplayRect() const {
-    int tab = FTabHeight > 0 ? FTabHeight : WidgetSet()->TextExtent(*Font(), "0").cy + 8;
+    int tab = TabRowHeight();
     TRect client = ClientRect();
     return Rect(4, tab + 4, std::max(client.Right - 4, 4), std::max(client.Bottom - 4, tab + 4));
 }

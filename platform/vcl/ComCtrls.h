@@ -71,6 +71,13 @@ public:
     int TabWidth() const { return FTabWidth; }
     void SetTabWidth(int value);
 
+    // Tabs drawn by the control: DrawTab runs for each visible tab when the widget set paints.
+    bool OwnerDraw() const { return FOwnerDraw; }
+    void SetOwnerDraw(bool value);
+    TCanvas* Canvas() const { return FCanvas.get(); }
+    // Where the tab at a visible-tab index stands (an empty rectangle for none): a row from
+    // the left, each tab TabWidth wide or its caption's width plus 12.
+    TRect TabRect(int tabIndex) const;
     // The area the pages fill, below the tabs.
     TRect DisplayRect() const;
     TRect AlignClientRect() const override { return DisplayRect(); }
@@ -85,6 +92,9 @@ public:
 protected:
     virtual bool CanChange();
     virtual void Change() { FOnChange(this); }
+    // Draws one tab on Canvas (owner-drawn tabs only).
+    virtual void DrawTab(int tabIndex, const TRect& rect, bool active) {}
+    void PaintSelf(TDisplayList& list) override;
     void AlignControls(TRect& rect) override;
     bool DialogKey(Word key, TShiftState shift) override; // Ctrl+Tab, Ctrl+Shift+Tab
     void Loaded() override;
@@ -94,8 +104,11 @@ private:
     void InsertPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
     void TabsChanged();
+    int TabRowHeight() const;
 
     std::vector<TTabSheet*> FPages;
+    std::unique_ptr<TControlCanvas> FCanvas;
+    bool FOwnerDraw = false;
     TTabSheet* FActivePage = nullptr;
     bool FMultiLine = false;
     int FTabHeight = 0;

@@ -879,8 +879,11 @@ void TWinControl::UpdateShowing() {
 
 void TWinControl::BoundsChanged() {
     WidgetChanged(wcBounds);
-    Perform(WM_MOVE, 0, MakeLParam(Left(), Top()));
-    Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
+    TRect old = FNotifiedBounds;
+    FNotifiedBounds = BoundsRect();
+    if (old.Left != Left() || old.Top != Top()) Perform(WM_MOVE, 0, MakeLParam(Left(), Top()));
+    if (old.Width() != Width() || old.Height() != Height())
+        Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
 }
 
 void TWinControl::Loaded() {

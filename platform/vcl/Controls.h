@@ -358,6 +358,7 @@ private:
     int FTabOrderRead = -1; // TabOrder as read, applied once the parent has loaded
     AnsiString FImeName;
     bool FShowing = false;
+    TRect FNotifiedBounds; // last announced by WM_MOVE and WM_SIZE
 };
 
 // A control drawn by the program, without a window of its own (labels, bevels, speed buttons).

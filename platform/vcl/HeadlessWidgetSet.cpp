@@ -5,11 +5,22 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/Shell.h"
 
 THeadlessWidgetSet* HeadlessWidgetSet() {
     static THeadlessWidgetSet headless;
     return &headless;
 }
+
+// The shell's properties dialog until a widget set with windows installs its own.
+int ShowHeadlessProperties(const AnsiString& file) {
+    HeadlessWidgetSet()->FPropertiesShown.push_back(file);
+    return 33;
+}
+
+namespace {
+const bool PropertiesHooked = (SetShellPropertiesHook(&ShowHeadlessProperties), true);
+} // namespace
 
 void THeadlessWidgetSet::CreateWindow(TWinControl*) {
     ++FWindowCount;
@@ -106,6 +117,7 @@ void THeadlessWidgetSet::Reset() {
     FShown.clear();
     FUpdatedWindows.clear();
     FForegroundWindows.clear();
+    FPropertiesShown.clear();
 }
 
 TWinControl* THeadlessWidgetSet::FocusedControl() {

@@ -61,6 +61,8 @@ public:
     const std::vector<HWND>& UpdatedWindows() const { return FUpdatedWindows; }
     const std::vector<HWND>& ForegroundWindows() const { return FForegroundWindows; }
     int InvalidateCount() const { return FInvalidateCount; }
+    // Files whose properties dialog ShellExecute("properties") asked for.
+    const std::vector<AnsiString>& PropertiesShown() const { return FPropertiesShown; }
 
     // The user at the keyboard and mouse. Keys go to the focused control of the active form.
     static TWinControl* FocusedControl();
@@ -76,10 +78,12 @@ public:
     static TShownModal Describe(TCustomForm& form);
 
 private:
+    friend int ShowHeadlessProperties(const AnsiString& file);
     TModalResponder FResponder;
     std::deque<TModalResult> FAnswers;
     std::vector<TShownModal> FShown;
     std::vector<HWND> FUpdatedWindows, FForegroundWindows;
+    std::vector<AnsiString> FPropertiesShown;
     HWND FFocused = 0;
     int FWindowCount = 0;
     int FChangeCount = 0;

@@ -33,7 +33,8 @@ public:
     // Called before the handle goes back to the table.
     virtual void DestroyWindow(TWinControl* control) = 0;
     virtual void Changed(TWinControl* control, TWidgetChange what) = 0;
-    // The control needs repainting; the widget set gets the picture from TWidgetInput::Paint.
+    // The control's area needs repainting; the widget set gets the picture from
+    // TWidgetInput::Paint. The control may be leaving its parent: use it only during the call.
     virtual void Invalidate(TControl* control) = 0;
     virtual void SetFocus(TWinControl* control) = 0;
     virtual TSize TextExtent(const TFont& font, const AnsiString& text) = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/win/Shell.h"
 #include "tests/platform/vcl/TestForms.h"
 
 namespace {
@@ -348,6 +349,83 @@ TEST_F(Controls, EditsTakeTypedTextWithinTheirLimits) {
     memo->SetCaretPos(Point(0, 2));
     EXPECT_EQ(memo->CaretPos(), Point(0, 2));
     EXPECT_EQ(memo->SelStart(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// Draws each tab's page caption, as an owner-drawn page control does.
+class TDrawnPages : public TPageControl {
+    KR_CLASS(TDrawnPages, TPageControl)
+public:
+    using TPageControl::TPageControl;
+    std::vector<std::pair<int, bool>> Drawn;
+
+protected:
+    void DrawTab(int tabIndex, const TRect& rect, bool active) override {
+        Drawn.emplace_back(tabIndex, active);
+        Canvas()->TextOut(rect.Left + 6, rect.Top + 4, PageOfTab(tabIndex)->Caption());
+    }
+};
+
+TEST_F(Controls, OwnerDrawnTabsSkipHiddenOnes) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* pages = new TDrawnPages(form);
+    pages->SetParent(form);
+    pages->Font()->SetHeight(-12);
+    pages->SetOwnerDraw(true);
+    const char* captions[] = {"一", "二", "三"};
+    for (const char* caption : captions) {
+        auto* sheet = NewComponent<TTabSheet>(form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    pages->Pages(1)->SetTabVisible(false);
+    EXPECT_EQ(pages->TabRect(0), Bounds(2, 2, 24, 20));
+    EXPECT_EQ(pages->TabRect(1), Bounds(26, 2, 24, 20));
+    EXPECT_TRUE(pages->TabRect(2).Empty());
+
+    TDisplayList list = TWidgetInput::Paint(pages);
+    EXPECT_EQ(pages->Drawn, (std::vector<std::pair<int, bool>>{{0, true}, {1, false}}));
+    std::vector<TDrawOp> texts;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(texts),
+                 [](const TDrawOp& op) { return op.Kind == dkText; });
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].Text, "三");
+    EXPECT_EQ(texts[1].From, Point(26 + 6, 6));
+    EXPECT_EQ(pages->DisplayRect(), Rect(4, 24, 289 - 4, 193 - 4));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, WindowCallsReachTheWidgetSet) {
+    EXPECT_TRUE(UpdateWindow(0x4242)); // a foreign window, such as the host's
+    EXPECT_FALSE(UpdateWindow(0));
+    EXPECT_TRUE(SetForegroundWindow(0x4343));
+    EXPECT_EQ(Headless().UpdatedWindows(), (std::vector<HWND>{0x4242}));
+    EXPECT_EQ(Headless().ForegroundWindows(), (std::vector<HWND>{0x4343}));
+    EXPECT_GT(ShellExecute("properties", "/opt/krv/MERX52C.dll", "", ""), 32);
+    EXPECT_EQ(Headless().PropertiesShown(), (std::vector<AnsiString>{"/opt/krv/MERX52C.dll"}));
+}
+
+TEST_F(Controls, MovesAndResizesAreAnnouncedOnlyWhenTheyHappen) {
+    struct TMoves : TWinControl {
+        using TWinControl::TWinControl;
+        int Moves = 0, Sizes = 0;
+        void WndProc(TMessage& m) override {
+            Moves += m.Msg == WM_MOVE;
+            Sizes += m.Msg == WM_SIZE;
+            TWinControl::WndProc(m);
+        }
+    } control(nullptr);
+    control.SetBounds(1, 2, 3, 4);
+    control.SetBounds(5, 2, 3, 4);
+    control.SetBounds(5, 2, 30, 4);
+    EXPECT_EQ(control.Moves, 2);
+    EXPECT_EQ(control.Sizes, 2);
 }
 
 } // namespace
