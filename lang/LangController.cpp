@@ -1,0 +1,164 @@
+#include "lang/LangController.h"
+
+#include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "runtime/SchedraIni.h"
+
+KR_PUBLISH(TLanguageController, KR_PROP(TLanguageController, PackageFile),
+           KR_PROP(TLanguageController, PackageText), KR_PROP(TLanguageController, ExcludeControls),
+           KR_PROP(TLanguageController, Active), KR_PROP(TLanguageController, BeforeLoadComponent),
+           KR_PROP(TLanguageController, AfterLoadComponent), KR_PROP(TLanguageController, BeforeClose),
+           KR_PROP(TLanguageController, BeforeOpen), KR_PROP(TLanguageController, AfterOpen),
+           KR_PROP(TLanguageController, AfterClose));
+KR_PUBLISH(TKrLangController, KR_PROP(TKrLangController, DesignType),
+           KR_PROP(TKrLangController, LangPackageName));
+
+namespace {
+
+AnsiString LangFolder(const TSchedraIni& ini) {
+    const AnsiString code = CodePageToLangCode(ini.UICodePage());
+    if (code.empty()) return AnsiString();
+    const AnsiString folder = BasePathOf(ini) + "MultiLanguage/" + code + "/";
+    return DirectoryExists(folder) ? folder : AnsiString();
+}
+
+unsigned InterfaceCodePage(const TSchedraIni& ini) {
+    const int codePage = StrToIntDef(ini.UICodePage(), 0);
+    return codePage > 0 && IsValidCodePage(codePage) ? codePage : CP_ACP;
+}
+
+AnsiString ReadLangMsg(const AnsiString& fileName, const AnsiString& key, const AnsiString& defaultText,
+                       unsigned codePage) {
+    if (!FileExists(fileName)) return defaultText;
+    try {
+        TXMLDocument document;
+        if (!document.Load(fileName)) return defaultText;
+        const TXMLNode root = document.DocumentElement();
+        if (!root) return defaultText;
+        const TXMLNode message = root.SelectSingleNode(AnsiToWide(Format("//%s/@%s", {key, "Msg"})));
+        return message ? message.TextA(codePage) : defaultText;
+    } catch (const std::exception&) {
+        return defaultText;
+    }
+}
+
+} // namespace
+
+// ---- TLanguageController ------------------------------------------------------------------
+
+TLanguageController::TLanguageController(TComponent* owner)
+    : TComponent(owner), FExcludeControls(std::make_unique<TStringList>()),
+      FPackageText(std::make_unique<TStringList>()) {
+    FPackageText->SetOnChange(TNotifyEvent::Bind<&TLanguageController::PackageTextChanged>(this));
+}
+
+TLanguageController::~TLanguageController() = default;
+
+void TLanguageController::SetPackageFile(const AnsiString& value) {
+    if (value == FPackageFile) return;
+    FPackageFile = value;
+    FPackageText->Clear();
+    SetActive(false);
+}
+
+void TLanguageController::PackageTextChanged(TObject*) {
+    if (ComponentState().Contains(csLoading)) return;
+    if (FPackageText->Count() > 0) FPackageFile.clear();
+    SetActive(false);
+}
+
+void TLanguageController::SetExcludeControls(TStrings* value) {
+    if (value)
+        FExcludeControls->Assign(value);
+    else
+        FExcludeControls->Clear();
+    if (FReader) FReader->SetExcludeControls(FExcludeControls.get());
+}
+
+bool TLanguageController::Active() const {
+    return FDocument && FDocument->DocumentElement();
+}
+
+void TLanguageController::SetActive(bool value) {
+    if (ComponentState().Contains(csLoading)) {
+        FPendingActive = value;
+        return;
+    }
+    if (value == Active()) return;
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TLanguageController::Loaded() {
+    TComponent::Loaded();
+    SetActive(FPendingActive);
+}
+
+TLangReader* TLanguageController::Reader() const {
+    if (!Active()) throw LanguageControllerError("No active LanguageController!");
+    return FReader.get();
+}
+
+void TLanguageController::Open() {
+    DoBeforeOpen();
+    FDocument.reset();
+    FReader.reset();
+    TXMLDocument document;
+    if (FPackageText->Count() > 0)
+        document.LoadXML(FPackageText->Text());
+    else if (FPackageFile.empty())
+        throw LanguageControllerError(Format("Cannot Find File %s!", {FPackageFile}));
+    else
+        document.Load(FPackageFile);
+    if (document.ParseError().ErrorCode() != 0)
+        throw LanguageControllerError(document.ParseError().ReasonA());
+    FDocument = document;
+    FReader = std::make_unique<TLangReader>(document, TextCodePage());
+    FReader->SetExcludeControls(FExcludeControls.get());
+    FReader->SetBeforeLoadComponent(FBeforeLoadComponent);
+    FReader->SetAfterLoadComponent(FAfterLoadComponent);
+    DoAfterOpen();
+}
+
+void TLanguageController::Close() {
+    DoBeforeClose();
+    FDocument.reset();
+    FReader.reset();
+    DoAfterClose();
+}
+
+// ---- TKrLangController --------------------------------------------------------------------
+
+void TKrLangController::SetLangPackageName(const AnsiString& value) {
+    if (value == FLangPackageName) return;
+    FLangPackageName = value;
+    SetPackageFile(GetLangFolder(FDesignType) + value + ".Lng");
+}
+
+unsigned TKrLangController::TextCodePage() const {
+    return InterfaceCodePage(*ReadSchedraIni(FDesignType));
+}
+
+// ---- Packages -----------------------------------------------------------------------------
+
+AnsiString CodePageToLangCode(const AnsiString& codePage) {
+    static const struct {
+        const char* CodePage;
+        const char* Code;
+    } codes[] = {{"936", "CHS"}, {"950", "CHT"}, {"437", "ENG"}};
+    for (const auto& c : codes)
+        if (codePage == c.CodePage) return c.Code;
+    return AnsiString();
+}
+
+AnsiString GetLangFolder(TDesignType designType) {
+    return LangFolder(*ReadSchedraIni(designType));
+}
+
+AnsiString GetLangString(TDesignType designType, const AnsiString& packageName, const AnsiString& key,
+                         const AnsiString& defaultText) {
+    const std::unique_ptr<TSchedraIni> ini = ReadSchedraIni(designType);
+    return ReadLangMsg(LangFolder(*ini) + packageName + ".Lng", key, defaultText, InterfaceCodePage(*ini));
+}

@@ -1,0 +1,415 @@
+#include "lang/LangController.h"
+
+#include "lang/PropertyPath.h"
+#include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/lang/LangTest.h"
+
+namespace {
+
+class TfrmLangBase : public TForm {
+    KR_CLASS(TfrmLangBase, TForm)
+public:
+    using TForm::TForm;
+};
+
+class TfrmLangChild : public TfrmLangBase {
+    KR_CLASS(TfrmLangChild, TfrmLangBase)
+public:
+    using TfrmLangBase::TfrmLangBase;
+};
+
+class LangControllerTest : public TLangTest {
+protected:
+    void SetUp() override {
+        TLangTest::SetUp();
+        Configure("936", "936");
+        Form.reset(NewComponent<TfrmLangChild>(nullptr));
+        Form->SetName("frmTest");
+        Form->SetCaption("Form");
+        btnOk = Add<TButton>("btnOk");
+        lblName = Add<TLabel>("lblName");
+        memNote = Add<TMemo>("memNote");
+        memNote->Lines()->SetText("first");
+        cboKind = Add<TComboBox>("cboKind");
+        cboKind->Items()->SetText("one\r\ntwo\r\nthree");
+        cboKind->SetItemIndex(1);
+        Controller = NewComponent<TKrLangController>(Form.get());
+        Controller->SetName("LangController");
+    }
+
+    template <class T> T* Add(const char* name, TComponent* owner = nullptr) {
+        T* control = NewComponent<T>(owner ? owner : Form.get());
+        control->SetName(name);
+        control->SetParent(Form.get());
+        return control;
+    }
+
+    // A package file under app/MultiLanguage/<code>/, its text written in codePage under a
+    // declaration naming encoding.
+    void WritePackage(const char* code, const char* name, const std::u16string& xml,
+                      unsigned codePage = CP_UTF8, const char16_t* encoding = u"UTF-8") {
+        const std::u16string text =
+            u"<?xml version=\"1.0\" encoding=\"" + std::u16string(encoding) + u"\"?>" + xml;
+        WriteFile(Folder / "app" / "MultiLanguage" / code / (std::string(name) + ".Lng"),
+                  WideCharToMultiByte(codePage, text));
+    }
+
+    void Apply(const AnsiString& packageXml) {
+        Controller->PackageText()->SetText(packageXml);
+        Controller->SetActive(true);
+        Controller->Reader()->LoadComponent(Form.get());
+    }
+
+    // As the base form applies its class chain: the most basic class first, each package only
+    // when its file exists.
+    void ApplyClassChain() {
+        std::vector<AnsiString> names;
+        for (TClass c = Form->ClassType(); c != TForm::StaticClass(); c = c->Parent)
+            names.insert(names.begin(), c->Name);
+        for (const AnsiString& name : names) {
+            Controller->SetLangPackageName(name);
+            if (!FileExists(Controller->PackageFile())) continue;
+            Controller->SetActive(true);
+            Controller->Reader()->LoadComponent(Form.get());
+        }
+    }
+
+    TOwned<TfrmLangChild> Form;
+    TButton* btnOk = nullptr;
+    TLabel* lblName = nullptr;
+    TMemo* memNote = nullptr;
+    TComboBox* cboKind = nullptr;
+    TKrLangController* Controller = nullptr;
+};
+
+// ---- Folders and codes ------------------------------------------------------------------------
+
+TEST(LangCodeTest, CodePageToLangCode) {
+    const struct {
+        const char* CodePage;
+        const char* Code;
+    } cases[] = {{"936", "CHS"}, {"950", "CHT"}, {"437", "ENG"}, {"1252", ""}, {"", ""}, {" 936", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePageToLangCode(c.CodePage), c.Code) << c.CodePage;
+}
+
+TEST_F(TLangTest, GetLangFolderByInterfaceCodePage) {
+    const struct {
+        const char* Acp;
+        const char* UI;
+        const char* Existing;
+        const char* Expected; // below app/
+    } cases[] = {
+        {"936", "936", "CHS", "MultiLanguage/CHS/"},
+        {"936", "950", "CHT", "MultiLanguage/CHT/"},
+        {"1252", "437", "ENG", "MultiLanguage/ENG/"},
+        {"936", "936", "CHT", nullptr},
+        {"936", "1252", "ENG", nullptr},
+        {"936", "65001", "CHS", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(Folder / "app");
+        Configure(c.Acp, c.UI);
+        std::filesystem::create_directories(Folder / "app" / "MultiLanguage" / c.Existing);
+        EXPECT_EQ(GetLangFolder(dtClient), c.Expected ? Base + c.Expected : AnsiString())
+            << c.UI << " " << c.Existing;
+    }
+}
+
+TEST_F(TLangTest, GetLangFolderOfTheServerReadsTheServerFile) {
+    Configure("936", "936");
+    WriteFile(Folder / "app" / "SchedraS.ini", "[CodePage]\nUICodePage=950\n");
+    std::filesystem::create_directories(Folder / "app" / "MultiLanguage" / "CHT");
+    EXPECT_EQ(GetLangFolder(dtServer), Base + "MultiLanguage/CHT/");
+    EXPECT_EQ(GetLangFolder(dtClient), "");
+}
+
+TEST_F(LangControllerTest, LangPackageNameNamesTheFileInTheLanguageFolder) {
+    std::filesystem::create_directories(Folder / "app" / "MultiLanguage" / "CHS");
+    Controller->SetLangPackageName("TfrmBaseGene");
+    EXPECT_EQ(Controller->PackageFile(), Base + "MultiLanguage/CHS/TfrmBaseGene.Lng");
+    std::filesystem::remove_all(Folder / "app" / "MultiLanguage");
+    Controller->SetLangPackageName("TKRForm");
+    EXPECT_EQ(Controller->PackageFile(), "TKRForm.Lng") << "no folder: the bare file name";
+}
+
+// ---- Applying packages ------------------------------------------------------------------------
+
+TEST_F(LangControllerTest, RootAppliesToTheFormAndElementsToComponentsByName) {
+    Apply("<Root Caption='X'><Group><btnOk Caption='Y' Hint='Z'/></Group><btnOk Caption='second'/>"
+          "<lblName Font.Name='Arial'/><memNote Lines_3='abc'/></Root>");
+    EXPECT_EQ(Form->Caption(), "X");
+    EXPECT_EQ(btnOk->Caption(), "Y") << "the first element of that name, wherever it stands";
+    EXPECT_EQ(btnOk->Hint(), "Z");
+    EXPECT_EQ(lblName->Font()->Name(), "Arial");
+    EXPECT_NE(Form->Font()->Name(), "Arial");
+    EXPECT_NE(btnOk->Font()->Name(), "Arial");
+    ASSERT_EQ(memNote->Lines()->Count(), 4);
+    EXPECT_EQ(memNote->Lines()->Text(), "first\r\n\r\n\r\nabc\r\n");
+}
+
+TEST_F(LangControllerTest, TheFormsOwnElementAppliesAfterTheRoot) {
+    Apply("<Root Caption='root' Hint='h'><frmTest Caption='own'/></Root>");
+    EXPECT_EQ(Form->Caption(), "own");
+    EXPECT_EQ(Form->Hint(), "h");
+}
+
+TEST_F(LangControllerTest, ComboBoxKeepsItsSelectionWhenItsItemsAreReplaced) {
+    Apply("<Root><cboKind Items_0='Eins' Items_1='Zwei' Items_2='Drei'/></Root>");
+    EXPECT_EQ(cboKind->Items()->Text(), "Eins\r\nZwei\r\nDrei\r\n");
+    EXPECT_EQ(cboKind->ItemIndex(), 1);
+    Apply("<Root><cboKind Items.Text='replaced'/></Root>");
+    EXPECT_EQ(cboKind->ItemIndex(), 1) << "a text without a line number sets nothing";
+    EXPECT_EQ(cboKind->Items()->Count(), 3);
+}
+
+TEST_F(LangControllerTest, ExcludedNamesAreSkippedButWhatTheyOwnIsNot) {
+    auto* holder = NewComponent<TComponent>(Form.get());
+    holder->SetName("holder");
+    auto* inner = Add<TButton>("btnInner", holder);
+    Controller->ExcludeControls()->SetText("  HOLDER \r\nlblname");
+    Apply("<Root Caption='X'><holder Tag='5'/><btnInner Caption='inner'/><lblName Caption='L'/>"
+          "<btnOk Caption='ok'/></Root>");
+    EXPECT_EQ(holder->Tag(), 0);
+    EXPECT_EQ(inner->Caption(), "inner");
+    EXPECT_EQ(lblName->Caption(), "");
+    EXPECT_EQ(btnOk->Caption(), "ok");
+    Controller->SetExcludeControls(nullptr);
+    Controller->Reader()->LoadComponent(Form.get());
+    EXPECT_EQ(holder->Tag(), 5) << "an open reader takes the new names";
+    EXPECT_EQ(lblName->Caption(), "L");
+}
+
+TEST_F(LangControllerTest, PackagesAlongTheClassChainTheDerivedOneWins) {
+    WritePackage("CHS", "TfrmLangBase", u"<P Caption='base' Hint='base hint'><btnOk Caption='base ok'/></P>");
+    WritePackage("CHS", "TfrmLangChild", u"<P Caption='child'><lblName Caption='child label'/></P>");
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), "child");
+    EXPECT_EQ(Form->Hint(), "base hint");
+    EXPECT_EQ(btnOk->Caption(), "base ok");
+    EXPECT_EQ(lblName->Caption(), "child label");
+}
+
+TEST_F(LangControllerTest, MissingPackagesLeaveTheFormAsDesigned) {
+    std::filesystem::create_directories(Folder / "app" / "MultiLanguage" / "CHS");
+    btnOk->SetCaption("OK");
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), "Form");
+    EXPECT_EQ(btnOk->Caption(), "OK");
+    EXPECT_FALSE(Controller->Active());
+}
+
+TEST_F(LangControllerTest, ABig5PackageRelabelsABig5Interface) {
+    Configure("936", "950");
+    WritePackage("CHT", "TfrmLangChild",
+                 u"<P Caption='報表'><btnOk Caption='確定' Hint='條件'/><msg Msg='簡體'/></P>", 950, u"Big5");
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), Big5(u"報表"));
+    EXPECT_EQ(btnOk->Caption(), Big5(u"確定"));
+    EXPECT_EQ(btnOk->Hint(), Big5(u"條件"));
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), Big5(u"簡體"));
+}
+
+TEST_F(LangControllerTest, AGBPackageRelabelsAGBInterface) {
+    WritePackage("CHS", "TfrmLangChild", u"<P Caption='报表'><btnOk Caption='确定'/></P>", 936, u"GB2312");
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), GB(u"报表"));
+    EXPECT_EQ(btnOk->Caption(), GB(u"确定"));
+}
+
+TEST_F(LangControllerTest, LoadEventsSeeEachComponentWithItsElement) {
+    struct TRecorder {
+        std::vector<std::string> Calls;
+        void Before(TComponent* c, const TXMLNode& n) {
+            Calls.push_back("before " + c->Name() + " " + WideToAnsi(n.NodeName()));
+        }
+        void After(TComponent* c, const TXMLNode& n) {
+            Calls.push_back("after " + c->Name() + " " + WideToAnsi(n.NodeName()));
+        }
+    } recorder, late;
+    Controller->SetBeforeLoadComponent(TLoadComponentEvent::Bind<&TRecorder::Before>(&recorder));
+    Controller->SetAfterLoadComponent(TLoadComponentEvent::Bind<&TRecorder::After>(&recorder));
+    Controller->PackageText()->SetText("<Root><btnOk Caption='Y'/></Root>");
+    Controller->SetActive(true);
+    // The reader keeps the handlers it was given when the package opened.
+    Controller->SetBeforeLoadComponent(TLoadComponentEvent::Bind<&TRecorder::Before>(&late));
+    Controller->Reader()->LoadComponent(Form.get());
+    EXPECT_EQ(recorder.Calls, (std::vector<std::string>{"before frmTest Root", "after frmTest Root",
+                                                        "before btnOk btnOk", "after btnOk btnOk"}));
+    EXPECT_TRUE(late.Calls.empty());
+}
+
+TEST_F(LangControllerTest, OpenAndCloseNotifications) {
+    struct TRecorder {
+        std::vector<std::string> Calls;
+        void BeforeOpen(TObject*) { Calls.push_back("BeforeOpen"); }
+        void AfterOpen(TObject*) { Calls.push_back("AfterOpen"); }
+        void BeforeClose(TObject*) { Calls.push_back("BeforeClose"); }
+        void AfterClose(TObject*) { Calls.push_back("AfterClose"); }
+    } r;
+    Controller->SetBeforeOpen(TNotifyEvent::Bind<&TRecorder::BeforeOpen>(&r));
+    Controller->SetAfterOpen(TNotifyEvent::Bind<&TRecorder::AfterOpen>(&r));
+    Controller->SetBeforeClose(TNotifyEvent::Bind<&TRecorder::BeforeClose>(&r));
+    Controller->SetAfterClose(TNotifyEvent::Bind<&TRecorder::AfterClose>(&r));
+    Controller->PackageText()->SetText("<Root/>");
+    Controller->SetActive(true);
+    Controller->SetActive(true);
+    Controller->SetPackageFile("other.Lng");
+    Controller->SetActive(false);
+    EXPECT_EQ(r.Calls, (std::vector<std::string>{"BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose"}));
+}
+
+TEST_F(LangControllerTest, PackageFileAndPackageTextReplaceEachOther) {
+    Controller->SetPackageFile("a.Lng");
+    Controller->PackageText()->SetText("<Root/>");
+    EXPECT_EQ(Controller->PackageFile(), "");
+    Controller->SetActive(true);
+    ASSERT_TRUE(Controller->Active());
+    Controller->SetPackageFile("b.Lng");
+    EXPECT_FALSE(Controller->Active());
+    EXPECT_EQ(Controller->PackageText()->Count(), 0);
+    EXPECT_EQ(Controller->PackageFile(), "b.Lng");
+    Controller->SetActive(false);
+    Controller->PackageText()->SetText("<Root/>");
+    Controller->SetActive(true);
+    Controller->PackageText()->SetText("<Other/>");
+    EXPECT_FALSE(Controller->Active()) << "a changed text closes the package";
+}
+
+TEST_F(LangControllerTest, ActiveReadFromAFormFileOpensAfterLoading) {
+    TOwned<TForm> form(NewComponent<TForm>(nullptr));
+    ReadComponentText(form.get(),
+                      "object frmRead: TForm\n"
+                      "  Caption = 'Read'\n"
+                      "  object LangController: TLanguageController\n"
+                      "    PackageFile = 'kept.Lng'\n"
+                      "    PackageText.Strings = (\n"
+                      "      '<Root Caption=\"Packaged\"/>')\n"
+                      "    Active = True\n"
+                      "  end\n"
+                      "end\n",
+                      "test.dfm");
+    auto* controller = static_cast<TLanguageController*>(form->FindComponent("LangController"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->Active());
+    EXPECT_EQ(controller->PackageFile(), "kept.Lng") << "the text read from the form file clears nothing";
+    controller->Reader()->LoadComponent(form.get());
+    EXPECT_EQ(form->Caption(), "Packaged");
+}
+
+// ---- Failures -----------------------------------------------------------------------------------
+
+TEST_F(LangControllerTest, OpeningFailuresRaiseLanguageControllerError) {
+    const struct {
+        const char* Name;
+        const char* File;
+        const char* Text;
+        const char* Message; // nullptr: the parser's reason, whatever its words
+    } cases[] = {
+        {"nothing to open", "", "", "Cannot Find File !"},
+        {"missing file", "missing.Lng", "", nullptr},
+        {"broken text", "", "<Root><btnOk Caption='x'></Root>", nullptr},
+        {"not XML at all", "", "Caption=X", nullptr},
+    };
+    for (const auto& c : cases) {
+        Controller->SetActive(false);
+        Controller->SetPackageFile(c.File);
+        Controller->PackageText()->SetText(c.Text);
+        try {
+            Controller->SetActive(true);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const LanguageControllerError& e) {
+            if (c.Message)
+                EXPECT_EQ(e.Message(), c.Message) << c.Name;
+            else
+                EXPECT_FALSE(e.Message().empty()) << c.Name;
+        }
+        EXPECT_FALSE(Controller->Active()) << c.Name;
+        EXPECT_THROW(Controller->Reader(), LanguageControllerError) << c.Name;
+    }
+}
+
+TEST_F(LangControllerTest, ReaderWhileClosed) {
+    try {
+        Controller->Reader();
+        FAIL();
+    } catch (const LanguageControllerError& e) {
+        EXPECT_EQ(e.Message(), "No active LanguageController!");
+    }
+}
+
+TEST_F(LangControllerTest, ABadAttributeDoesNotStopTheRest) {
+    Apply("<Root><btnOk Nope='1' Font.Nope='2' Nope.Caption='3' Visible='perhaps' Caption='Y' "
+          "Lines_9999999='x'/>"
+          "<memNote Lines_99999999='x' Lines_-1='y'/><lblName Width='wide' Tag='7'/></Root>");
+    EXPECT_EQ(btnOk->Caption(), "Y");
+    EXPECT_TRUE(btnOk->Visible());
+    EXPECT_EQ(memNote->Lines()->Count(), 1);
+    EXPECT_EQ(lblName->Tag(), 7);
+}
+
+// ---- Messages by key ----------------------------------------------------------------------------
+
+TEST_F(LangControllerTest, GetLangStringFallsBackToTheDefault) {
+    WritePackage("CHS", "TfrmBaseGene",
+                 u"<P><sProjNameEmpty Msg='方案名称不可空白!'/><sNoMsg Caption='x'/></P>", 936, u"GB2312");
+    WriteFile(Folder / "app" / "MultiLanguage" / "CHS" / "TBroken.Lng", "<P><sKey Msg='x'></P>");
+    const struct {
+        const char* Package;
+        const char* Key;
+        AnsiString Expected;
+    } cases[] = {
+        {"TfrmBaseGene", "sProjNameEmpty", GB(u"方案名称不可空白!")},
+        {"TfrmBaseGene", "sNoMsg", "default"},
+        {"TfrmBaseGene", "sMissing", "default"},
+        {"TfrmBaseGene", "bad key]", "default"},
+        {"TBroken", "sKey", "default"},
+        {"TNoSuchPackage", "sProjNameEmpty", "default"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetLangString(dtClient, c.Package, c.Key, "default"), c.Expected)
+            << c.Package << " " << c.Key;
+}
+
+// ---- Property paths -----------------------------------------------------------------------------
+
+TEST_F(LangControllerTest, SetPropertyPathConvertsTextByPropertyType) {
+    const struct {
+        const char* Path;
+        Variant Value;
+        bool Result;
+    } cases[] = {
+        {"Font.Color", "clRed", true},
+        {"Color", " clBtnFace ", true},
+        {"Tag", "120", true},
+        {"Alignment", " taCenter ", true},
+        {"Font.Style", "[fsBold,fsItalic]", true},
+        {"Cursor", "crHandPoint", true},
+        {"Layout", 1, true},
+        {"Font.Name", "Tahoma", true},
+        {"Nope", "1", false},
+        {"Font.Nope", "1", false},
+        {"Nope.Name", "1", false},
+        {"Tag", "wide", false},
+        {"Alignment", "taNowhere", false},
+        {"Font", "Arial", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetPropertyPath(lblName, c.Path, c.Value), c.Result) << c.Path;
+    EXPECT_EQ(lblName->Font()->Color(), clRed);
+    EXPECT_EQ(lblName->Color(), clBtnFace);
+    EXPECT_EQ(lblName->Tag(), 120);
+    EXPECT_EQ(lblName->Alignment(), taCenter);
+    EXPECT_EQ(lblName->Font()->Style(), (TFontStyles{fsBold, fsItalic}));
+    EXPECT_EQ(lblName->Cursor(), crHandPoint);
+    EXPECT_EQ(lblName->Layout(), tlCenter);
+    EXPECT_EQ(lblName->Font()->Name(), "Tahoma");
+    EXPECT_EQ(GetObjectProperty(lblName, "Font"), lblName->Font());
+    EXPECT_EQ(GetObjectProperty(lblName, "Caption"), nullptr);
+    EXPECT_EQ(GetObjectProperty(lblName, "Nope"), nullptr);
+}
+
+} // namespace
