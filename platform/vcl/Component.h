@@ -53,6 +53,10 @@ public:
     // Sets csDestroying on this component and everything it owns.
     void Destroying();
 
+    // The form reader tells a component the one it is nested in when that one is not a windowed
+    // control parenting it (menu items in their menu, fields in their data set).
+    virtual void SetParentComponent(TComponent* parent) {}
+
     // Asks component to tell this one, through Notification(opRemove), when it goes away.
     void FreeNotification(TComponent* component);
     void RemoveFreeNotification(TComponent* component);

@@ -446,7 +446,10 @@ void TReader::ReadObject(TComponent* parent, bool isRoot) {
         }
         auto* control = dynamic_cast<TControl*>(comp);
         auto* parentControl = dynamic_cast<TWinControl*>(parent);
-        if (control && parentControl) control->SetParent(parentControl);
+        if (control && parentControl)
+            control->SetParent(parentControl);
+        else if (parent)
+            comp->SetParentComponent(parent);
     }
     for (;;) {
         if (AtEnd()) Error("'end' expected");
