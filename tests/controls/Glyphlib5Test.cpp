@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Graphics.h"
+#include "tests/controls/ControlsTestSupport.h"
 
 namespace {
 
@@ -37,30 +33,15 @@ TEST(Glyphlib5Test, NumbersWithoutAPictureLoadNothing) {
 
 class Glyphlib5FolderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::remove_all(FFolder);
-        ForceDirectories(FFolder);
-        setenv("KRV_GLYPHLIB5_DIR", FFolder.c_str(), 1);
-    }
-    void TearDown() override { unsetenv("KRV_GLYPHLIB5_DIR"); }
-    void Write(const AnsiString& name, const AnsiString& bytes) {
-        FILE* f = std::fopen((FFolder + "/" + name).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    // kr_test points TMPDIR at the test's scratch folder.
-    AnsiString FFolder =
-        AnsiString(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/glyphlib5-test";
+    TPictureFolder Folder;
 };
 
 TEST_F(Glyphlib5FolderTest, OnlyFourDigitBitmapNamesCount) {
     EXPECT_EQ(GetMaxBmpID(), 0);
-    TBitmap picture;
-    picture.SetSize(46, 23);
-    picture.SaveToFile(FFolder + "/0012.bmp");
-    Write("99.bmp", "x");
-    Write("0500.txt", "x");
-    Write("12345.bmp", "x");
+    Folder.Picture(12, 46, 23);
+    Folder.Write("99.bmp", "x");
+    Folder.Write("0500.txt", "x");
+    Folder.Write("12345.bmp", "x");
     EXPECT_EQ(GetMaxBmpID(), 12);
     TBitmap bitmap;
     ASSERT_TRUE(LoadBmp(&bitmap, 12));
@@ -68,7 +49,7 @@ TEST_F(Glyphlib5FolderTest, OnlyFourDigitBitmapNamesCount) {
 }
 
 TEST_F(Glyphlib5FolderTest, ADamagedPictureRaises) {
-    Write("0003.bmp", "BM not really a bitmap");
+    Folder.Write("0003.bmp", "BM not really a bitmap");
     TBitmap bitmap;
     EXPECT_THROW(LoadBmp(&bitmap, 3), EInvalidGraphic);
 }
