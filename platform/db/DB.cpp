@@ -122,6 +122,10 @@ void TField::SetDataSet(TDataSet* dataSet) {
     if (dataSet) dataSet->AddField(this);
 }
 
+void TField::SetParentComponent(TComponent* parent) {
+    if (auto* dataSet = dynamic_cast<TDataSet*>(parent)) SetDataSet(dataSet);
+}
+
 void TField::SetFieldName(const AnsiString& value) {
     if (FDataSet) FDataSet->CheckInactive();
     FFieldName = value;

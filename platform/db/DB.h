@@ -92,6 +92,8 @@ public:
     TDataSet* DataSet() const { return FDataSet; }
     // Adds the field to the data set's fields (a closed data set only).
     void SetDataSet(TDataSet* dataSet);
+    // A field described inside its data set's description joins that data set.
+    void SetParentComponent(TComponent* parent) override;
     const AnsiString& FieldName() const { return FFieldName; }
     void SetFieldName(const AnsiString& value);
     AnsiString DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
