@@ -12,10 +12,10 @@ KR_PUBLISH(TForm, KR_PROP(TForm, Caption), KR_PROP(TForm, BorderIcons), KR_PROP(
            KR_PROP(TForm, Position), KR_PROP(TForm, KeyPreview), KR_PROP(TForm, ActiveControl),
            KR_PROP(TForm, WindowState), KR_PROP(TForm, Scaled), KR_PROP(TForm, FormStyle),
            KR_PROP(TForm, PixelsPerInch), KR_PROP(TForm, TextHeight), KR_PROP(TForm, OldCreateOrder),
-           KR_PROP(TForm, ClientWidth), KR_PROP(TForm, ClientHeight), KR_PROP(TForm, ModalResult),
-           KR_PROP(TForm, OnCreate), KR_PROP(TForm, OnDestroy), KR_PROP(TForm, OnShow),
-           KR_PROP(TForm, OnHide), KR_PROP(TForm, OnActivate), KR_PROP(TForm, OnDeactivate),
-           KR_PROP(TForm, OnClose), KR_PROP(TForm, OnCloseQuery));
+           KR_PROP(TForm, ClientWidth), KR_PROP(TForm, ClientHeight), KR_PROP(TForm, OnCreate),
+           KR_PROP(TForm, OnDestroy), KR_PROP(TForm, OnShow), KR_PROP(TForm, OnHide),
+           KR_PROP(TForm, OnActivate), KR_PROP(TForm, OnDeactivate), KR_PROP(TForm, OnClose),
+           KR_PROP(TForm, OnCloseQuery));
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);

@@ -90,6 +90,22 @@ const std::vector<TIdentMapEntry>& ColorIdents() {
     return idents;
 }
 
+const std::vector<TIdentMapEntry>& CharsetIdents() {
+#define KR_CHARSET(name)                                                                                     \
+    { name, #name }
+    static const std::vector<TIdentMapEntry> idents = {
+        KR_CHARSET(ANSI_CHARSET),    KR_CHARSET(DEFAULT_CHARSET),  KR_CHARSET(SYMBOL_CHARSET),
+        KR_CHARSET(MAC_CHARSET),     KR_CHARSET(SHIFTJIS_CHARSET), KR_CHARSET(HANGEUL_CHARSET),
+        KR_CHARSET(JOHAB_CHARSET),   KR_CHARSET(GB2312_CHARSET),   KR_CHARSET(CHINESEBIG5_CHARSET),
+        KR_CHARSET(GREEK_CHARSET),   KR_CHARSET(TURKISH_CHARSET),  KR_CHARSET(VIETNAMESE_CHARSET),
+        KR_CHARSET(HEBREW_CHARSET),  KR_CHARSET(ARABIC_CHARSET),   KR_CHARSET(BALTIC_CHARSET),
+        KR_CHARSET(RUSSIAN_CHARSET), KR_CHARSET(THAI_CHARSET),     KR_CHARSET(EASTEUROPE_CHARSET),
+        KR_CHARSET(OEM_CHARSET),
+    };
+#undef KR_CHARSET
+    return idents;
+}
+
 TColor ColorToRGB(TColor color) {
     // The classic Windows scheme, by COLOR_ index.
     static const int system[] = {

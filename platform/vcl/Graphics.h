@@ -112,9 +112,30 @@ inline TColor RGB(Byte r, Byte g, Byte b) {
     return TColor(r | (g << 8) | (b << 16));
 }
 
-using TFontCharset = Byte;
-constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128, GB2312_CHARSET = 134,
-                       CHINESEBIG5_CHARSET = 136, OEM_CHARSET = 255;
+enum TFontCharset : Byte {
+    ANSI_CHARSET = 0,
+    DEFAULT_CHARSET = 1,
+    SYMBOL_CHARSET = 2,
+    MAC_CHARSET = 77,
+    SHIFTJIS_CHARSET = 128,
+    HANGEUL_CHARSET = 129,
+    JOHAB_CHARSET = 130,
+    GB2312_CHARSET = 134,
+    CHINESEBIG5_CHARSET = 136,
+    GREEK_CHARSET = 161,
+    TURKISH_CHARSET = 162,
+    VIETNAMESE_CHARSET = 163,
+    HEBREW_CHARSET = 177,
+    ARABIC_CHARSET = 178,
+    BALTIC_CHARSET = 186,
+    RUSSIAN_CHARSET = 204,
+    THAI_CHARSET = 222,
+    EASTEUROPE_CHARSET = 238,
+    OEM_CHARSET = 255,
+};
+// Descriptions name character sets as Delphi writes them (GB2312_CHARSET) or by number.
+const std::vector<TIdentMapEntry>& CharsetIdents();
+KR_INT_INFO(TFontCharset, CharsetIdents())
 
 KR_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFontStyles = SetOf<TFontStyle>;

@@ -18,6 +18,7 @@ TEST_F(Forms, AnInheritedDescriptionAddsToAndOverridesItsAncestor) {
     EXPECT_EQ(form->Caption(), "子窗口-child");
     EXPECT_EQ(form->Font()->Name(), "宋体");
     EXPECT_EQ(form->Font()->Size(), 10);
+    EXPECT_EQ(form->Font()->Charset(), GB2312_CHARSET);
     EXPECT_TRUE(form->KeyPreview());
     ASSERT_NE(form->chkActive, nullptr);
     ASSERT_NE(form->edName, nullptr);

@@ -5,7 +5,7 @@ object frmTestBase: TfrmTestBase
   Height = 300
   Caption = '基本窗口'
   Color = clBtnFace
-  Font.Charset = 134
+  Font.Charset = GB2312_CHARSET
   Font.Color = clWindowText
   Font.Height = -13
   Font.Name = '宋体'
