@@ -1,0 +1,119 @@
+#include "suite/host/HostOptions.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+const char* const PlainActions[] = {"show", "hide",    "modal",   "close",   "cancel",
+                                    "free", "process", "results", "version", "visible"};
+const char* const NumberedActions[] = {"run:", "message:"};
+
+std::vector<AnsiString> SplitScript(const AnsiString& text) {
+    std::vector<AnsiString> actions;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == AnsiString::npos) comma = text.size();
+        AnsiString action = Trim(text.substr(start, comma - start));
+        if (!action.empty()) actions.push_back(LowerCase(action));
+        start = comma + 1;
+    }
+    return actions;
+}
+} // namespace
+
+bool IsHostAction(const AnsiString& action) {
+    for (const char* plain : PlainActions)
+        if (action == plain) return true;
+    int number;
+    for (const AnsiString prefix : NumberedActions)
+        if (action.starts_with(prefix) && TryStrToInt(action.substr(prefix.size()), number)) return true;
+    return false;
+}
+
+bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options, AnsiString& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const AnsiString& arg = args[i];
+        auto value = [&](AnsiString& target) {
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            target = args[++i];
+            return true;
+        };
+        AnsiString text;
+        if (arg == "--help" || arg == "-h")
+            options.Help = true;
+        else if (arg == "--headless")
+            continue;
+        else if (arg == "--no-extra")
+            options.SendExtra = false;
+        else if (arg == "--library") {
+            if (!value(options.Library)) return false;
+        } else if (arg == "--user") {
+            if (!value(options.User)) return false;
+        } else if (arg == "--company") {
+            if (!value(options.Company)) return false;
+        } else if (arg == "--db") {
+            if (!value(options.Db)) return false;
+        } else if (arg == "--extra") {
+            if (!value(options.Extra)) return false;
+        } else if (arg == "--host-window") {
+            if (!value(text)) return false;
+            if (!TryStrToInt(text, options.HostWindow)) {
+                error = "--host-window needs a number, not '" + text + "'";
+                return false;
+            }
+        } else if (arg == "--script") {
+            if (!value(text)) return false;
+            options.Script = SplitScript(text);
+            for (const AnsiString& action : options.Script)
+                if (!IsHostAction(action)) {
+                    error = "unknown action '" + action + "' in --script";
+                    return false;
+                }
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+Variant LaunchArray(const THostOptions& options) {
+    std::vector<Variant> elements{options.User, options.Company, options.Db, options.HostWindow};
+    if (options.SendExtra) elements.emplace_back(options.Extra);
+    return VarArrayOf(elements);
+}
+
+AnsiString HostUsage() {
+    return "usage: krhost [options]\n"
+           "Loads the report plug-in, opens its window through the controller and runs a script of\n"
+           "actions on it without a display, printing every notification, dialog and result.\n"
+           "\n"
+           "  --library PATH      the plug-in library (default: MERX52C.dll next to krhost)\n"
+           "  --user ID           launch element 0, the user id (default 796)\n"
+           "  --company ID        launch element 1, the company id (default KRV)\n"
+           "  --db NAME           launch element 2, the database name (default KRV)\n"
+           "  --host-window N     launch element 3, a window handle repainted when the window moves (default "
+           "0)\n"
+           "  --extra VALUE       launch element 4 (default empty)\n"
+           "  --no-extra          send four elements only (the window then refuses to start)\n"
+           "  --script ACTIONS    comma-separated actions, run after OpenForm (default show,close):\n"
+           "                        show, hide       SetFormVisible true / false\n"
+           "                        modal            ShowFormModal\n"
+           "                        close            the user closes the window with its close box\n"
+           "                        cancel           the user clicks the Cancel button\n"
+           "                        free             CloseForm\n"
+           "                        process          deliver the posted messages\n"
+           "                        results          GetResults\n"
+           "                        version          GetVersion\n"
+           "                        visible          GetFormVisible\n"
+           "                        run:MODE         RunRequest with that mode and no values\n"
+           "                        message:TYPE     HostMessage of that type with no data\n"
+           "  --headless          run without a display (the only mode for now)\n"
+           "  --help              this text\n"
+           "\n"
+           "Exit status: 0 when the window opened, 1 when OpenForm failed, 2 for a bad command line or\n"
+           "a library that cannot be loaded, 3 when the library raised an error.\n";
+}

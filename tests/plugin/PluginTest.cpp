@@ -1,0 +1,273 @@
+// MERX52C.dll driven through its controller, loaded as the host loads it.
+#include <algorithm>
+
+#include "platform/rtl/SysUtils.h"
+#include "tests/plugin/HostHarness.h"
+
+namespace {
+class PluginTest : public THostTest {
+protected:
+    const char* LibraryFile() const override { return "MERX52C.dll"; }
+    void SetUp() override {
+        THostTest::SetUp();
+        NewController();
+    }
+    // The first message dialog's text; empty when none was shown.
+    static AnsiString FirstDialogText() {
+        return Headless().Shown().empty() ? AnsiString() : Headless().Shown().front().Text;
+    }
+};
+
+TEST_F(PluginTest, AnswersWithoutAWindow) {
+    WideString version = u"untouched";
+    Controller->GetVersion(version);
+    EXPECT_EQ(version, u"untouched");
+    Variant results = "untouched";
+    EXPECT_EQ(Controller->GetResults(results), -1);
+    EXPECT_EQ(results.AsString(), "untouched");
+    Variant modal;
+    Controller->ShowFormModal(modal);
+    EXPECT_EQ(modal.AsInteger(), mrCancel);
+    EXPECT_EQ(Controller->GetFormVisible(), 0);
+    Controller->SetFormVisible(-1);
+    EXPECT_EQ(Controller->GetFormHandle(), 0u);
+    EXPECT_EQ(Controller->RunRequest(VarArrayOf({0, VarArrayOf({1})})), -1);
+    EXPECT_EQ(Controller->HostMessage(5, 0, VarArrayOf({0})), -1);
+    Controller->CloseForm();
+    EXPECT_TRUE(Controller->FormIsFree());
+    Controller->ReservedOperation();
+    EXPECT_TRUE(Log.empty());
+    Controller->DoFormReserved();
+    EXPECT_EQ(Log, TLog{"320"});
+}
+
+TEST_F(PluginTest, EachCallGivesANewController) {
+    TDLLBaseController* other = GetControllerExport();
+    EXPECT_NE(other, Controller);
+    EXPECT_EQ(other->ClassName(), "TDLLRPCtrller");
+    delete other;
+}
+
+TEST_F(PluginTest, NotifiesOpenShowHideAndCloseInOrder) {
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    EXPECT_EQ(Log, TLog{"256"});
+    EXPECT_FALSE(Controller->FormIsFree());
+    EXPECT_EQ(Controller->GetFormVisible(), 0) << "the window is created hidden";
+    Controller->SetFormVisible(-1);
+    EXPECT_EQ(Controller->GetFormVisible(), LongTrue);
+    Controller->SetFormVisible(0);
+    EXPECT_EQ(Controller->GetFormVisible(), 0);
+    Controller->CloseForm();
+    EXPECT_EQ(Log, (TLog{"256", "272", "288", "304"}));
+    EXPECT_TRUE(Controller->FormIsFree());
+    EXPECT_EQ(Controller->GetFormHandle(), 0u);
+}
+
+TEST_F(PluginTest, CloseBoxHidesThenDestroysThroughAPostedRelease) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Controller->SetFormVisible(-1);
+    Controller->ResultCode = 7;
+    Controller->ResultValue = "stale";
+    TWidgetInput::CloseRequested(Window());
+    EXPECT_EQ(Log, (TLog{"256", "272"})) << "the window frees itself once its posted release runs";
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (TLog{"256", "272", "288", "304"}));
+    EXPECT_TRUE(Controller->FormIsFree());
+    EXPECT_EQ(Controller->ResultCode, 0) << "the window's job result, kept after it is gone";
+    EXPECT_TRUE(Controller->ResultValue.IsEmpty());
+}
+
+TEST_F(PluginTest, ResultsAndVersionOfTheWindow) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Variant results;
+    ASSERT_EQ(Controller->GetResults(results), 0);
+    ASSERT_EQ(results.LowBound(), 0);
+    ASSERT_EQ(results.HighBound(), 3);
+    EXPECT_EQ(results[0].VarType(), varString);
+    EXPECT_EQ(results[0].AsString(), "U01");
+    EXPECT_EQ(results[1].AsString(), "C01");
+    EXPECT_EQ(results[2].AsString(), "MERX52") << "the program code comes from the library's file name";
+    EXPECT_EQ(results[3].VarType(), varString);
+    WideString version;
+    Controller->GetVersion(version);
+    EXPECT_EQ(version, u"870401-0.00.00");
+}
+
+TEST_F(PluginTest, SecondOpenFormOnTheSameWindowIsRefused) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    HWND handle = Controller->GetFormHandle();
+    Variant other = VarArrayOf({"U02", "C02", "DB02", 0, "extra"});
+    EXPECT_EQ(Controller->OpenForm(other), -1);
+    EXPECT_EQ(Controller->GetFormHandle(), handle);
+    EXPECT_EQ(Log, TLog{"256"});
+    Variant results;
+    Controller->GetResults(results);
+    EXPECT_EQ(results[0].AsString(), "U01");
+    EXPECT_EQ(results[1].AsString(), "C01");
+}
+
+TEST_F(PluginTest, OpenFormAfterTheWindowIsGoneMakesANewOne) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Controller->CloseForm();
+    EXPECT_EQ(Controller->OpenForm(VarArrayOf({"U02", "C02", "DB02", 0, "extra"})), 0);
+    Variant results;
+    Controller->GetResults(results);
+    EXPECT_EQ(results[0].AsString(), "U02");
+    EXPECT_EQ(Log, (TLog{"256", "304", "256"}));
+}
+
+TEST_F(PluginTest, CloseFormTwiceClosesOnce) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Controller->CloseForm();
+    Controller->CloseForm();
+    EXPECT_EQ(Log, (TLog{"256", "304"}));
+}
+
+TEST_F(PluginTest, DeletingTheControllerClosesItsWindow) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Controller->SetFormVisible(-1);
+    delete Controller;
+    Controller = nullptr;
+    EXPECT_EQ(Log, (TLog{"256", "272", "288", "304"}));
+}
+
+TEST_F(PluginTest, FourElementsShowTheMissingParameterMessageAndTheWindowClosesItself) {
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(4)), 0);
+    ASSERT_EQ(Headless().Shown().size(), 1u);
+    EXPECT_EQ(Headless().Shown()[0].DlgType, mtError);
+    EXPECT_EQ(Trim(FirstDialogText()), "text of E000038") << "the text comes from the manager";
+    EXPECT_FALSE(Controller->FormIsFree());
+    Application->ProcessMessages();
+    Application->ProcessMessages();
+    EXPECT_TRUE(Controller->FormIsFree());
+    EXPECT_EQ(Log, (TLog{"256", "304"}));
+    EXPECT_EQ(Controller->ResultCode, 0);
+}
+
+TEST_F(PluginTest, WithoutAManagerTheMessageShowsItsCode) {
+    delete Controller;
+    NewController(false);
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(4)), 0);
+    EXPECT_EQ(Trim(FirstDialogText()), "E;000038");
+}
+
+TEST_F(PluginTest, BrokenLaunchArraysFailOrLeaveFieldsEmpty) {
+    EXPECT_EQ(Controller->OpenForm(Variant()), -1) << "not an array";
+    EXPECT_EQ(Log, TLog{"256"}) << "the window exists all the same";
+    delete Controller;
+    NewController();
+    // An unreadable element 1 leaves it and element 2 empty; the host window is read first.
+    Variant params = VarArrayOf({"U01", Variant::Null(), "DB01", 4711, "extra"});
+    EXPECT_EQ(Controller->OpenForm(params), 0);
+    Variant results;
+    Controller->GetResults(results);
+    EXPECT_EQ(results[0].AsString(), "U01");
+    EXPECT_EQ(results[1].AsString(), "");
+    Window()->SetWidth(Window()->Width() + 10);
+    EXPECT_NE(std::find(Headless().UpdatedWindows().begin(), Headless().UpdatedWindows().end(), 4711u),
+              Headless().UpdatedWindows().end());
+}
+
+struct THostWindowCase {
+    int Elements;
+    int HostWindow;
+    bool Repainted;
+};
+
+class HostWindowTest : public PluginTest, public ::testing::WithParamInterface<THostWindowCase> {};
+
+TEST_P(HostWindowTest, ResizingOrMovingRepaintsTheHostWindow) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(GetParam().Elements, GetParam().HostWindow)), 0);
+    TCustomForm* window = Window();
+    Headless().Reset();
+    window->SetWidth(window->Width() + 20);
+    window->SetLeft(window->Left() + 5);
+    const auto& updated = Headless().UpdatedWindows();
+    if (GetParam().Repainted) {
+        EXPECT_GE(std::count(updated.begin(), updated.end(), HWND(GetParam().HostWindow)), 2);
+        EXPECT_EQ(std::count(updated.begin(), updated.end(), HWND(GetParam().HostWindow)),
+                  static_cast<long>(updated.size()));
+    } else
+        EXPECT_TRUE(updated.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostWindowTest,
+                         ::testing::Values(THostWindowCase{5, 4321, true}, THostWindowCase{5, 0, false},
+                                           THostWindowCase{3, 0, false}));
+
+TEST_F(PluginTest, ShowingRestoresAMinimizedWindowAndBringsItForward) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Window()->SetWindowState(wsMinimized);
+    Controller->SetFormVisible(1); // any value other than 0 is true
+    EXPECT_EQ(Window()->WindowState(), wsNormal);
+    EXPECT_EQ(Headless().ForegroundWindows().back(), Controller->GetFormHandle());
+}
+
+TEST_F(PluginTest, ShowFormModalAnswersTheModalResult) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Variant modal;
+    Controller->ShowFormModal(modal);
+    EXPECT_EQ(modal.AsInteger(), mrCancel) << "nobody answered: the Cancel button's result";
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (TLog{"256", "272", "288", "304"}));
+}
+
+struct TRequestCase {
+    const char* Name;
+    Variant Params;
+    int Result;
+};
+
+class RunRequestTest : public PluginTest, public ::testing::WithParamInterface<TRequestCase> {};
+
+TEST_P(RunRequestTest, AnswersByResult) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    EXPECT_EQ(Controller->RunRequest(GetParam().Params), GetParam().Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRequestTest,
+    ::testing::Values(
+        TRequestCase{"Unassigned", Variant(), -1}, TRequestCase{"Null", Variant::Null(), -1},
+        TRequestCase{"Text", Variant("mode"), -1}, TRequestCase{"NoData", VarArrayOf({0}), -1},
+        TRequestCase{"ModeOnly", VarArrayOf({0, VarArrayOf({1})}), 0},
+        TRequestCase{"EmptyData", VarArrayOf({0, Variant()}), 0},
+        TRequestCase{
+            "UnknownControl",
+            VarArrayOf(
+                {0, VarArrayOf({1, VarArrayOf({true, VarArrayOf({VarArrayOf({VarArrayOf({0, "edNowhere"})}),
+                                                                 VarArrayOf({"x"})})})})}),
+            0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PluginTest, RequestNamingAControlThatCannotTakeAValueShowsAWarning) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    Variant items = VarArrayOf({VarArrayOf({0, "edNowhere"})});
+    Controller->RunRequest(
+        VarArrayOf({0, VarArrayOf({1, VarArrayOf({true, VarArrayOf({items, VarArrayOf({"x"})})})})}));
+    ASSERT_EQ(Headless().Shown().size(), 1u);
+    EXPECT_EQ(Trim(FirstDialogText()), "text of W000014");
+}
+
+struct THostMessageCase {
+    int Type;
+    int Result;
+};
+
+class HostMessageTest : public PluginTest, public ::testing::WithParamInterface<THostMessageCase> {};
+
+TEST_P(HostMessageTest, OnlyTypesFiveAndNineReachTheWindow) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    EXPECT_EQ(Controller->HostMessage(GetParam().Type, 0, VarArrayOf({0})), GetParam().Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostMessageTest,
+                         ::testing::Values(THostMessageCase{4, -1}, THostMessageCase{5, 0},
+                                           THostMessageCase{9, 0}, THostMessageCase{0, -1},
+                                           THostMessageCase{6, -1}));
+
+TEST_F(PluginTest, HostMessageSwallowsErrors) {
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+    EXPECT_EQ(Controller->HostMessage(5, 0, VarArrayOf({"not a mode"})), -1);
+}
+} // namespace
