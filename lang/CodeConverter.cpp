@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/SchedraIni.h"
 
@@ -210,6 +211,28 @@ void ConvertProperties(const TFormConversion& c, TComponent* component) {
 
 // ---- Class handlers: the first whose class the component inherits from applies.
 
+// Column captions, item captions, and for column n >= 1 sub-item n - 1 of each item that has it.
+void ConvertListViewTexts(const TFormConversion& c, TCustomListView* view) {
+    TListColumns* columns = view->Columns();
+    for (int n = 0; n < columns->Count(); ++n)
+        columns->Items(n)->SetCaption(c.Text(columns->Items(n)->Caption()));
+    // A sorted list sorts once, after every caption has changed.
+    TListItems* items = view->Items();
+    items->BeginUpdate();
+    for (int i = 0; i < items->Count(); ++i) {
+        TListItem* item = items->Item(i);
+        item->SetCaption(c.Text(item->Caption()));
+        TStrings* subItems = item->SubItems();
+        for (int n = 1; n < columns->Count() && n - 1 < subItems->Count(); ++n)
+            subItems->SetStrings(n - 1, c.Text(subItems->Strings(n - 1)));
+    }
+    items->EndUpdate();
+}
+
+void ConvertListView(const TFormConversion& c, TComponent* component) {
+    ConvertListViewTexts(c, static_cast<TListView*>(component));
+}
+
 void ConvertComboBox(const TFormConversion& c, TComponent* component) {
     if (c.Kind == ckGBOnBig5) return;
     auto* combo = static_cast<TComboBox*>(component);
@@ -224,6 +247,7 @@ struct TClassHandler {
 
 const TClassHandler* FindClassHandler(TComponent* component) {
     static const TClassHandler handlers[] = {
+        {TListView::StaticClass(), ConvertListView},
         {TComboBox::StaticClass(), ConvertComboBox},
     };
     for (const TClassHandler& handler : handlers)

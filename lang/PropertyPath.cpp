@@ -1,7 +1,7 @@
 #include "lang/PropertyPath.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Component.h"
+#include "platform/vcl/ComCtrls2.h"
 
 namespace {
 
@@ -44,8 +44,15 @@ bool InRange(int index, int count) {
 // The element an "Items_n" or "Columns_n" segment selects: current itself when n is out of range,
 // nullptr when the walk cannot go on.
 TObject* SelectElement(TObject* current, const TSegment& segment) {
+    const int index = segment.Index;
     if (auto* collection = dynamic_cast<TCollection*>(current))
-        return InRange(segment.Index, collection->Count()) ? collection->Items(segment.Index) : current;
+        return InRange(index, collection->Count()) ? collection->Items(index) : current;
+    if (auto* view = dynamic_cast<TListView*>(current)) {
+        if (SameText(segment.Name, "Columns"))
+            return InRange(index, view->Columns()->Count()) ? view->Columns()->Items(index) : current;
+        return InRange(index, view->Items()->Count()) ? view->Items()->Item(index) : current;
+    }
+    if (dynamic_cast<TListItems*>(current)) return current;
     return GetObjectProperty(current, segment.Name);
 }
 
@@ -59,6 +66,10 @@ void SetStringLine(TStrings* strings, int index, const AnsiString& value) {
 void SetValue(TObject* target, const TSegment& last, const AnsiString& value) {
     if (auto* strings = dynamic_cast<TStrings*>(target)) {
         if (last.Indexed) SetStringLine(strings, last.Index, value);
+        return;
+    }
+    if (auto* item = dynamic_cast<TListItem*>(target)) {
+        if (SameText(last.Name, "Caption")) item->SetCaption(value);
         return;
     }
     SetPropertyPath(target, last.Name, value);

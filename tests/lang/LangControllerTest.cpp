@@ -3,6 +3,7 @@
 #include "lang/PropertyPath.h"
 #include "platform/rtl/AnsiCodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/lang/LangTest.h"
@@ -410,6 +411,28 @@ TEST_F(LangControllerTest, SetPropertyPathConvertsTextByPropertyType) {
     EXPECT_EQ(GetObjectProperty(lblName, "Font"), lblName->Font());
     EXPECT_EQ(GetObjectProperty(lblName, "Caption"), nullptr);
     EXPECT_EQ(GetObjectProperty(lblName, "Nope"), nullptr);
+}
+
+TEST_F(LangControllerTest, ListViewColumnsAndItemsByIndex) {
+    auto* view = Add<TListView>("lvRows");
+    for (const char* caption : {"c0", "c1"})
+        view->Columns()->Add()->SetCaption(caption);
+    for (const char* caption : {"a", "b"})
+        view->Items()->Add()->SetCaption(caption);
+    Apply(
+        "<Root><lvRows Columns_0.Caption='C0' Columns_1.Width='80' Items_1.Caption='B' Items_0.ImageIndex='3'"
+        " Columns_7.Caption='far' Items.Items_0.Caption='list' Columns_x.Caption='bad'/></Root>");
+    EXPECT_EQ(view->Columns()->Items(0)->Caption(), "C0");
+    EXPECT_EQ(view->Columns()->Items(1)->Caption(), "c1");
+    EXPECT_EQ(view->Columns()->Items(1)->Width(), 80);
+    EXPECT_EQ(view->Items()->Item(0)->Caption(), "a") << "only Caption is set on an item";
+    EXPECT_EQ(view->Items()->Item(0)->ImageIndex(), -1);
+    EXPECT_EQ(view->Items()->Item(1)->Caption(), "B");
+
+    // With one item, Items_1 stays at the list view, which has no Caption.
+    view->Items()->Delete(1);
+    Apply("<Root><lvRows Items_1.Caption='second'/></Root>");
+    EXPECT_EQ(view->Items()->Item(0)->Caption(), "a");
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+#include "lang/CodeConverter.h"
+
+#include <algorithm>
+
+#include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/lang/LangTest.h"
+
+namespace {
+
+class ConvertFormTest : public TLangTest {
+protected:
+    // The form is built after the configuration, so its converter reads the machine of the test.
+    void Build() {
+        Form.reset(NewComponent<TForm>(nullptr));
+        Form->SetName("frmConvert");
+        Form->SetCaption(GB(u"报表"));
+        Form->SetHint(GB(u"提示"));
+        Converter = NewComponent<TCodeConverter>(Form.get());
+        lblTitle = Add<TLabel>("lblTitle");
+        lblTitle->SetCaption(GB(u"简体中文"));
+        lblTitle->SetHint(GB(u"条件"));
+        edName = Add<TEdit>("edName");
+        edName->SetText(GB(u"简体"));
+        edName->SetHint(GB(u"简体"));
+        memNote = Add<TMemo>("memNote");
+        memNote->Lines()->SetText(GB(u"简体\r\n报表"));
+        lstKinds = Add<TListBox>("lstKinds");
+        lstKinds->Items()->SetText(GB(u"条件\r\n中文"));
+        lvRows = Add<TListView>("lvRows");
+        for (const char16_t* caption : {u"条件", u"报表"})
+            lvRows->Columns()->Add()->SetCaption(GB(caption));
+        TListItem* first = lvRows->Items()->Add();
+        first->SetCaption(GB(u"简体"));
+        first->SubItems()->SetText(GB(u"报表\r\n条件"));
+        lvRows->Items()->Add()->SetCaption(GB(u"中文"));
+    }
+
+    template <class T> T* Add(const char* name) {
+        T* control = NewComponent<T>(Form.get());
+        control->SetName(name);
+        control->SetParent(Form.get());
+        return control;
+    }
+
+    TOwned<TForm> Form;
+    TCodeConverter* Converter = nullptr;
+    TLabel* lblTitle = nullptr;
+    TEdit* edName = nullptr;
+    TMemo* memNote = nullptr;
+    TListBox* lstKinds = nullptr;
+    TListView* lvRows = nullptr;
+};
+
+TEST_F(ConvertFormTest, ABig5InterfaceShowsTraditionalTexts) {
+    ConfigureBig5Interface();
+    Build();
+    Application->SetShowHint(true);
+    Converter->ConvertForm(Form.get(), true);
+
+    EXPECT_EQ(Form->Caption(), GB(u"报表")) << "the title bar of a GB Windows shows GB";
+    EXPECT_EQ(Form->Hint(), Big5(u"提示"));
+    EXPECT_EQ(lblTitle->Caption(), Big5(u"簡體中文"));
+    EXPECT_EQ(lblTitle->Hint(), Big5(u"條件"));
+    EXPECT_EQ(lblTitle->Font()->Name(), "SimSun");
+    EXPECT_EQ(lblTitle->Font()->Charset(), CHINESEBIG5_CHARSET);
+    EXPECT_EQ(edName->Text(), GB(u"简体")) << "edit texts are never converted";
+    EXPECT_EQ(edName->Hint(), Big5(u"簡體"));
+    EXPECT_EQ(memNote->Lines()->Text(), Big5(u"簡體\r\n報表\r\n"));
+    EXPECT_EQ(lstKinds->Items()->Text(), Big5(u"條件\r\n中文\r\n"));
+    EXPECT_EQ(lstKinds->Style(), lbOwnerDrawFixed);
+
+    EXPECT_EQ(lvRows->Columns()->Items(0)->Caption(), Big5(u"條件"));
+    EXPECT_EQ(lvRows->Columns()->Items(1)->Caption(), Big5(u"報表"));
+    EXPECT_EQ(lvRows->Items()->Item(0)->Caption(), Big5(u"簡體"));
+    EXPECT_EQ(lvRows->Items()->Item(0)->SubItems()->Text(), Big5(u"報表\r\n") + GB(u"条件\r\n"))
+        << "only sub-items that have a column";
+    EXPECT_EQ(lvRows->Items()->Item(1)->Caption(), Big5(u"中文"));
+
+    for (TFont* font : {Screen->IconFont(), Screen->HintFont(), Screen->MenuFont()}) {
+        EXPECT_EQ(font->Name(), "SimSun");
+        EXPECT_EQ(font->Charset(), CHINESEBIG5_CHARSET);
+    }
+    EXPECT_TRUE(Application->ShowHint());
+}
+
+TEST_F(ConvertFormTest, ListViewColumnsWithoutItemsAndASortedList) {
+    ConfigureBig5Interface();
+    Build();
+    lvRows->Items()->Clear();
+    lvRows->SetSortType(stText);
+    const char16_t* gb[] = {u"简体", u"报表", u"条件", u"中文", u"测试"};
+    const char16_t* big5[] = {u"簡體", u"報表", u"條件", u"中文", u"測試"};
+    for (const char16_t* caption : gb)
+        lvRows->Items()->Add()->SetCaption(GB(caption));
+    Converter->ConvertForm(Form.get(), true);
+    EXPECT_EQ(lvRows->Columns()->Items(0)->Caption(), Big5(u"條件"));
+    std::vector<AnsiString> captions, expected;
+    for (int i = 0; i < lvRows->Items()->Count(); ++i)
+        captions.push_back(lvRows->Items()->Item(i)->Caption());
+    for (const char16_t* caption : big5)
+        expected.push_back(Big5(caption));
+    EXPECT_TRUE(std::is_sorted(captions.begin(), captions.end()));
+    std::sort(captions.begin(), captions.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(captions, expected) << "each item converted once, whatever the new order";
+}
+
+TEST_F(ConvertFormTest, GBInterfaceOnBig5WindowsConvertsOnlyTheTitle) {
+    Configure("950", "936");
+    Build();
+    auto* cboKind = Add<TComboBox>("cboKind");
+    cboKind->Items()->SetText(GB(u"条件"));
+    Converter->ConvertForm(Form.get(), true);
+    EXPECT_EQ(Form->Caption(), Big5(u"報表"));
+    EXPECT_EQ(lblTitle->Caption(), GB(u"简体中文"));
+    EXPECT_EQ(lblTitle->Font()->Charset(), GB2312_CHARSET);
+    EXPECT_EQ(lvRows->Columns()->Items(0)->Caption(), GB(u"条件"));
+    EXPECT_EQ(cboKind->Style(), csOwnerDrawVariable) << "only the style property rule applies";
+    EXPECT_EQ(cboKind->ItemIndex(), -1);
+    EXPECT_EQ(Screen->HintFont()->Charset(), GB2312_CHARSET);
+}
+
+TEST_F(ConvertFormTest, WithoutTranslatorNothingChanges) {
+    Configure("936", "936", "950");
+    Build();
+    lblTitle->Font()->SetName("Arial");
+    Converter->ConvertForm(Form.get(), true);
+    EXPECT_EQ(lblTitle->Caption(), GB(u"简体中文"));
+    EXPECT_EQ(lblTitle->Font()->Name(), "Arial");
+    EXPECT_EQ(lstKinds->Style(), lbStandard);
+}
+
+TEST_F(ConvertFormTest, ComboBoxesByStyle) {
+    const struct {
+        TComboBoxStyle Style;
+        bool WithItems;
+        int ItemIndex;
+        TComboBoxStyle ExpectedStyle;
+        int ExpectedIndex;
+    } cases[] = {
+        {csDropDown, true, -1, csOwnerDrawFixed, 0},
+        {csDropDownList, true, 1, csOwnerDrawFixed, 1},
+        {csSimple, true, -1, csSimple, 0},
+        {csOwnerDrawVariable, true, 0, csOwnerDrawFixed, 0},
+        {csOwnerDrawFixed, true, 1, csOwnerDrawFixed, 1},
+        {csDropDown, false, -1, csOwnerDrawFixed, -1},
+        {csDropDownList, false, -1, csOwnerDrawFixed, -1},
+    };
+    ConfigureBig5Interface();
+    Build();
+    std::vector<TComboBox*> combos;
+    for (const auto& c : cases) {
+        auto* combo = Add<TComboBox>(("cbo" + std::to_string(combos.size())).c_str());
+        combo->SetStyle(c.Style);
+        if (c.WithItems) combo->Items()->SetText(GB(u"简体\r\n报表"));
+        combo->SetItemIndex(c.ItemIndex);
+        combos.push_back(combo);
+    }
+    Converter->ConvertForm(Form.get(), true);
+    for (size_t i = 0; i < combos.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(combos[i]->Style(), c.ExpectedStyle);
+        EXPECT_EQ(combos[i]->ItemIndex(), c.ExpectedIndex);
+        if (c.WithItems) {
+            EXPECT_EQ(combos[i]->Items()->Text(), Big5(u"簡體\r\n報表\r\n"));
+            EXPECT_EQ(combos[i]->Text(), combos[i]->Items()->Strings(c.ExpectedIndex));
+        }
+    }
+}
+
+} // namespace
