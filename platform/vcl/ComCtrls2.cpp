@@ -1,8 +1,11 @@
 #include "platform/vcl/ComCtrls2.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 
 KR_PUBLISH(TListColumn, KR_PROP(TListColumn, Caption), KR_PROP(TListColumn, Width),
            KR_PROP(TListColumn, Alignment), KR_PROP(TListColumn, AutoSize));
@@ -426,4 +429,510 @@ bool TCustomListView::UserSelect(int index) {
 
 void TCustomListView::UserColumnClick(int index) {
     if (FColumnClick && index >= 0 && index < FColumns->Count()) FOnColumnClick(this, FColumns->Items(index));
+}
+
+// ---- Tree view ----------------------------------------------------------------------------
+
+KR_PUBLISH(TTreeNode, KR_PROP(TTreeNode, Text), KR_PROP(TTreeNode, ImageIndex));
+KR_PUBLISH(TTreeNodes);
+KR_PUBLISH(TCustomTreeView);
+KR_PUBLISH(TTreeView, KR_PROP(TTreeView, Items), KR_PROP(TTreeView, ReadOnly), KR_PROP(TTreeView, ShowLines),
+           KR_PROP(TTreeView, ShowRoot), KR_PROP(TTreeView, Images), KR_PROP(TTreeView, OnChange),
+           KR_PROP(TTreeView, OnChanging));
+
+TTreeNode::~TTreeNode() {
+    for (TTreeNode* child : FChildren)
+        delete child;
+}
+
+void TTreeNode::SetText(const AnsiString& value) {
+    FText = value;
+    FOwner->Changed();
+}
+
+void TTreeNode::SetExpanded(bool value) {
+    if (value == FExpanded) return;
+    FExpanded = value;
+    FOwner->Changed();
+}
+
+void TTreeNode::Expand(bool recurse) {
+    SetExpanded(true);
+    if (recurse)
+        for (TTreeNode* child : FChildren)
+            child->Expand(true);
+}
+
+void TTreeNode::Collapse(bool recurse) {
+    SetExpanded(false);
+    if (recurse)
+        for (TTreeNode* child : FChildren)
+            child->Collapse(true);
+}
+
+bool TTreeNode::Selected() const {
+    return FOwner->FOwner->FSelected == this;
+}
+
+void TTreeNode::SetSelected(bool value) {
+    if (value)
+        FOwner->FOwner->SetSelected(this);
+    else if (Selected())
+        FOwner->FOwner->SetSelected(nullptr);
+}
+
+TTreeNode* TTreeNode::Item(int index) const {
+    if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+    return FChildren[index];
+}
+
+int TTreeNode::Index() const {
+    auto& siblings = FOwner->Siblings(FParent);
+    return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+int TTreeNode::AbsoluteIndex() const {
+    auto& flat = FOwner->Flat();
+    return static_cast<int>(std::find(flat.begin(), flat.end(), this) - flat.begin());
+}
+
+int TTreeNode::Level() const {
+    int level = 0;
+    for (TTreeNode* p = FParent; p; p = p->FParent)
+        ++level;
+    return level;
+}
+
+void TTreeNode::Delete() {
+    FOwner->Delete(this);
+}
+
+TTreeNodes::~TTreeNodes() {
+    for (TTreeNode* node : FRoots)
+        delete node;
+}
+
+void TTreeNodes::Assign(TPersistent* source) {
+    auto* other = dynamic_cast<TTreeNodes*>(source);
+    if (!other) return TPersistent::Assign(source);
+    BeginUpdate();
+    Clear();
+    std::function<void(TTreeNode*, const TTreeNode*)> copy = [&](TTreeNode* parent, const TTreeNode* from) {
+        TTreeNode* node = AddChildObject(parent, from->Text(), from->Data());
+        node->FImageIndex = from->FImageIndex;
+        node->FExpanded = from->FExpanded;
+        for (const TTreeNode* child : from->FChildren)
+            copy(node, child);
+    };
+    for (const TTreeNode* root : other->FRoots)
+        copy(nullptr, root);
+    EndUpdate();
+}
+
+const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
+    if (FFlatValid) return FFlat;
+    FFlat.clear();
+    std::function<void(const std::vector<TTreeNode*>&)> walk = [&](const std::vector<TTreeNode*>& nodes) {
+        for (TTreeNode* node : nodes) {
+            FFlat.push_back(node);
+            walk(node->FChildren);
+        }
+    };
+    walk(FRoots);
+    FFlatValid = true;
+    return FFlat;
+}
+
+int TTreeNodes::Count() const {
+    return static_cast<int>(Flat().size());
+}
+
+TTreeNode* TTreeNodes::Item(int index) const {
+    if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+    return Flat()[index];
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const AnsiString& text) {
+    return AddChildObject(sibling ? sibling->FParent : nullptr, text, nullptr);
+}
+
+TTreeNode* TTreeNodes::AddObject(TTreeNode* sibling, const AnsiString& text, void* data) {
+    return AddChildObject(sibling ? sibling->FParent : nullptr, text, data);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const AnsiString& text) {
+    return AddChildObject(parent, text, nullptr);
+}
+
+TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const AnsiString& text, void* data) {
+    auto* node = new TTreeNode(this);
+    node->FParent = parent;
+    node->FText = text;
+    node->FData = data;
+    Siblings(parent).push_back(node);
+    Changed();
+    return node;
+}
+
+void TTreeNodes::Delete(TTreeNode* node) {
+    if (!node || node->FOwner != this) return;
+    for (TTreeNode* n = FOwner->FSelected; n; n = n->FParent)
+        if (n == node) FOwner->FSelected = nullptr;
+    std::erase(Siblings(node->FParent), node);
+    delete node;
+    Changed();
+}
+
+void TTreeNodes::Clear() {
+    std::vector<TTreeNode*> roots;
+    roots.swap(FRoots);
+    for (TTreeNode* node : roots)
+        delete node;
+    FOwner->FSelected = nullptr;
+    Changed();
+}
+
+void TTreeNodes::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
+}
+
+void TTreeNodes::Changed() {
+    FFlatValid = false;
+    if (FUpdateCount == 0) FOwner->WidgetChanged(wcItems);
+}
+
+TCustomTreeView::TCustomTreeView(TComponent* owner)
+    : TWinControl(owner), FItems(std::make_unique<TTreeNodes>(this)) {
+    SetBounds(0, 0, 121, 97);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TCustomTreeView::~TCustomTreeView() {
+    FSelected = nullptr;
+    FItems.reset();
+}
+
+void TCustomTreeView::SetSelected(TTreeNode* node) {
+    if (node == FSelected) return;
+    bool allow = true;
+    FOnChanging(this, node, allow);
+    if (!allow) return;
+    FSelected = node;
+    WidgetChanged(wcItemIndex);
+    FOnChange(this, node);
+}
+
+void TCustomTreeView::SetShowLines(bool value) {
+    FShowLines = value;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomTreeView::SetShowRoot(bool value) {
+    FShowRoot = value;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomTreeView::SetImages(TCustomImageList* value) {
+    if (FImages) FImages->RemoveFreeNotification(this);
+    FImages = value;
+    if (value) value->FreeNotification(this);
+    WidgetChanged(wcStyle);
+}
+
+void TCustomTreeView::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == FImages) FImages = nullptr;
+}
+
+void TCustomTreeView::FullExpand() {
+    for (TTreeNode* node : FItems->Flat())
+        node->FExpanded = true;
+    FItems->Changed();
+}
+
+void TCustomTreeView::FullCollapse() {
+    for (TTreeNode* node : FItems->Flat())
+        node->FExpanded = false;
+    FItems->Changed();
+}
+
+bool TCustomTreeView::UserSelect(int index) {
+    if (index < 0 || index >= FItems->Count()) return false;
+    TTreeNode* node = FItems->Item(index);
+    SetSelected(node);
+    return FSelected == node;
+}
+
+// ---- Status bar ---------------------------------------------------------------------------
+
+KR_PUBLISH(TStatusPanel, KR_PROP(TStatusPanel, Text), KR_PROP(TStatusPanel, Width),
+           KR_PROP(TStatusPanel, Alignment));
+KR_PUBLISH(TStatusPanels);
+KR_PUBLISH(TStatusBar, KR_PROP(TStatusBar, Panels), KR_PROP(TStatusBar, SimplePanel),
+           KR_PROP(TStatusBar, SimpleText), KR_PROP(TStatusBar, SizeGrip));
+
+void TStatusPanel::Assign(TPersistent* source) {
+    auto* other = dynamic_cast<TStatusPanel*>(source);
+    if (!other) return TCollectionItem::Assign(source);
+    FText = other->FText;
+    FWidth = other->FWidth;
+    FAlignment = other->FAlignment;
+    Changed(false);
+}
+
+void TStatusPanel::SetText(const AnsiString& value) {
+    FText = value;
+    Changed(false);
+}
+
+void TStatusPanel::SetWidth(int value) {
+    FWidth = value;
+    Changed(false);
+}
+
+void TStatusPanel::SetAlignment(TAlignment value) {
+    FAlignment = value;
+    Changed(false);
+}
+
+TStatusPanels::TStatusPanels(TStatusBar* owner)
+    : TCollection(TStatusPanel::StaticClass(), CollectionItemFactory<TStatusPanel>()), FOwner(owner) {}
+
+void TStatusPanels::Update(TCollectionItem*) {
+    FOwner->WidgetChanged(wcItems);
+}
+
+TStatusBar::TStatusBar(TComponent* owner)
+    : TWinControl(owner), FPanels(std::make_unique<TStatusPanels>(this)) {
+    SetBounds(0, 0, 150, 19);
+    SetColor(clBtnFace);
+    SetAlign(alBottom);
+}
+
+TStatusBar::~TStatusBar() = default;
+
+void TStatusBar::SetSimplePanel(bool value) {
+    FSimplePanel = value;
+    WidgetChanged(wcItems);
+}
+
+void TStatusBar::SetSimpleText(const AnsiString& value) {
+    FSimpleText = value;
+    WidgetChanged(wcItems);
+}
+
+void TStatusBar::SetSizeGrip(bool value) {
+    FSizeGrip = value;
+    WidgetChanged(wcStyle);
+}
+
+TRect TStatusBar::PanelRect(int index) const {
+    int left = 0;
+    for (int i = 0; i < index; ++i)
+        left += FPanels->Items(i)->Width();
+    int right = index == FPanels->Count() - 1 ? ClientWidth() : left + FPanels->Items(index)->Width();
+    return Rect(left, 0, std::max(right, left), ClientHeight());
+}
+
+// ---- Tool bar -----------------------------------------------------------------------------
+
+KR_PUBLISH(TToolBar, KR_PROP(TToolBar, ButtonWidth), KR_PROP(TToolBar, ButtonHeight),
+           KR_PROP(TToolBar, Images), KR_PROP(TToolBar, Flat), KR_PROP(TToolBar, EdgeBorders),
+           KR_PROP(TToolBar, ShowCaptions));
+KR_PUBLISH(TToolButton, KR_PROP(TToolButton, Caption), KR_PROP(TToolButton, Style),
+           KR_PROP(TToolButton, ImageIndex), KR_PROP(TToolButton, Down), KR_PROP(TToolButton, Grouped),
+           KR_PROP(TToolButton, AllowAllUp), KR_PROP(TToolButton, DropdownMenu));
+
+TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 150, 29);
+    SetColor(clBtnFace);
+    SetAlign(alTop);
+}
+
+int TToolBar::ButtonCount() const {
+    int n = 0;
+    for (int i = 0; i < ControlCount(); ++i)
+        n += dynamic_cast<TToolButton*>(Controls(i)) != nullptr;
+    return n;
+}
+
+TToolButton* TToolBar::Buttons(int index) const {
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && index-- == 0) return b;
+    return nullptr;
+}
+
+#define KR_TOOLBAR_SETTER(Name, Type, field)                                                                 \
+    void TToolBar::Set##Name(Type value) {                                                                   \
+        if (field == value) return;                                                                          \
+        field = value;                                                                                       \
+        Realign();                                                                                           \
+        Invalidate();                                                                                        \
+    }
+KR_TOOLBAR_SETTER(ButtonWidth, int, FButtonWidth)
+KR_TOOLBAR_SETTER(ButtonHeight, int, FButtonHeight)
+KR_TOOLBAR_SETTER(Flat, bool, FFlat)
+KR_TOOLBAR_SETTER(EdgeBorders, TEdgeBorders, FEdgeBorders)
+KR_TOOLBAR_SETTER(ShowCaptions, bool, FShowCaptions)
+#undef KR_TOOLBAR_SETTER
+
+void TToolBar::SetImages(TCustomImageList* value) {
+    if (FImages) FImages->RemoveFreeNotification(this);
+    FImages = value;
+    if (value) value->FreeNotification(this);
+    Invalidate();
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == FImages) FImages = nullptr;
+}
+
+void TToolBar::AlignControls(TRect& rect) {
+    int x = rect.Left;
+    for (int i = 0; TToolButton* b = Buttons(i); ++i) {
+        if (!b->Visible()) continue;
+        bool spacer = b->Style() == tbsSeparator || b->Style() == tbsDivider;
+        int w = spacer ? b->Width() : FButtonWidth;
+        b->SetBounds(x, rect.Top, w, FButtonHeight);
+        x += w;
+    }
+    TWinControl::AlignControls(rect);
+}
+
+TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) {
+    SetBounds(0, 0, 23, 22);
+}
+
+void TToolButton::SetParent(TWinControl* parent) {
+    TGraphicControl::SetParent(parent);
+    if (TToolBar* bar = ToolBar()) bar->Realign();
+}
+
+void TToolButton::SetStyle(TToolButtonStyle value) {
+    if (value == FStyle) return;
+    FStyle = value;
+    // A spacer is narrow unless given a width of its own.
+    int buttonWidth = ToolBar() ? ToolBar()->ButtonWidth() : 23;
+    if ((value == tbsSeparator || value == tbsDivider) && Width() == buttonWidth) SetWidth(8);
+    if (TToolBar* bar = ToolBar()) bar->Realign();
+    Invalidate();
+}
+
+void TToolButton::SetImageIndex(int value) {
+    FImageIndex = value;
+    Invalidate();
+}
+
+std::vector<TToolButton*> TToolButton::Group() const {
+    std::vector<TToolButton*> group;
+    TToolBar* bar = ToolBar();
+    if (!bar || !FGrouped || FStyle != tbsCheck) return group;
+    auto grouped = [](TToolButton* b) { return b && b->FGrouped && b->FStyle == tbsCheck; };
+    int self = 0;
+    while (bar->Buttons(self) != this)
+        ++self;
+    int first = self, last = self;
+    while (grouped(bar->Buttons(first - 1)))
+        --first;
+    while (grouped(bar->Buttons(last + 1)))
+        ++last;
+    for (int i = first; i <= last; ++i)
+        group.push_back(bar->Buttons(i));
+    return group;
+}
+
+void TToolButton::SetDown(bool value) {
+    if (value == FDown) return;
+    FDown = value;
+    if (value)
+        for (TToolButton* other : Group())
+            if (other != this && other->FDown) {
+                other->FDown = false;
+                other->Invalidate();
+            }
+    Invalidate();
+}
+
+void TToolButton::NativeClick() {
+    if (FStyle == tbsCheck) {
+        if (!FDown)
+            SetDown(true);
+        else if (!FGrouped || FAllowAllUp)
+            SetDown(false);
+    }
+    Click();
+}
+
+void TToolButton::DropDownClick() {
+    if (!FDropdownMenu) return;
+    TPoint p = ClientToScreen(Point(0, Height()));
+    FDropdownMenu->Popup(p.X, p.Y);
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu* value) {
+    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+    FDropdownMenu = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TToolButton::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == opRemove && component == FDropdownMenu) FDropdownMenu = nullptr;
+}
+
+void TToolButton::Paint() {
+    TCanvas* canvas = Canvas();
+    TRect r = ClientRect();
+    if (FStyle == tbsSeparator) return;
+    if (FStyle == tbsDivider) {
+        int x = r.Width() / 2 - 1;
+        canvas->Pen()->SetColor(clBtnShadow);
+        canvas->MoveTo(x, 0);
+        canvas->LineTo(x, r.Bottom);
+        canvas->Pen()->SetColor(clBtnHighlight);
+        canvas->MoveTo(x + 1, 0);
+        canvas->LineTo(x + 1, r.Bottom);
+        return;
+    }
+    TToolBar* bar = ToolBar();
+    if (FDown)
+        Frame3D(canvas, r, clBtnShadow, clBtnHighlight, 1);
+    else if (bar && !bar->Flat())
+        Frame3D(canvas, r, clBtnHighlight, clBtnShadow, 1);
+    const int shift = FDown ? 1 : 0;
+    const bool captions = bar && bar->ShowCaptions() && !Caption().empty();
+    TCustomImageList* images = bar ? bar->Images() : nullptr;
+    int imageBottom = 0;
+    if (images && FImageIndex >= 0 && FImageIndex < images->Count()) {
+        int x = (Width() - images->Width()) / 2 + shift;
+        int y = (captions ? 2 : (Height() - images->Height()) / 2) + shift;
+        images->Draw(canvas, x, y, FImageIndex);
+        imageBottom = y + images->Height();
+    }
+    if (!captions) return;
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
+    int w = canvas->TextWidth(Caption());
+    canvas->TextOut((Width() - w) / 2 + shift, imageBottom + 1, Caption());
+}
+
+// ---- Animation ----------------------------------------------------------------------------
+
+KR_PUBLISH(TAnimate, KR_PROP(TAnimate, CommonAVI), KR_PROP(TAnimate, Active), KR_PROP(TAnimate, FileName),
+           KR_PROP(TAnimate, Repetitions));
+
+TAnimate::TAnimate(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 100, 80);
+}
+
+void TAnimate::SetCommonAVI(TCommonAVI value) {
+    FCommonAVI = value;
+    WidgetChanged(wcState);
+}
+
+void TAnimate::SetActive(bool value) {
+    FActive = value;
+    WidgetChanged(wcState);
 }

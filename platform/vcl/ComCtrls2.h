@@ -304,3 +304,316 @@ class TListView : public TCustomListView {
 public:
     using TCustomListView::TCustomListView;
 };
+
+// ---- Tree view ----------------------------------------------------------------------------
+
+class TTreeNodes;
+class TCustomTreeView;
+
+class TTreeNode : public TPersistent {
+    KR_CLASS(TTreeNode, TPersistent)
+public:
+    explicit TTreeNode(TTreeNodes* owner) : FOwner(owner) {}
+    ~TTreeNode() override;
+
+    TTreeNodes* Owner() const { return FOwner; }
+    TTreeNode* Parent() const { return FParent; }
+    const AnsiString& Text() const { return FText; }
+    void SetText(const AnsiString& value);
+    void* Data() const { return FData; }
+    void SetData(void* value) { FData = value; }
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int value) { FImageIndex = value; }
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool value);
+    void Expand(bool recurse);
+    void Collapse(bool recurse);
+    bool Selected() const;
+    void SetSelected(bool value);
+    int Count() const { return static_cast<int>(FChildren.size()); }
+    TTreeNode* Item(int index) const; // raises EListError outside the children
+    bool HasChildren() const { return !FChildren.empty(); }
+    int Index() const;         // among its siblings
+    int AbsoluteIndex() const; // in the whole tree, depth first
+    int Level() const;
+    TTreeNode* GetFirstChild() const { return FChildren.empty() ? nullptr : FChildren.front(); }
+    void Delete();
+
+private:
+    friend class TTreeNodes;
+    friend class TCustomTreeView;
+    TTreeNodes* FOwner;
+    TTreeNode* FParent = nullptr;
+    std::vector<TTreeNode*> FChildren;
+    AnsiString FText;
+    void* FData = nullptr;
+    int FImageIndex = -1;
+    bool FExpanded = false;
+};
+
+// All nodes of a tree; Item and Count go over the whole tree depth first.
+class TTreeNodes : public TPersistent {
+    KR_CLASS(TTreeNodes, TPersistent)
+public:
+    explicit TTreeNodes(TCustomTreeView* owner) : FOwner(owner) {}
+    ~TTreeNodes() override;
+    void Assign(TPersistent* source) override;
+
+    TCustomTreeView* Owner() const { return FOwner; }
+    int Count() const;
+    TTreeNode* Item(int absoluteIndex) const; // raises EListError outside the tree
+    TTreeNode* operator[](int index) const { return Item(index); }
+    TTreeNode* GetFirstNode() const { return FRoots.empty() ? nullptr : FRoots.front(); }
+    // A node after the last sibling of sibling (at the top level when sibling is nullptr).
+    TTreeNode* Add(TTreeNode* sibling, const AnsiString& text);
+    TTreeNode* AddObject(TTreeNode* sibling, const AnsiString& text, void* data);
+    // A node after the last child of parent (at the top level when parent is nullptr).
+    TTreeNode* AddChild(TTreeNode* parent, const AnsiString& text);
+    TTreeNode* AddChildObject(TTreeNode* parent, const AnsiString& text, void* data);
+    void Delete(TTreeNode* node); // with its children
+    void Clear();
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+
+private:
+    friend class TTreeNode;
+    friend class TCustomTreeView;
+    std::vector<TTreeNode*>& Siblings(TTreeNode* parent) { return parent ? parent->FChildren : FRoots; }
+    const std::vector<TTreeNode*>& Flat() const;
+    void Changed();
+    TCustomTreeView* FOwner;
+    std::vector<TTreeNode*> FRoots;
+    mutable std::vector<TTreeNode*> FFlat;
+    mutable bool FFlatValid = false;
+    int FUpdateCount = 0;
+};
+
+using TTVChangedEvent = TEvent<TObject*, TTreeNode*>;
+KR_EVENT_INFO(TTVChangedEvent)
+using TTVChangingEvent = TEvent<TObject*, TTreeNode*, bool&>;
+KR_EVENT_INFO(TTVChangingEvent)
+
+class TCustomTreeView : public TWinControl {
+    KR_CLASS(TCustomTreeView, TWinControl)
+public:
+    explicit TCustomTreeView(TComponent* owner);
+    ~TCustomTreeView() override;
+
+    TTreeNodes* Items() const { return FItems.get(); }
+    void SetItems(TTreeNodes* value) { FItems->Assign(value); }
+    TTreeNode* Selected() const { return FSelected; }
+    // OnChanging may refuse; OnChange follows a change.
+    void SetSelected(TTreeNode* node);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool ShowLines() const { return FShowLines; }
+    void SetShowLines(bool value);
+    bool ShowRoot() const { return FShowRoot; }
+    void SetShowRoot(bool value);
+    TCustomImageList* Images() const { return FImages; }
+    void SetImages(TCustomImageList* value);
+    void FullExpand();
+    void FullCollapse();
+    // The user clicked the node at absolute index.
+    bool UserSelect(int index) override;
+    unsigned DialogCode() const override { return DLGC_WANTARROWS; }
+
+    const TTVChangedEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(const TTVChangedEvent& e) { FOnChange = e; }
+    const TTVChangingEvent& OnChanging() const { return FOnChanging; }
+    void SetOnChanging(const TTVChangingEvent& e) { FOnChanging = e; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    std::unique_ptr<TTreeNodes> FItems;
+    TTreeNode* FSelected = nullptr;
+    bool FReadOnly = false;
+    bool FShowLines = true;
+    bool FShowRoot = true;
+    TCustomImageList* FImages = nullptr;
+    TTVChangedEvent FOnChange;
+    TTVChangingEvent FOnChanging;
+};
+
+class TTreeView : public TCustomTreeView {
+    KR_CLASS(TTreeView, TCustomTreeView)
+public:
+    using TCustomTreeView::TCustomTreeView;
+};
+
+// ---- Status bar ---------------------------------------------------------------------------
+
+class TStatusBar;
+
+class TStatusPanel : public TCollectionItem {
+    KR_CLASS(TStatusPanel, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    void Assign(TPersistent* source) override;
+    AnsiString DisplayName() const override { return FText; }
+    const AnsiString& Text() const { return FText; }
+    void SetText(const AnsiString& value);
+    int Width() const { return FWidth; }
+    void SetWidth(int value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+
+private:
+    AnsiString FText;
+    int FWidth = 50;
+    TAlignment FAlignment = taLeftJustify;
+};
+
+class TStatusPanels : public TCollection {
+    KR_CLASS(TStatusPanels, TCollection)
+public:
+    explicit TStatusPanels(TStatusBar* owner);
+    TStatusPanel* Items(int index) const { return static_cast<TStatusPanel*>(TCollection::Items(index)); }
+    TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TStatusBar* FOwner;
+};
+
+// Panels side by side, or with SimplePanel one text across the bar.
+class TStatusBar : public TWinControl {
+    KR_CLASS(TStatusBar, TWinControl)
+public:
+    explicit TStatusBar(TComponent* owner);
+    ~TStatusBar() override;
+
+    TStatusPanels* Panels() const { return FPanels.get(); }
+    void SetPanels(TStatusPanels* value) { FPanels->Assign(value); }
+    bool SimplePanel() const { return FSimplePanel; }
+    void SetSimplePanel(bool value);
+    const AnsiString& SimpleText() const { return FSimpleText; }
+    void SetSimpleText(const AnsiString& value);
+    bool SizeGrip() const { return FSizeGrip; }
+    void SetSizeGrip(bool value);
+    // Where panel index lies in the bar (the last one reaches the right end).
+    TRect PanelRect(int index) const;
+
+private:
+    friend class TStatusPanels;
+    std::unique_ptr<TStatusPanels> FPanels;
+    bool FSimplePanel = false;
+    AnsiString FSimpleText;
+    bool FSizeGrip = true;
+};
+
+// ---- Tool bar -----------------------------------------------------------------------------
+
+KR_ENUM(TToolButtonStyle, tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider)
+KR_ENUM(TEdgeBorder, ebLeft, ebTop, ebRight, ebBottom)
+using TEdgeBorders = SetOf<TEdgeBorder>;
+KR_SET_INFO(TEdgeBorders)
+
+class TToolButton;
+
+// Lays its tool buttons out in one row, left to right in the order they were put on it:
+// ButtonWidth x ButtonHeight each, separators and dividers as wide as their own Width.
+class TToolBar : public TWinControl {
+    KR_CLASS(TToolBar, TWinControl)
+public:
+    explicit TToolBar(TComponent* owner);
+
+    int ButtonCount() const;
+    TToolButton* Buttons(int index) const; // nullptr outside the buttons
+    int ButtonWidth() const { return FButtonWidth; }
+    void SetButtonWidth(int value);
+    int ButtonHeight() const { return FButtonHeight; }
+    void SetButtonHeight(int value);
+    TCustomImageList* Images() const { return FImages; }
+    void SetImages(TCustomImageList* value);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool value);
+    TEdgeBorders EdgeBorders() const { return FEdgeBorders; }
+    void SetEdgeBorders(TEdgeBorders value);
+    bool ShowCaptions() const { return FShowCaptions; }
+    void SetShowCaptions(bool value);
+
+protected:
+    void AlignControls(TRect& rect) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    int FButtonWidth = 23;
+    int FButtonHeight = 22;
+    TCustomImageList* FImages = nullptr;
+    bool FFlat = false;
+    TEdgeBorders FEdgeBorders{ebTop};
+    bool FShowCaptions = false;
+};
+
+class TToolButton : public TGraphicControl {
+    KR_CLASS(TToolButton, TGraphicControl)
+public:
+    explicit TToolButton(TComponent* owner);
+
+    TToolBar* ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
+    void SetParent(TWinControl* parent) override;
+    TToolButtonStyle Style() const { return FStyle; }
+    void SetStyle(TToolButtonStyle value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int value);
+    // A check button stays down; Grouped check buttons next to each other are exclusive.
+    bool Down() const { return FDown; }
+    void SetDown(bool value);
+    bool Grouped() const { return FGrouped; }
+    void SetGrouped(bool value) { FGrouped = value; }
+    bool AllowAllUp() const { return FAllowAllUp; }
+    void SetAllowAllUp(bool value) { FAllowAllUp = value; }
+    TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
+    void SetDropdownMenu(TPopupMenu* value);
+
+    // The button part: a check button toggles, then OnClick.
+    void NativeClick() override;
+    // The arrow of a drop-down button: pops its menu up under the button.
+    void DropDownClick();
+
+protected:
+    void Paint() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    std::vector<TToolButton*> Group() const; // the grouped check buttons around this one
+    TToolButtonStyle FStyle = tbsButton;
+    int FImageIndex = -1;
+    bool FDown = false;
+    bool FGrouped = false;
+    bool FAllowAllUp = false;
+    TPopupMenu* FDropdownMenu = nullptr;
+};
+
+// ---- Animation ----------------------------------------------------------------------------
+
+KR_ENUM(TCommonAVI, aviNone, aviFindFolder, aviFindFile, aviFindComputer, aviCopyFiles, aviCopyFile,
+        aviRecycleFile, aviEmptyRecycle, aviDeleteFile)
+
+// A small looping animation; only its state is kept (nothing is played).
+class TAnimate : public TWinControl {
+    KR_CLASS(TAnimate, TWinControl)
+public:
+    explicit TAnimate(TComponent* owner);
+    TCommonAVI CommonAVI() const { return FCommonAVI; }
+    void SetCommonAVI(TCommonAVI value);
+    bool Active() const { return FActive; }
+    void SetActive(bool value);
+    const AnsiString& FileName() const { return FFileName; }
+    void SetFileName(const AnsiString& value) { FFileName = value; }
+    int Repetitions() const { return FRepetitions; }
+    void SetRepetitions(int value) { FRepetitions = value; }
+
+private:
+    TCommonAVI FCommonAVI = aviNone;
+    bool FActive = false;
+    AnsiString FFileName;
+    int FRepetitions = 0;
+};
