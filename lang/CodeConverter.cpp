@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/SchedraIni.h"
 
@@ -207,6 +208,9 @@ void ConvertProperties(const TFormConversion& c, TComponent* component) {
     else if (const TPropInfo* style = PropOfType(component, "Style", "TListBoxStyle"))
         if (std::get<int>(style->Get(component)) == lbStandard)
             SetOrdProp(component, "Style", lbOwnerDrawFixed);
+    if (auto* panels = ObjectProp<TStatusPanels>(component, "Panels", "TStatusPanels"))
+        for (int i = 0; i < panels->Count(); ++i)
+            panels->Items(i)->SetText(c.Text(panels->Items(i)->Text()));
 }
 
 // ---- Class handlers: the first whose class the component inherits from applies.
@@ -240,6 +244,17 @@ void ConvertComboBox(const TFormConversion& c, TComponent* component) {
     if (combo->ItemIndex() < 0 && combo->Items()->Count() > 0) combo->SetItemIndex(0);
 }
 
+void ConvertMenu(const TFormConversion&, TComponent* component) {
+    static_cast<TMenu*>(component)->SetOwnerDraw(true);
+}
+
+void ConvertTreeView(const TFormConversion& c, TComponent* component) {
+    if (!c.WithTreesAndGrids) return;
+    TTreeNodes* nodes = static_cast<TTreeView*>(component)->Items();
+    for (int i = 0; i < nodes->Count(); ++i)
+        nodes->Item(i)->SetText(c.Text(nodes->Item(i)->Text()));
+}
+
 struct TClassHandler {
     TClass Class;
     void (*Convert)(const TFormConversion& c, TComponent* component);
@@ -247,8 +262,9 @@ struct TClassHandler {
 
 const TClassHandler* FindClassHandler(TComponent* component) {
     static const TClassHandler handlers[] = {
-        {TListView::StaticClass(), ConvertListView},
-        {TComboBox::StaticClass(), ConvertComboBox},
+        {TListView::StaticClass(), ConvertListView}, {TComboBox::StaticClass(), ConvertComboBox},
+        {TPopupMenu::StaticClass(), ConvertMenu},    {TMainMenu::StaticClass(), ConvertMenu},
+        {TTreeView::StaticClass(), ConvertTreeView},
     };
     for (const TClassHandler& handler : handlers)
         if (component->InheritsFrom(handler.Class)) return &handler;

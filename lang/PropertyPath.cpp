@@ -52,6 +52,8 @@ TObject* SelectElement(TObject* current, const TSegment& segment) {
             return InRange(index, view->Columns()->Count()) ? view->Columns()->Items(index) : current;
         return InRange(index, view->Items()->Count()) ? view->Items()->Item(index) : current;
     }
+    if (auto* tree = dynamic_cast<TTreeView*>(current); tree && SameText(segment.Name, "Items"))
+        return InRange(index, tree->Items()->Count()) ? tree->Items()->Item(index) : current;
     if (dynamic_cast<TListItems*>(current)) return current;
     return GetObjectProperty(current, segment.Name);
 }
@@ -70,6 +72,10 @@ void SetValue(TObject* target, const TSegment& last, const AnsiString& value) {
     }
     if (auto* item = dynamic_cast<TListItem*>(target)) {
         if (SameText(last.Name, "Caption")) item->SetCaption(value);
+        return;
+    }
+    if (auto* node = dynamic_cast<TTreeNode*>(target)) {
+        if (SameText(last.Name, "Text")) node->SetText(value);
         return;
     }
     SetPropertyPath(target, last.Name, value);

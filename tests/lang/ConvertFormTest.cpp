@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/lang/LangTest.h"
 
@@ -84,6 +85,34 @@ TEST_F(ConvertFormTest, ABig5InterfaceShowsTraditionalTexts) {
     EXPECT_TRUE(Application->ShowHint());
 }
 
+class MenusPanelsAndTrees : public ConvertFormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenusPanelsAndTrees, Big5Interface) {
+    const bool withTreesAndGrids = GetParam();
+    ConfigureBig5Interface();
+    Build();
+    auto* pmRows = NewComponent<TPopupMenu>(Form.get());
+    auto* mmMain = NewComponent<TMainMenu>(Form.get());
+    auto* miDelete = NewComponent<TMenuItem>(Form.get());
+    miDelete->SetCaption(GB(u"简体"));
+    auto* sbStatus = Add<TStatusBar>("sbStatus");
+    for (const char16_t* text : {u"条件", u"报表"})
+        sbStatus->Panels()->Add()->SetText(GB(text));
+    auto* tvTree = Add<TTreeView>("tvTree");
+    TTreeNode* root = tvTree->Items()->Add(nullptr, GB(u"报表"));
+    tvTree->Items()->AddChild(root, GB(u"条件"));
+    Converter->ConvertForm(Form.get(), withTreesAndGrids);
+    EXPECT_TRUE(pmRows->OwnerDraw());
+    EXPECT_TRUE(mmMain->OwnerDraw());
+    EXPECT_EQ(miDelete->Caption(), Big5(u"簡體"));
+    EXPECT_EQ(sbStatus->Panels()->Items(0)->Text(), Big5(u"條件"));
+    EXPECT_EQ(sbStatus->Panels()->Items(1)->Text(), Big5(u"報表"));
+    EXPECT_EQ(tvTree->Items()->Item(0)->Text(), withTreesAndGrids ? Big5(u"報表") : GB(u"报表"));
+    EXPECT_EQ(tvTree->Items()->Item(1)->Text(), withTreesAndGrids ? Big5(u"條件") : GB(u"条件"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTrees, MenusPanelsAndTrees, ::testing::Bool());
+
 TEST_F(ConvertFormTest, ListViewColumnsWithoutItemsAndASortedList) {
     ConfigureBig5Interface();
     Build();
@@ -111,7 +140,9 @@ TEST_F(ConvertFormTest, GBInterfaceOnBig5WindowsConvertsOnlyTheTitle) {
     Build();
     auto* cboKind = Add<TComboBox>("cboKind");
     cboKind->Items()->SetText(GB(u"条件"));
+    auto* pmRows = NewComponent<TPopupMenu>(Form.get());
     Converter->ConvertForm(Form.get(), true);
+    EXPECT_TRUE(pmRows->OwnerDraw());
     EXPECT_EQ(Form->Caption(), Big5(u"報表"));
     EXPECT_EQ(lblTitle->Caption(), GB(u"简体中文"));
     EXPECT_EQ(lblTitle->Font()->Charset(), GB2312_CHARSET);

@@ -429,6 +429,19 @@ TEST_F(LangControllerTest, ListViewColumnsAndItemsByIndex) {
     EXPECT_EQ(view->Items()->Item(0)->ImageIndex(), -1);
     EXPECT_EQ(view->Items()->Item(1)->Caption(), "B");
 
+    auto* tree = Add<TTreeView>("tvTree");
+    tree->Items()->AddChild(tree->Items()->Add(nullptr, "root"), "child");
+    auto* status = Add<TStatusBar>("sbStatus");
+    status->Panels()->Add();
+    Apply("<Root><tvTree Items_1.Text='Child' Items_0.ImageIndex='4' Items_9.Text='none'/>"
+          "<sbStatus Panels.Items_0.Text='ready' Panels_0.Width='9'/></Root>");
+    EXPECT_EQ(tree->Items()->Item(0)->Text(), "root");
+    EXPECT_EQ(tree->Items()->Item(0)->ImageIndex(), -1) << "only Text is set on a node";
+    EXPECT_EQ(tree->Items()->Item(1)->Text(), "Child");
+    EXPECT_EQ(status->Panels()->Items(0)->Text(), "ready");
+    EXPECT_EQ(status->Panels()->Items(0)->Width(), 50)
+        << "Panels_0 is the collection itself, which has no Width";
+
     // With one item, Items_1 stays at the list view, which has no Caption.
     view->Items()->Delete(1);
     Apply("<Root><lvRows Items_1.Caption='second'/></Root>");
