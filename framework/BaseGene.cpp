@@ -39,7 +39,8 @@ void TfrmBaseGene::FormCreate(TObject* sender) {
     FShowCompletion = true;
 }
 
-void TfrmBaseGene::FormShow(TObject*) {
+void TfrmBaseGene::FormShow(TObject* sender) {
+    TKRForm::FormShow(sender);
     SetCaption(FProgramCaption + "[" + FCompanyName + "]");
     ConvertForm();
 }

@@ -1,10 +1,12 @@
 #include "framework/KRForm.h"
 
 #include "framework/Glyphs.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "runtime/Edition.h"
 
-KR_PUBLISH(TKRForm, KR_FIELD(TKRForm, KrConverter), KR_METHOD(TKRForm, FormCreate));
+KR_PUBLISH(TKRForm, KR_FIELD(TKRForm, KrConverter), KR_FIELD(TKRForm, LangController),
+           KR_METHOD(TKRForm, FormCreate), KR_METHOD(TKRForm, FormShow));
 
 namespace {
 void ClearImeName(TComponent* component) {
@@ -39,6 +41,44 @@ void TKRForm::FormCreate(TObject*) {
         if (english) ApplyEnglishFont(component);
         if constexpr (!KrEdition70) DoubleGlyphs(component);
     }
+}
+
+void TKRForm::FormShow(TObject*) {
+    if (LanguageOnShow) ApplyLanguage(true);
+}
+
+void TKRForm::ApplyLanguage(bool withAncestors) {
+    ApplyLangPackages(this, withAncestors);
+}
+
+void TKRForm::ApplyLangPackages(TForm* form, bool withAncestors) {
+    ApplyPackages(form, withAncestors, TForm::StaticClass());
+}
+
+void TKRForm::ApplyOwnLangPackages(TForm* form, bool withAncestors) {
+    ApplyPackages(form, withAncestors, TKRForm::StaticClass());
+}
+
+void TKRForm::ApplyPackages(TForm* form, bool withAncestors, TClass stopAt) {
+    std::vector<AnsiString> names; // the most basic class first
+    if (withAncestors) {
+        for (TClass cls = form->ClassType(); cls && cls != TForm::StaticClass() && cls != stopAt;
+             cls = cls->Parent)
+            names.insert(names.begin(), cls->Name);
+    } else
+        names.push_back(form->ClassName());
+    for (const AnsiString& name : names) {
+        LangController->SetLangPackageName(name);
+        if (!FileExists(LangController->PackageFile())) continue;
+        LangController->SetActive(true);
+        LangController->Reader()->LoadComponent(form);
+    }
+}
+
+void TKRForm::GetResString(const AnsiString& className, const AnsiString& key, const AnsiString& defaultText,
+                           bool convertDefault, AnsiString& text) {
+    AnsiString shown = convertDefault ? VarToStr(KrConverter->NativeToUI(defaultText)) : defaultText;
+    text = ::GetLangString(LangController->DesignType(), className, key, shown);
 }
 
 void TKRForm::ConvertForm() {

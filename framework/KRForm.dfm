@@ -13,9 +13,13 @@ object KRForm: TKRForm
   Scaled = False
   ShowHint = True
   OnCreate = FormCreate
+  OnShow = FormShow
   PixelsPerInch = 96
   TextHeight = 13
   object KrConverter: TCodeConverter
     DesignType = dtClient
+  end
+  object LangController: TKrLangController
+    Active = False
   end
 end

@@ -1,0 +1,221 @@
+// The generic job form as the controller drives it: launch parameters, module path and program
+// code, run requests, closing.
+#include <gtest/gtest.h>
+
+#include "tests/framework/FrameworkTest.h"
+
+namespace {
+// Records what the framework asks of a program window.
+class TfrmGeneProbe : public TfrmBaseGene {
+    KR_CLASS(TfrmGeneProbe, TfrmBaseGene)
+public:
+    using TfrmBaseGene::TfrmBaseGene;
+    bool ApplyRequestValues(const Variant&) override {
+        Calls.push_back("values");
+        return AcceptValues;
+    }
+    bool RunCommand(int mode) override {
+        Calls.push_back("command " + std::to_string(mode));
+        return true;
+    }
+    bool AcceptValues = true;
+    std::vector<AnsiString> Calls;
+};
+} // namespace
+
+KR_PUBLISH(TfrmGeneProbe);
+
+namespace {
+class BaseGeneTest : public TFrameworkTest {
+protected:
+    TfrmGeneProbe* NewForm(const AnsiString& modulePath = "/opt/krv/MERX52C.dll") {
+        auto* form = NewComponent<TfrmGeneProbe>(nullptr);
+        Form.reset(form);
+        form->SetModulePath(modulePath);
+        form->btnOk->SetOnClick(TNotifyEvent::Bind<&BaseGeneTest::OkClicked>(this));
+        return form;
+    }
+    void OkClicked(TObject*) { Form->Calls.push_back("ok"); }
+    static Variant Launch() { return VarArrayOf({"U01", "C01", "DB01", 0, "extra"}); }
+    // [flag, [mode, [hasValues, [items, valueList]]]] with one item naming control.
+    static Variant Request(int mode, bool hasValues, const AnsiString& control) {
+        Variant items = VarArrayOf({VarArrayOf({0, control})});
+        return VarArrayOf(
+            {true, VarArrayOf({mode, VarArrayOf({hasValues, VarArrayOf({items, VarArrayOf({"v"})})})})});
+    }
+    TOwned<TfrmGeneProbe> Form;
+};
+
+TEST_F(BaseGeneTest, DescriptionAndCreation) {
+    TfrmGeneProbe* form = NewForm();
+    EXPECT_EQ(form->Name(), "frmBaseGene");
+    EXPECT_EQ(form->Width(), 509);
+    EXPECT_EQ(form->Height(), 355);
+    EXPECT_EQ(form->BorderIcons(), TBorderIcons{biMaximize});
+    EXPECT_EQ(form->ActiveControl(), form->pgOption);
+    EXPECT_EQ(form->VersionStamp(), "870401-0.00.00");
+    EXPECT_EQ(form->btnCancel->ModalResult(), mrCancel);
+    EXPECT_EQ(Application->HintHidePause(), 500000);
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(BaseGeneTest, LaunchParametersAreTakenOnce) {
+    TfrmGeneProbe* form = NewForm();
+    ASSERT_TRUE(form->InitFromLaunchParams(Launch()));
+    EXPECT_EQ(form->UserID(), "U01");
+    EXPECT_EQ(form->CompanyID(), "C01");
+    EXPECT_EQ(form->DbName(), "DB01");
+    EXPECT_EQ(form->LaunchExtra().AsString(), "extra");
+    EXPECT_EQ(form->ProgramCode(), "MERX52");
+    EXPECT_EQ(form->ServerProgID(), "MERX52S.Class1");
+    EXPECT_FALSE(form->InitFromLaunchParams(VarArrayOf({"U02", "C02", "DB02", 0, "x"})));
+    EXPECT_EQ(form->UserID(), "U01");
+    EXPECT_TRUE(Headless().Shown().empty());
+}
+
+TEST_F(BaseGeneTest, ElementsAfterAnUnreadableOneStayEmpty) {
+    TfrmGeneProbe* form = NewForm();
+    ASSERT_TRUE(form->InitFromLaunchParams(VarArrayOf({Variant::Null(), "C01", "DB01", 77, "x"})));
+    EXPECT_EQ(form->UserID(), "");
+    EXPECT_EQ(form->CompanyID(), "");
+    EXPECT_EQ(form->DbName(), "");
+    EXPECT_EQ(form->HostWindow(), 77u) << "read before the guarded elements";
+}
+
+TEST_F(BaseGeneTest, NotAnArrayIsRecordedAndRefused) {
+    TfrmGeneProbe* form = NewForm();
+    EXPECT_FALSE(form->InitFromLaunchParams(Variant("U01")));
+    EXPECT_EQ(form->MessageTexts().Count(), 1);
+}
+
+struct TModuleCase {
+    const char* Path;
+    bool Library;
+    const char* ProgramCode;
+};
+
+class ModulePathTest : public BaseGeneTest, public ::testing::WithParamInterface<TModuleCase> {};
+
+TEST_P(ModulePathTest, ProgramCodeFromTheFileName) {
+    auto* form = NewComponent<TfrmGeneProbe>(nullptr);
+    Form.reset(form);
+    form->SetModulePath(GetParam().Path);
+    EXPECT_EQ(form->IsLibraryMode(), GetParam().Library);
+    EXPECT_EQ(form->ProgramCodeFromFile(), GetParam().ProgramCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModulePathTest,
+                         ::testing::Values(TModuleCase{"/opt/krv/MERX52C.dll", true, "MERX52"},
+                                           TModuleCase{"/opt/krv/merx52c.DLL", true, "merx52"},
+                                           TModuleCase{"/opt/krv/MERX52CE", false, "MERX52"},
+                                           TModuleCase{"/opt/krv/MERX52CE.so", false, "MERX52"},
+                                           TModuleCase{"/opt/krv/ABCDEF.Dll", true, "ABCDEF"},
+                                           TModuleCase{"/opt/krv/ABC.dll", true, "ABC"}));
+
+TEST_F(BaseGeneTest, StandAloneModeInitialisesItselfWithTheTestLaunchArray) {
+    TfrmGeneProbe* form = NewForm("/opt/krv/MERX52CE");
+    EXPECT_EQ(form->UserID(), "796");
+    EXPECT_EQ(form->CompanyID(), "TEST");
+    EXPECT_EQ(form->DbName(), "TEST");
+    EXPECT_EQ(form->ProgramCode(), "MERX52");
+    EXPECT_FALSE(form->InitFromLaunchParams(Launch())) << "the window has its launch parameters";
+}
+
+TEST_F(BaseGeneTest, WithoutTheExtraElementTheWindowShowsE000038AndClosesItself) {
+    TfrmGeneProbe* form = NewForm();
+    TComponent* watched = form;
+    EXPECT_TRUE(form->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 0})));
+    ASSERT_EQ(Headless().Shown().size(), 1u);
+    EXPECT_EQ(Trim(Headless().Shown()[0].Text), "E;000038");
+    EXPECT_EQ(form->CompanyID(), "C01") << "processing goes on";
+    Form.release();
+    Application->ProcessMessages(); // the close request
+    Application->ProcessMessages(); // the posted release
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        EXPECT_NE(Screen->Forms(i), watched);
+}
+
+TEST_F(BaseGeneTest, CancelClosesAndFreesTheWindow) {
+    TfrmGeneProbe* form = NewForm();
+    form->Show();
+    TComponent* watched = form;
+    Form.release();
+    form->btnCancel->Click();
+    int before = Screen->FormCount();
+    Application->ProcessMessages();
+    EXPECT_EQ(Screen->FormCount(), before - 1);
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        EXPECT_NE(Screen->Forms(i), watched);
+}
+
+TEST_F(BaseGeneTest, ShowingSetsTheCaptionAndConvertsOnce) {
+    TfrmGeneProbe* form = NewForm();
+    form->InitFromLaunchParams(Launch());
+    form->Show();
+    EXPECT_EQ(form->Caption(), "[]");
+    EXPECT_TRUE(form->FormConverted);
+}
+
+struct TRunCase {
+    const char* Name;
+    int Mode;
+    bool HasValues;
+    const char* Control;
+    std::vector<AnsiString> Calls;
+    bool AutoRun;
+    bool ShowCompletion;
+    bool Warned;
+};
+
+class RunRequestTest : public BaseGeneTest, public ::testing::WithParamInterface<TRunCase> {};
+
+TEST_P(RunRequestTest, ActsOnTheModeAndTheValues) {
+    TfrmGeneProbe* form = NewForm();
+    form->ApplyRunRequest(Request(GetParam().Mode, GetParam().HasValues, GetParam().Control));
+    EXPECT_EQ(form->Calls, GetParam().Calls);
+    EXPECT_EQ(form->AutoRun(), GetParam().AutoRun);
+    EXPECT_EQ(form->ShowCompletion(), GetParam().ShowCompletion);
+    EXPECT_EQ(form->RequestHasValues(), GetParam().HasValues);
+    EXPECT_TRUE(form->FormConverted);
+    ASSERT_EQ(Headless().Shown().size(), GetParam().Warned ? 1u : 0u);
+    if (GetParam().Warned) {
+        EXPECT_EQ(Trim(Headless().Shown()[0].Text), "W;000014");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRequestTest,
+    ::testing::Values(TRunCase{"PutInOnly", 0, true, "edPrintDate", {}, false, true, false},
+                      TRunCase{"RunAndTell", 1, true, "edPrintDate", {"ok"}, true, true, false},
+                      TRunCase{"RunSilently", 2, true, "edPrintDate", {"ok"}, true, false, false},
+                      TRunCase{"UnknownControl", 1, true, "edNowhere", {}, false, true, true},
+                      TRunCase{"ProgramDecides", 1, false, "", {"values", "ok"}, true, true, false},
+                      TRunCase{"Command", 5, true, "edPrintDate", {"command 5"}, true, false, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BaseGeneTest, RefusedProgramValuesRunNothing) {
+    TfrmGeneProbe* form = NewForm();
+    form->AcceptValues = false;
+    form->ApplyRunRequest(Request(5, false, ""));
+    EXPECT_EQ(form->Calls, (std::vector<AnsiString>{"values"}));
+    EXPECT_FALSE(form->AutoRun());
+}
+
+TEST_F(BaseGeneTest, RequestWithoutDataOnlyKeepsIt) {
+    TfrmGeneProbe* form = NewForm();
+    form->ApplyRunRequest(VarArrayOf({true, Variant::Null()}));
+    EXPECT_TRUE(form->RunRequestData().IsNull());
+    EXPECT_FALSE(form->FormConverted);
+    EXPECT_TRUE(form->Calls.empty());
+}
+
+TEST_F(BaseGeneTest, MovingOrResizingRepaintsTheHostWindow) {
+    TfrmGeneProbe* form = NewForm();
+    form->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 99, "x"}));
+    Headless().Reset();
+    form->SetLeft(form->Left() + 3);
+    EXPECT_EQ(Headless().UpdatedWindows(), std::vector<HWND>{99});
+    form->SetHeight(form->Height() + 3);
+    EXPECT_GE(Headless().UpdatedWindows().size(), 2u);
+}
+} // namespace

@@ -1,0 +1,216 @@
+// The base form: fonts and input methods at creation, glyph doubling, language packages along the
+// class chain, resource strings.
+#include <gtest/gtest.h>
+
+#include "framework/Glyphs.h"
+#include "platform/vcl/Buttons.h"
+#include "runtime/Edition.h"
+#include "tests/framework/FrameworkTest.h"
+
+class TfrmKrLevel1 : public TKRForm {
+    KR_CLASS(TfrmKrLevel1, TKRForm)
+public:
+    using TKRForm::TKRForm;
+};
+
+class TfrmKrLevel2 : public TfrmKrLevel1 {
+    KR_CLASS(TfrmKrLevel2, TfrmKrLevel1)
+public:
+    using TfrmKrLevel1::TfrmKrLevel1;
+};
+
+KR_PUBLISH(TfrmKrLevel1);
+KR_PUBLISH(TfrmKrLevel2);
+
+namespace {
+class KRFormTest : public TFrameworkTest {
+protected:
+    template <class T = TKRForm> T* NewForm() {
+        T* form = NewComponent<T>(nullptr);
+        Form.reset(form);
+        return form;
+    }
+    template <class T> T* Add(const char* name) {
+        T* control = NewComponent<T>(Form.get());
+        control->SetName(name);
+        control->SetParent(Form.get());
+        return control;
+    }
+    // A single-image glyph: a black square on olive.
+    static void LoadGlyph(TBitmap* glyph) {
+        glyph->SetSize(4, 4);
+        glyph->Canvas()->Brush()->SetColor(clOlive);
+        glyph->Canvas()->FillRect(Rect(0, 0, 4, 4));
+        glyph->SetPixel(1, 1, clBlack);
+    }
+    TOwned<TKRForm> Form;
+};
+
+TEST_F(KRFormTest, DescriptionGivesTheConverterAndTheLanguageController) {
+    TKRForm* form = NewForm();
+    EXPECT_EQ(form->Caption(), "KRForm");
+    EXPECT_EQ(form->Width(), 400);
+    EXPECT_EQ(form->Height(), 191);
+    EXPECT_TRUE(form->KeyPreview());
+    EXPECT_TRUE(form->ShowHint());
+    EXPECT_FALSE(form->Scaled());
+    ASSERT_NE(form->KrConverter, nullptr);
+    ASSERT_NE(form->LangController, nullptr);
+    EXPECT_EQ(form->KrConverter->DesignType(), dtClient);
+    EXPECT_FALSE(form->LangController->Active());
+    EXPECT_FALSE(form->FormConverted);
+    EXPECT_TRUE(form->LanguageOnShow);
+    EXPECT_EQ(form->UICodePage(), "936");
+    EXPECT_EQ(form->SystemCodePage(), "936");
+    EXPECT_EQ(form->UIKind(), 0);
+}
+
+struct TFontRuleCase {
+    const char* UICodePage;
+    bool Tahoma;
+};
+
+class FontRuleTest : public KRFormTest, public ::testing::WithParamInterface<TFontRuleCase> {};
+
+TEST_P(FontRuleTest, EnglishInterfaceShowsTahomaWithTheGBCharset) {
+    Configure(GetParam().UICodePage);
+    TKRForm* form = NewForm();
+    TEdit* edit = Add<TEdit>("edName");
+    edit->SetImeName("Chinese (Simplified) - US Keyboard");
+    TLabel* label = Add<TLabel>("lblName");
+    label->Font()->SetName("宋体");
+    label->Font()->SetCharset(CHINESEBIG5_CHARSET);
+    form->FormCreate(form);
+    EXPECT_EQ(edit->ImeName(), "") << "no input method is forced on any control";
+    for (TControl* control : std::initializer_list<TControl*>{edit, label}) {
+        EXPECT_EQ(control->Font()->Name() == "Tahoma", GetParam().Tahoma) << control->Name();
+        if (GetParam().Tahoma) EXPECT_EQ(control->Font()->Charset(), GB2312_CHARSET) << control->Name();
+    }
+    if (!GetParam().Tahoma) EXPECT_EQ(label->Font()->Charset(), CHINESEBIG5_CHARSET);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FontRuleTest,
+                         ::testing::Values(TFontRuleCase{"437", true}, TFontRuleCase{"936", false},
+                                           TFontRuleCase{"950", false}));
+
+TEST_F(KRFormTest, SingleImageGlyphsGetTheirDisabledImage) {
+    TKRForm* form = NewForm();
+    auto* bit = Add<TBitBtn>("btnBit");
+    auto* speed = Add<TSpeedButton>("btnSpeed");
+    auto* twice = Add<TBitBtn>("btnTwice");
+    auto* empty = Add<TBitBtn>("btnEmpty");
+    LoadGlyph(bit->Glyph());
+    LoadGlyph(speed->Glyph());
+    TBitmap strip;
+    strip.SetSize(8, 4);
+    twice->SetGlyph(&strip);
+    ASSERT_EQ(twice->NumGlyphs(), 2);
+    TBitmap original;
+    LoadGlyph(&original);
+    form->FormCreate(form);
+
+    if constexpr (KrEdition70) {
+        EXPECT_EQ(bit->NumGlyphs(), 1) << "the earlier build makes no disabled images";
+        EXPECT_EQ(bit->Glyph()->Width(), 4);
+        EXPECT_EQ(speed->NumGlyphs(), 1);
+    } else {
+        auto disabled = MakeDisabledGlyph(&original);
+        for (TBitmap* glyph : {bit->Glyph(), speed->Glyph()}) {
+            ASSERT_EQ(glyph->Width(), 8);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    EXPECT_EQ(glyph->Pixel(x, y), original.Pixel(x, y));
+                    EXPECT_EQ(glyph->Pixel(x + 4, y), disabled->Pixel(x, y));
+                }
+        }
+        EXPECT_EQ(bit->NumGlyphs(), 2);
+        EXPECT_EQ(speed->NumGlyphs(), 2);
+    }
+    EXPECT_EQ(twice->NumGlyphs(), 2) << "a glyph of two images stays as it is";
+    EXPECT_EQ(twice->Glyph()->Width(), 8);
+    EXPECT_EQ(empty->NumGlyphs(), 1);
+    EXPECT_TRUE(empty->Glyph()->Empty());
+}
+
+TEST_F(KRFormTest, ConvertFormRunsOnce) {
+    TKRForm* form = NewForm();
+    form->ConvertForm();
+    EXPECT_TRUE(form->FormConverted);
+    form->SetCaption("changed later");
+    form->ConvertForm();
+    EXPECT_EQ(form->Caption(), "changed later");
+}
+
+TEST_F(KRFormTest, PackagesApplyAlongTheClassChainBaseFirst) {
+    WritePackage("CHS", "TKRForm",
+                 "<P Caption='from KRForm' Hint='kr hint'><lblName Caption='kr label'/></P>");
+    WritePackage("CHS", "TfrmKrLevel2", "<P Caption='from level 2'/>");
+    auto* form = NewForm<TfrmKrLevel2>();
+    TLabel* label = Add<TLabel>("lblName");
+    form->Show();
+    EXPECT_EQ(form->Caption(), "from level 2") << "the form's own package comes last";
+    EXPECT_EQ(form->Hint(), "kr hint");
+    EXPECT_EQ(label->Caption(), "kr label");
+}
+
+TEST_F(KRFormTest, OwnPackagesLeaveTheBaseFormsPackageOut) {
+    WritePackage("CHS", "TKRForm", "<P Caption='from KRForm' Hint='kr hint'/>");
+    WritePackage("CHS", "TfrmKrLevel1", "<P Caption='from level 1'/>");
+    auto* form = NewForm<TfrmKrLevel2>();
+    form->SetCaption("designed");
+    form->ApplyOwnLangPackages(form, true);
+    EXPECT_EQ(form->Caption(), "from level 1");
+    EXPECT_EQ(form->Hint(), "");
+    form->SetCaption("designed");
+    form->ApplyLangPackages(form, false);
+    EXPECT_EQ(form->Caption(), "designed") << "only the form's own class, which has no package";
+}
+
+TEST_F(KRFormTest, NoPackagesLeaveTheDesignedTexts) {
+    auto* form = NewForm<TfrmKrLevel2>();
+    TLabel* label = Add<TLabel>("lblName");
+    label->SetCaption("名称");
+    form->Show();
+    EXPECT_EQ(form->Caption(), "KRForm");
+    EXPECT_EQ(label->Caption(), "名称");
+}
+
+TEST_F(KRFormTest, LanguageOnShowFalseSkipsThePackages) {
+    WritePackage("CHS", "TKRForm", "<P Caption='from KRForm'/>");
+    TKRForm* form = NewForm();
+    form->LanguageOnShow = false;
+    form->Show();
+    EXPECT_EQ(form->Caption(), "KRForm");
+}
+
+TEST_F(KRFormTest, BrokenPackageRaisesFromShowing) {
+    WritePackage("CHS", "TKRForm", "<P Caption='unclosed'");
+    TKRForm* form = NewForm();
+    EXPECT_THROW(form->FormShow(form), LanguageControllerError);
+}
+
+TEST_F(KRFormTest, ResourceStringsComeFromThePackageOrTheDefault) {
+    WritePackage("CHS", "TfrmBaseGene", "<P><sOption Msg='package text'/><sNoMsg Other='x'/></P>");
+    TKRForm* form = NewForm();
+    AnsiString text;
+    form->GetResString("TfrmBaseGene", "sOption", "选择条件文字", true, text);
+    EXPECT_EQ(text, "package text");
+    form->GetResString("TfrmBaseGene", "sNoMsg", "默认", false, text);
+    EXPECT_EQ(text, "默认");
+    form->GetResString("TfrmOther", "sOption", "默认", true, text);
+    EXPECT_EQ(text, "默认");
+}
+
+TEST_F(KRFormTest, MessageDialogIsCaptionedLikeTheForm) {
+    TKRForm* form = NewForm();
+    form->SetCaption("报表");
+    form->SetWindowState(wsMinimized);
+    Headless().PushAnswer(mrYes);
+    EXPECT_EQ(form->ShowMessageDlg("确认吗?", mtConfirmation, {mbYes, mbNo}), mrYes);
+    ASSERT_EQ(Headless().Shown().size(), 1u);
+    EXPECT_EQ(Headless().Shown()[0].Caption, "报表");
+    EXPECT_EQ(Headless().Shown()[0].Text, "确认吗?      ");
+    EXPECT_EQ(Headless().Shown()[0].FontName, "SimSun");
+    EXPECT_EQ(form->WindowState(), wsNormal);
+}
+} // namespace
