@@ -9,4 +9,5 @@ if [ ! -x "$host" ]; then
   echo "The suite host (krhost) is not built yet: built the 9.0 edition in build/90; nothing to start."
   exit 0
 fi
-exec "$host" --library build/90/bin/MERX52C.dll "$@"
+# The host drives the window headless and prints what happens (a display is not used yet).
+exec "$host" --library build/90/bin/MERX52C.dll --headless "$@"

@@ -1,6 +1,8 @@
 #include "framework/KRForm.h"
 
+#include "controls/KrEdits.h"
 #include "framework/Glyphs.h"
+#include "framework/KrBtnDBCombo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "runtime/Edition.h"
@@ -24,7 +26,11 @@ void ApplyEnglishFont(TComponent* component) {
 
 // The first class that matches decides which buttons get a disabled image.
 void DoubleGlyphs(TComponent* component) {
-    if (auto* button = dynamic_cast<TSpeedButton*>(component))
+    if (auto* edit = dynamic_cast<TKrBtnDBEdit*>(component))
+        DoubleButtonGlyph(edit->F2Button());
+    else if (auto* combo = dynamic_cast<TKrBtnDBCombo*>(component))
+        DoubleButtonGlyph(combo->Button());
+    else if (auto* button = dynamic_cast<TSpeedButton*>(component))
         DoubleButtonGlyph(button);
     else if (auto* button = dynamic_cast<TBitBtn*>(component))
         DoubleButtonGlyph(button);

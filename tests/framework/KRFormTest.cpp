@@ -2,7 +2,9 @@
 // class chain, resource strings.
 #include <gtest/gtest.h>
 
+#include "controls/KrEdits.h"
 #include "framework/Glyphs.h"
+#include "framework/KrBtnDBCombo.h"
 #include "platform/vcl/Buttons.h"
 #include "runtime/Edition.h"
 #include "tests/framework/FrameworkTest.h"
@@ -95,12 +97,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FontRuleTest,
 
 TEST_F(KRFormTest, SingleImageGlyphsGetTheirDisabledImage) {
     TKRForm* form = NewForm();
+    auto* lookupEdit = Add<TKrBtnDBEdit>("edLookup");
+    auto* lookupCombo = Add<TKrBtnDBCombo>("cboLookup");
+    std::vector<TSpeedButton*> speedButtons{Add<TSpeedButton>("btnSpeed"), lookupEdit->F2Button(),
+                                            lookupCombo->Button()};
     auto* bit = Add<TBitBtn>("btnBit");
-    auto* speed = Add<TSpeedButton>("btnSpeed");
     auto* twice = Add<TBitBtn>("btnTwice");
     auto* empty = Add<TBitBtn>("btnEmpty");
+    for (TSpeedButton* button : speedButtons) {
+        LoadGlyph(button->Glyph());
+        ASSERT_EQ(button->NumGlyphs(), 1);
+    }
     LoadGlyph(bit->Glyph());
-    LoadGlyph(speed->Glyph());
     TBitmap strip;
     strip.SetSize(8, 4);
     twice->SetGlyph(&strip);
@@ -109,27 +117,48 @@ TEST_F(KRFormTest, SingleImageGlyphsGetTheirDisabledImage) {
     LoadGlyph(&original);
     form->FormCreate(form);
 
-    if constexpr (KrEdition70) {
-        EXPECT_EQ(bit->NumGlyphs(), 1) << "the earlier build makes no disabled images";
-        EXPECT_EQ(bit->Glyph()->Width(), 4);
-        EXPECT_EQ(speed->NumGlyphs(), 1);
-    } else {
-        auto disabled = MakeDisabledGlyph(&original);
-        for (TBitmap* glyph : {bit->Glyph(), speed->Glyph()}) {
-            ASSERT_EQ(glyph->Width(), 8);
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
-                    EXPECT_EQ(glyph->Pixel(x, y), original.Pixel(x, y));
-                    EXPECT_EQ(glyph->Pixel(x + 4, y), disabled->Pixel(x, y));
-                }
+    std::vector<std::pair<TBitmap*, int>> doubled{{bit->Glyph(), bit->NumGlyphs()}};
+    for (TSpeedButton* button : speedButtons)
+        doubled.emplace_back(button->Glyph(), button->NumGlyphs());
+    auto disabled = MakeDisabledGlyph(&original);
+    for (auto [glyph, count] : doubled) {
+        if constexpr (KrEdition70) {
+            EXPECT_EQ(count, 1) << "the earlier build makes no disabled images";
+            EXPECT_EQ(glyph->Width(), 4);
+            continue;
         }
-        EXPECT_EQ(bit->NumGlyphs(), 2);
-        EXPECT_EQ(speed->NumGlyphs(), 2);
+        EXPECT_EQ(count, 2);
+        ASSERT_EQ(glyph->Width(), 8);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(glyph->Pixel(x, y), original.Pixel(x, y));
+                EXPECT_EQ(glyph->Pixel(x + 4, y), disabled->Pixel(x, y));
+            }
     }
     EXPECT_EQ(twice->NumGlyphs(), 2) << "a glyph of two images stays as it is";
     EXPECT_EQ(twice->Glyph()->Width(), 8);
     EXPECT_EQ(empty->NumGlyphs(), 1);
     EXPECT_TRUE(empty->Glyph()->Empty());
+}
+
+TEST_F(KRFormTest, LookupComboButtonFollowsTheBoxAndAsksForTheDialog) {
+    TKRForm* form = NewForm();
+    auto* combo = Add<TKrBtnDBCombo>("cboLookup");
+    combo->SetBounds(10, 20, 100, 21);
+    int dialogs = 0;
+    struct TCounter {
+        int& Count;
+        void Dialog(TObject*) { ++Count; }
+    } counter{dialogs};
+    combo->SetOnDialog(TNotifyEvent::Bind<&TCounter::Dialog>(&counter));
+    TSpeedButton* button = combo->Button();
+    EXPECT_EQ(button->Parent(), form);
+    EXPECT_EQ(button->BoundsRect(), Bounds(112, 20, 21, 21));
+    combo->SetEnabled(false);
+    EXPECT_FALSE(button->Enabled());
+    combo->SetEnabled(true);
+    button->Click();
+    EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(KRFormTest, ConvertFormRunsOnce) {

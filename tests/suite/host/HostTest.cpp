@@ -1,0 +1,116 @@
+// krhost: its command line, and a run against the built MERX52C.dll.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "suite/host/Host.h"
+
+namespace {
+struct TParseCase {
+    const char* Name;
+    std::vector<AnsiString> Args;
+    bool Valid;
+    const char* Error; // a part of the reason
+};
+
+class ParseTest : public ::testing::TestWithParam<TParseCase> {};
+
+TEST_P(ParseTest, AcceptsTheOptionsOrSaysWhy) {
+    THostOptions options;
+    AnsiString error;
+    EXPECT_EQ(ParseHostOptions(GetParam().Args, options, error), GetParam().Valid);
+    EXPECT_NE(error.find(GetParam().Error), AnsiString::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseTest,
+    ::testing::Values(TParseCase{"None", {}, true, ""},
+                      TParseCase{"All",
+                                 {"--library", "x.dll", "--user", "u", "--company", "c", "--db", "d",
+                                  "--host-window", "12", "--extra", "e", "--script", "show, Hide,results",
+                                  "--headless", "--help"},
+                                 true,
+                                 ""},
+                      TParseCase{"Unknown", {"--fast"}, false, "unknown option --fast"},
+                      TParseCase{"MissingValue", {"--user"}, false, "--user needs a value"},
+                      TParseCase{"BadHandle", {"--host-window", "12a"}, false, "needs a number"},
+                      TParseCase{"BadAction", {"--script", "show,jump"}, false, "unknown action 'jump'"},
+                      TParseCase{"BadMode", {"--script", "run:x"}, false, "unknown action 'run:x'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(HostOptions, ValuesReachTheLaunchArray) {
+    THostOptions options;
+    AnsiString error;
+    ASSERT_TRUE(ParseHostOptions({"--user", "u1", "--company", "c1", "--db", "d1", "--host-window", "42",
+                                  "--extra", "e1", "--script", "show, Hide,run:2"},
+                                 options, error));
+    Variant launch = LaunchArray(options);
+    ASSERT_EQ(launch.HighBound(), 4);
+    EXPECT_EQ(launch[0].AsString(), "u1");
+    EXPECT_EQ(launch[1].AsString(), "c1");
+    EXPECT_EQ(launch[2].AsString(), "d1");
+    EXPECT_EQ(launch[3].AsInteger(), 42);
+    EXPECT_EQ(launch[4].AsString(), "e1");
+    EXPECT_EQ(options.Script, (std::vector<AnsiString>{"show", "hide", "run:2"}));
+    ASSERT_TRUE(ParseHostOptions({"--no-extra"}, options, error));
+    EXPECT_EQ(LaunchArray(options).HighBound(), 3);
+}
+
+class HostRunTest : public ::testing::Test {
+protected:
+    int Run(std::vector<AnsiString> args) {
+        THostOptions options;
+        AnsiString error;
+        EXPECT_TRUE(ParseHostOptions(args, options, error)) << error;
+        if (options.Library.empty()) options.Library = AnsiString(KR_BINARY_DIR) + "/bin/MERX52C.dll";
+        Out.str("");
+        Err.str("");
+        return RunHost(options, Out, Err);
+    }
+    std::ostringstream Out, Err;
+};
+
+TEST_F(HostRunTest, OpensShowsAndClosesTheWindow) {
+    EXPECT_EQ(Run({"--script", "show,results,version,close"}), 0);
+    EXPECT_EQ(Out.str(), "notify 256\n"
+                         "OpenForm 0\n"
+                         "notify 272\n"
+                         "results 0 [796, KRV, MERX52, ]\n"
+                         "version 870401-0.00.00\n"
+                         "notify 288\n"
+                         "notify 304 ResultCode 0 ResultValue (unassigned)\n"
+                         "ResultCode 0\n"
+                         "ResultValue (unassigned)\n");
+    EXPECT_EQ(Err.str(), "");
+}
+
+TEST_F(HostRunTest, FourElementsShowTheMessageFromTheHostsManager) {
+    EXPECT_EQ(Run({"--no-extra", "--script", "show"}), 0);
+    EXPECT_NE(Out.str().find("dialog frmBaseGene: Message E;000038"), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("notify 304"), std::string::npos) << "the window closed itself";
+}
+
+TEST_F(HostRunTest, RequestsAnswerByResult) {
+    EXPECT_EQ(Run({"--script", "run:0,message:4,message:9,free,results"}), 0);
+    EXPECT_NE(Out.str().find("run 0: 0\nmessage 4: -1\nmessage 9: 0\nnotify 304"), std::string::npos)
+        << Out.str();
+    EXPECT_NE(Out.str().find("results -1 (unassigned)"), std::string::npos) << Out.str();
+}
+
+TEST_F(HostRunTest, MissingLibraryIsAClearError) {
+    EXPECT_EQ(Run({"--library", "/nowhere/MERX52C.dll"}), 2);
+    EXPECT_NE(Err.str().find("krhost: cannot load /nowhere/MERX52C.dll"), std::string::npos) << Err.str();
+    EXPECT_EQ(Out.str(), "");
+}
+
+TEST_F(HostRunTest, LibraryWithoutTheExportIsAClearError) {
+    EXPECT_EQ(Run({"--library", AnsiString(KR_BINARY_DIR) + "/bin/libkr_rtl.so"}), 2);
+    EXPECT_NE(Err.str().find("does not export GetController"), std::string::npos) << Err.str();
+}
+
+TEST_F(HostRunTest, NotALibraryIsAClearError) {
+    const AnsiString path = AnsiString(KR_BINARY_DIR) + "/CMakeCache.txt";
+    EXPECT_EQ(Run({"--library", path}), 2);
+    EXPECT_NE(Err.str().find("krhost: cannot load"), std::string::npos) << Err.str();
+}
+} // namespace
