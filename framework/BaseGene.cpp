@@ -8,11 +8,11 @@
 KR_PUBLISH(TfrmBaseGene, KR_FIELD(TfrmBaseGene, pnlCondition), KR_FIELD(TfrmBaseGene, lblCondition),
            KR_FIELD(TfrmBaseGene, pgOption), KR_FIELD(TfrmBaseGene, tsOption1),
            KR_FIELD(TfrmBaseGene, tsOption2), KR_FIELD(TfrmBaseGene, lblToday),
-           KR_FIELD(TfrmBaseGene, edPrintDate), KR_FIELD(TfrmBaseGene, Panel1), KR_FIELD(TfrmBaseGene, btnOk),
-           KR_FIELD(TfrmBaseGene, btnCancel), KR_METHOD(TfrmBaseGene, FormCreate),
-           KR_METHOD(TfrmBaseGene, FormShow), KR_METHOD(TfrmBaseGene, FormClose),
-           KR_METHOD(TfrmBaseGene, FormDestroy), KR_METHOD(TfrmBaseGene, FormResize),
-           KR_METHOD(TfrmBaseGene, btnCancelClick));
+           KR_FIELD(TfrmBaseGene, edPrintDate), KR_FIELD(TfrmBaseGene, btnPrintDate),
+           KR_FIELD(TfrmBaseGene, Panel1), KR_FIELD(TfrmBaseGene, btnOk), KR_FIELD(TfrmBaseGene, btnCancel),
+           KR_METHOD(TfrmBaseGene, FormCreate), KR_METHOD(TfrmBaseGene, FormShow),
+           KR_METHOD(TfrmBaseGene, FormClose), KR_METHOD(TfrmBaseGene, FormDestroy),
+           KR_METHOD(TfrmBaseGene, FormResize), KR_METHOD(TfrmBaseGene, btnCancelClick));
 
 namespace {
 // Stand-alone mode's launch array: a fixed user and a test company, also used as the database.

@@ -44,11 +44,6 @@ inherited frmBaseGene: TfrmBaseGene
     end
     object tsOption2: TTabSheet
       Caption = '系统选项'
-      object lblToday: TLabel
-        Left = 8
-        Top = 12
-        Caption = '制表日期'
-      end
       object edPrintDate: TMaskEdit
         Left = 60
         Top = 8
@@ -56,6 +51,25 @@ inherited frmBaseGene: TfrmBaseGene
         Height = 21
         Hint = '[F2]日期快手'
         TabOrder = 0
+      end
+      object lblToday: TDBLabel
+        Left = 8
+        Top = 12
+        Caption = '制表日期'
+        FocusControl = edPrintDate
+        Gap = 4
+        Pos = psLeft
+      end
+      object btnPrintDate: TF2Button
+        Left = 147
+        Top = 8
+        Width = 21
+        Height = 21
+        Hint = '日期快手'
+        Flat = True
+        GlyphIndex = 9
+        F2Control = edPrintDate
+        Gap = 2
       end
     end
   end

@@ -2,6 +2,8 @@
 // TfrmBaseGene: the generic option window every program window descends from. This part holds
 // what the plug-in's controller drives: the launch parameters, run requests, the job result and
 // the window's life.
+#include "controls/DBLabel.h"
+#include "controls/GlyphButtons.h"
 #include "framework/KRForm.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -17,8 +19,9 @@ public:
     TPageControl* pgOption = nullptr;
     TTabSheet* tsOption1 = nullptr;
     TTabSheet* tsOption2 = nullptr;
-    TLabel* lblToday = nullptr;
+    TDBLabel* lblToday = nullptr;
     TMaskEdit* edPrintDate = nullptr;
+    TF2Button* btnPrintDate = nullptr;
     TPanel* Panel1 = nullptr;
     TBitBtn* btnOk = nullptr;
     TBitBtn* btnCancel = nullptr;

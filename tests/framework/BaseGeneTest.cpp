@@ -2,6 +2,7 @@
 // code, run requests, closing.
 #include <gtest/gtest.h>
 
+#include "runtime/Edition.h"
 #include "tests/framework/FrameworkTest.h"
 
 namespace {
@@ -57,6 +58,10 @@ TEST_F(BaseGeneTest, DescriptionAndCreation) {
     EXPECT_EQ(form->btnCancel->ModalResult(), mrCancel);
     EXPECT_EQ(Application->HintHidePause(), 500000);
     EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(form->lblToday->FocusControl(), form->edPrintDate);
+    EXPECT_EQ(form->btnPrintDate->F2Control(), form->edPrintDate);
+    ASSERT_FALSE(form->btnPrintDate->Glyph()->Empty()) << "picture 9 of Glyphlib5";
+    EXPECT_EQ(form->btnPrintDate->NumGlyphs(), KrEdition70 ? 1 : 2) << "the base form doubled its glyph";
 }
 
 TEST_F(BaseGeneTest, LaunchParametersAreTakenOnce) {
