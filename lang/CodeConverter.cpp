@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -255,6 +256,48 @@ void ConvertTreeView(const TFormConversion& c, TComponent* component) {
         nodes->Item(i)->SetText(c.Text(nodes->Item(i)->Text()));
 }
 
+void ConvertStringGridCells(const TFormConversion& c, TStringGrid* grid) {
+    for (int col = 0; col < grid->ColCount(); ++col)
+        for (int row = 0; row < grid->RowCount(); ++row) {
+            const AnsiString text = grid->Cells(col, row);
+            if (!text.empty()) grid->SetCells(col, row, c.Text(text));
+        }
+}
+
+void ConvertStringGrid(const TFormConversion& c, TComponent* component) {
+    if (c.WithTreesAndGrids) ConvertStringGridCells(c, static_cast<TStringGrid*>(component));
+}
+
+// Texts, hints, fonts and item lists of the cells, and the fonts and item lists of columns and rows.
+void ConvertStringAlignGrid(const TFormConversion& c, TComponent* component) {
+    if (!c.WithTreesAndGrids) return;
+    auto* grid = static_cast<TStringAlignGrid*>(component);
+    auto font = [&](TFont* f) {
+        if (f) c.Font(f);
+    };
+    auto list = [&](TStrings* items) {
+        if (items) c.Strings(items);
+    };
+    ConvertStringGridCells(c, grid);
+    for (int col = 0; col < grid->ColCount(); ++col)
+        for (int row = 0; row < grid->RowCount(); ++row) {
+            const AnsiString hint = grid->HintCell(col, row);
+            if (!hint.empty()) grid->SetHintCell(col, row, c.Text(hint));
+            font(grid->FontCell(col, row));
+            list(grid->ListCell(col, row));
+        }
+    for (int col = 0; col < grid->ColCount(); ++col) {
+        font(grid->FontCol(col));
+        font(grid->FixFontCol(col));
+        list(grid->ListCol(col));
+    }
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        font(grid->FontRow(row));
+        font(grid->FixFontRow(row));
+        list(grid->ListRow(row));
+    }
+}
+
 struct TClassHandler {
     TClass Class;
     void (*Convert)(const TFormConversion& c, TComponent* component);
@@ -262,9 +305,13 @@ struct TClassHandler {
 
 const TClassHandler* FindClassHandler(TComponent* component) {
     static const TClassHandler handlers[] = {
-        {TListView::StaticClass(), ConvertListView}, {TComboBox::StaticClass(), ConvertComboBox},
-        {TPopupMenu::StaticClass(), ConvertMenu},    {TMainMenu::StaticClass(), ConvertMenu},
+        {TListView::StaticClass(), ConvertListView},
+        {TComboBox::StaticClass(), ConvertComboBox},
+        {TPopupMenu::StaticClass(), ConvertMenu},
+        {TMainMenu::StaticClass(), ConvertMenu},
         {TTreeView::StaticClass(), ConvertTreeView},
+        {TStringAlignGrid::StaticClass(), ConvertStringAlignGrid},
+        {TStringGrid::StaticClass(), ConvertStringGrid},
     };
     for (const TClassHandler& handler : handlers)
         if (component->InheritsFrom(handler.Class)) return &handler;

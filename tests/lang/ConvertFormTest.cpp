@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -85,9 +86,9 @@ TEST_F(ConvertFormTest, ABig5InterfaceShowsTraditionalTexts) {
     EXPECT_TRUE(Application->ShowHint());
 }
 
-class MenusPanelsAndTrees : public ConvertFormTest, public ::testing::WithParamInterface<bool> {};
+class MenusPanelsTreesAndGrids : public ConvertFormTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(MenusPanelsAndTrees, Big5Interface) {
+TEST_P(MenusPanelsTreesAndGrids, Big5Interface) {
     const bool withTreesAndGrids = GetParam();
     ConfigureBig5Interface();
     Build();
@@ -101,6 +102,23 @@ TEST_P(MenusPanelsAndTrees, Big5Interface) {
     auto* tvTree = Add<TTreeView>("tvTree");
     TTreeNode* root = tvTree->Items()->Add(nullptr, GB(u"报表"));
     tvTree->Items()->AddChild(root, GB(u"条件"));
+    auto* sgRows = Add<TStringGrid>("sgRows");
+    sgRows->SetCells(0, 0, GB(u"条件"));
+    sgRows->SetCells(4, 4, GB(u"报表"));
+    auto* agUsers = Add<TStringAlignGrid>("agUsers");
+    agUsers->SetColCount(2);
+    agUsers->SetRowCount(2);
+    agUsers->SetCells(1, 1, GB(u"简体"));
+    agUsers->SetHintCell(1, 0, GB(u"报表"));
+    TFont cellFont;
+    agUsers->SetFontCell(0, 1, &cellFont);
+    agUsers->SetFontCol(1, &cellFont);
+    agUsers->SetFixFontRow(0, &cellFont);
+    TStringList items;
+    items.SetText(GB(u"条件"));
+    agUsers->SetListCell(1, 1, &items);
+    agUsers->SetListCol(0, &items);
+    agUsers->SetListRow(1, &items);
     Converter->ConvertForm(Form.get(), withTreesAndGrids);
     EXPECT_TRUE(pmRows->OwnerDraw());
     EXPECT_TRUE(mmMain->OwnerDraw());
@@ -109,9 +127,25 @@ TEST_P(MenusPanelsAndTrees, Big5Interface) {
     EXPECT_EQ(sbStatus->Panels()->Items(1)->Text(), Big5(u"報表"));
     EXPECT_EQ(tvTree->Items()->Item(0)->Text(), withTreesAndGrids ? Big5(u"報表") : GB(u"报表"));
     EXPECT_EQ(tvTree->Items()->Item(1)->Text(), withTreesAndGrids ? Big5(u"條件") : GB(u"条件"));
+
+    EXPECT_EQ(sgRows->Cells(0, 0), withTreesAndGrids ? Big5(u"條件") : GB(u"条件"));
+    EXPECT_EQ(sgRows->Cells(4, 4), withTreesAndGrids ? Big5(u"報表") : GB(u"报表"));
+    EXPECT_EQ(agUsers->Cells(1, 1), withTreesAndGrids ? Big5(u"簡體") : GB(u"简体"));
+    EXPECT_EQ(agUsers->HintCell(1, 0), withTreesAndGrids ? Big5(u"報表") : GB(u"报表"));
+    const TFontCharset charset = withTreesAndGrids ? CHINESEBIG5_CHARSET : cellFont.Charset();
+    for (TFont* font : {agUsers->FontCell(0, 1), agUsers->FontCol(1), agUsers->FixFontRow(0)}) {
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->Charset(), charset);
+    }
+    EXPECT_EQ(agUsers->FontCell(1, 1), nullptr) << "no font is made where none was set";
+    const AnsiString list = withTreesAndGrids ? Big5(u"條件\r\n") : GB(u"条件\r\n");
+    for (TStrings* l : {agUsers->ListCell(1, 1), agUsers->ListCol(0), agUsers->ListRow(1)}) {
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Text(), list);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutTrees, MenusPanelsAndTrees, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTrees, MenusPanelsTreesAndGrids, ::testing::Bool());
 
 TEST_F(ConvertFormTest, ListViewColumnsWithoutItemsAndASortedList) {
     ConfigureBig5Interface();
