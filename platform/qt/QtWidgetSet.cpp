@@ -1,0 +1,432 @@
+#include "platform/qt/QtWidgetSet.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolTip>
+#include <unordered_map>
+
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/qt/QtText.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+// Counts the events being delivered, so that widgets whose deletion was deferred are deleted
+// only when no event handler can still be using them.
+class TQtApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        ++FDepth;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{FDepth};
+        return QApplication::notify(receiver, event);
+    }
+    bool Delivering() const { return FDepth > 0; }
+
+private:
+    int FDepth = 0;
+};
+
+Word VirtualKey(const QKeyEvent& e) {
+    int k = e.key();
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<Word>('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<Word>('0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<Word>(VK_F1 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState shift;
+    if (modifiers & Qt::ShiftModifier) shift.Include(ssShift);
+    if (modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+    if (modifiers & Qt::AltModifier) shift.Include(ssAlt);
+    if (buttons & Qt::LeftButton) shift.Include(ssLeft);
+    if (buttons & Qt::RightButton) shift.Include(ssRight);
+    if (buttons & Qt::MiddleButton) shift.Include(ssMiddle);
+    return shift;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+    return button == Qt::RightButton ? mbRight : button == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+
+// The graphic child under p (in control's coordinates), else control itself; local becomes
+// p in the target's coordinates.
+TControl* HitTest(TWinControl* control, QPoint p, QPoint& local) {
+    for (int i = control->ControlCount() - 1; i >= 0; --i) {
+        TControl* c = control->Controls(i);
+        if (dynamic_cast<TWinControl*>(c) || !c->Visible() || !c->BoundsRect().Contains(Point(p.x(), p.y())))
+            continue;
+        local = p - QPoint(c->Left(), c->Top());
+        return c;
+    }
+    local = p;
+    return control;
+}
+
+// The control that gets a key's character: the focused one, wherever the key moved it.
+TWinControl* FocusTarget(TWinControl* control) {
+    TCustomForm* form = GetParentForm(control);
+    return form && form->FocusedControl() ? form->FocusedControl() : control;
+}
+
+bool AnyFormVisible() {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Visible()) return true;
+    return false;
+}
+
+AnsiString ShortHint(const AnsiString& hint) {
+    return hint.substr(0, hint.find('|'));
+}
+
+class TQtWidgetSet : public QObject, public TWidgetSet {
+public:
+    TQtWidgetSet() { qApp->installEventFilter(this); }
+
+    TQtPeer* Find(const TWinControl* control) const {
+        auto it = FPeers.find(control);
+        return it == FPeers.end() ? nullptr : it->second.get();
+    }
+
+    void CreateWindow(TWinControl* control) override {
+        QWidget* parent = nullptr;
+        if (TQtPeer* p = Find(control->Parent()))
+            parent = p->Widget();
+        else if (!control->Parent() && !dynamic_cast<TCustomForm*>(control))
+            if (TQtPeer* host = Find(FindControl(control->ParentWindow()))) parent = host->Widget();
+        std::unique_ptr<TQtPeer> peer = CreatePeer(control, parent);
+        TQtPeer* raw = peer.get();
+        FByWidget[raw->Widget()] = raw;
+        FPeers[control] = std::move(peer);
+        raw->ApplyAll();
+    }
+
+    void DestroyWindow(TWinControl* control) override {
+        auto it = FPeers.find(control);
+        if (it == FPeers.end()) return;
+        if (FCaptureWindow == control->Handle()) FCaptureWindow = 0;
+        FByWidget.erase(it->second->Widget());
+        FPeers.erase(it);
+    }
+
+    void Changed(TWinControl* control, TWidgetChange what) override {
+        if (TQtPeer* peer = Find(control)) peer->Apply(what);
+    }
+
+    void Invalidate(TControl* control) override {
+        if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+            if (TQtPeer* peer = Find(windowed)) peer->Widget()->update();
+        } else if (TQtPeer* parent = Find(control->Parent()))
+            parent->Widget()->update(
+                QRect(control->Left(), control->Top(), control->Width(), control->Height()));
+    }
+
+    void SetFocus(TWinControl* control) override {
+        TQtPeer* peer = Find(control);
+        if (!peer) return;
+        ++FSettingFocus;
+        QWidget* widget = peer->Widget();
+        QWidget* window = widget->window();
+        // Qt learns late that a hidden window lost the activation: ask again after every showing.
+        if (window->isVisible() && (window != FActivated || !window->isActiveWindow())) {
+            window->activateWindow();
+            FActivated = window;
+            // Shown again before Qt saw it lose the activation, the window is still Qt's focus
+            // window, so the activation that follows tells the widgets nothing.
+            if (QGuiApplication::focusWindow() == window->windowHandle() &&
+                QApplication::activeWindow() != window)
+                QApplication::setActiveWindow(window);
+        }
+        widget->setFocus(Qt::OtherFocusReason);
+        --FSettingFocus;
+    }
+
+    TSize TextExtent(const TFont& font, const AnsiString& text) override { return QtTextExtent(font, text); }
+
+    void RunModal(TCustomForm* form) override {
+        for (;;) {
+            // A modal form nobody can see cannot be answered: it ends as cancelled.
+            if (!form->Visible() && form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
+            Application->ProcessMessages();
+            if (form->ModalFinished()) return;
+            ProcessEvents(true);
+        }
+    }
+
+    void UpdateWindow(HWND handle) override {
+        if (TQtPeer* peer = Find(FindControl(handle))) peer->Widget()->repaint();
+    }
+
+    void SetForegroundWindow(HWND handle) override {
+        if (TQtPeer* peer = Find(FindControl(handle))) {
+            peer->Widget()->window()->raise();
+            peer->Widget()->window()->activateWindow();
+        }
+    }
+
+    TSize ScreenSize() override {
+        QSize size = QGuiApplication::primaryScreen()->size();
+        return TSize{size.width(), size.height()};
+    }
+
+    bool ProcessEvents(bool wait) override {
+        bool waiting = wait && AnyFormVisible() && Application->QueuedMessages() == 0;
+        QCoreApplication::processEvents(waiting ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        auto* app = dynamic_cast<TQtApplication*>(QCoreApplication::instance());
+        if (app && !app->Delivering()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return AnyFormVisible();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (FForwarding) return false; // the native widget's turn, and Qt's propagation of it
+        if (event->type() == QEvent::Hide && receiver == FActivated) FActivated = nullptr;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::ShortcutOverride:
+        case QEvent::FocusIn:
+        case QEvent::ToolTip:
+            break;
+        default:
+            return false;
+        }
+        TQtPeer* peer = PeerOf(receiver);
+        if (!peer) return false;
+        auto* widget = static_cast<QWidget*>(receiver);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            Key(peer, widget, static_cast<QKeyEvent*>(event));
+            return true;
+        case QEvent::ShortcutOverride:
+            // Every key is the model's: Qt's shortcuts (button mnemonics) never fire.
+            event->accept();
+            return true;
+        case QEvent::FocusIn:
+            if (!FSettingFocus) FollowModelFocus(peer->Control());
+            return false;
+        case QEvent::ToolTip:
+            ShowHint(peer, widget, static_cast<QHelpEvent*>(event));
+            return true;
+        default:
+            Mouse(peer, widget, static_cast<QMouseEvent*>(event));
+            return true;
+        }
+    }
+
+private:
+    // The peer whose widget holds receiver; the search stops at windows (popups are Qt's own).
+    TQtPeer* PeerOf(QObject* receiver) const {
+        for (QWidget* w = qobject_cast<QWidget*>(receiver); w; w = w->parentWidget()) {
+            auto it = FByWidget.find(w);
+            if (it != FByWidget.end()) return it->second;
+            if (w->isWindow()) break;
+        }
+        return nullptr;
+    }
+
+    // Lets the native widget handle an event the model did not use; the event does not travel
+    // on to the parents (they are the model's, which has seen it).
+    void Forward(TQtPeer* peer, QWidget* receiver, QEvent* event) {
+        QPointer<QObject> alive(peer->Context());
+        {
+            QSignalBlocker blocker(peer->ModelOwnsState() ? peer->Widget() : nullptr);
+            FForwarding = true;
+            QCoreApplication::sendEvent(receiver, event);
+            FForwarding = false;
+        }
+        if (alive) peer->AfterNative();
+    }
+
+    void Key(TQtPeer* peer, QWidget* receiver, QKeyEvent* event) {
+        TWinControl* control = peer->Control();
+        QPointer<QObject> alive(peer->Context());
+        TShiftState shift = ShiftOf(event->modifiers(), {});
+        Word key = VirtualKey(*event);
+        bool used;
+        if (event->type() == QEvent::KeyRelease)
+            used = key && TWidgetInput::KeyUp(control, key, shift);
+        else {
+            used = key && TWidgetInput::KeyDown(control, key, shift);
+            if (!used && alive && !shift.Contains(ssAlt)) used = Characters(control, event->text());
+        }
+        event->accept();
+        // Native editing of what the model let through, in the control that still has the focus.
+        if (!used && alive && FocusTarget(control) == control) Forward(peer, receiver, event);
+    }
+
+    // The single-byte characters of a key go through the model's key press; a double-byte one
+    // is typed by the native widget, as it arrives from an input method.
+    bool Characters(TWinControl* control, const QString& text) {
+        for (QChar c : text) {
+            TWinControl* target = FocusTarget(control);
+            AnsiString bytes = FromQString(QString(c), target->Font()->Charset());
+            if (bytes.size() == 1 && TWidgetInput::KeyPress(target, bytes[0])) return true;
+            if (!Find(target)) return true; // the control went away
+        }
+        return false;
+    }
+
+    void Mouse(TQtPeer* peer, QWidget* receiver, QMouseEvent* event) {
+        TWinControl* control = peer->Control();
+        QPointer<QObject> alive(peer->Context());
+        event->accept();
+        QPoint pos = receiver->mapTo(peer->Widget(), event->position().toPoint());
+        TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+        QPoint local;
+        TControl* target = HitTest(control, pos, local);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (event->button() == Qt::LeftButton && peer->FocusOnClick() && control->CanFocus() &&
+                !control->Focused() && (!TWidgetInput::FocusWanted(control) || !alive))
+                return; // the model kept the focus elsewhere: the click does not happen
+            if (event->type() == QEvent::MouseButtonDblClick) shift.Include(ssDouble);
+            FCaptureWindow = control->Handle();
+            FCaptureTarget = target;
+            TWidgetInput::MouseDown(target, ButtonOf(event->button()), shift, local.x(), local.y());
+            if (alive && !peer->OwnMouse(receiver, event)) Forward(peer, receiver, event);
+            return;
+        case QEvent::MouseButtonRelease:
+            // The native widget first, so that a button is up again when its click runs.
+            if (!peer->OwnMouse(receiver, event)) Forward(peer, receiver, event);
+            if (!alive) return;
+            target = Captured(control, pos, local, target);
+            if (event->buttons() == Qt::NoButton) FCaptureWindow = 0;
+            TWidgetInput::MouseUp(target, ButtonOf(event->button()), shift, local.x(), local.y());
+            return;
+        default:
+            TWidgetInput::MouseMove(Captured(control, pos, local, target), shift, local.x(), local.y());
+            if (alive && !peer->OwnMouse(receiver, event)) Forward(peer, receiver, event);
+            return;
+        }
+    }
+
+    // While a button is held, the mouse stays with the control it was pressed on.
+    TControl* Captured(TWinControl* control, QPoint pos, QPoint& local, TControl* hit) const {
+        if (FCaptureWindow != control->Handle()) return hit;
+        if (FCaptureTarget == control) {
+            local = pos;
+            return control;
+        }
+        for (int i = 0; i < control->ControlCount(); ++i)
+            if (control->Controls(i) == FCaptureTarget) {
+                local = pos - QPoint(FCaptureTarget->Left(), FCaptureTarget->Top());
+                return FCaptureTarget;
+            }
+        return hit;
+    }
+
+    // Qt moved the focus on its own (a window came back, a popup closed): back to the model's.
+    void FollowModelFocus(TWinControl* control) {
+        TCustomForm* form = GetParentForm(control);
+        TWinControl* wanted = form && form->FocusedControl() ? form->FocusedControl() : form;
+        if (!wanted || wanted == control) return;
+        HWND handle = wanted->Handle();
+        QTimer::singleShot(0, this, [this, handle] {
+            if (TWinControl* c = FindControl(handle)) SetFocus(c);
+        });
+    }
+
+    void ShowHint(TQtPeer* peer, QWidget* receiver, QHelpEvent* event) {
+        QPoint local;
+        TControl* target = HitTest(peer->Control(), receiver->mapTo(peer->Widget(), event->pos()), local);
+        AnsiString hint = ShortHint(target->Hint());
+        if (hint.empty() || !target->ShowHint() || !Application->ShowHint()) {
+            QToolTip::hideText();
+            return;
+        }
+        QToolTip::setFont(ToQFont(*Screen->HintFont()));
+        QToolTip::showText(event->globalPos(), ToQString(hint, Screen->HintFont()->Charset()), receiver);
+    }
+
+    std::unordered_map<const TWinControl*, std::unique_ptr<TQtPeer>> FPeers;
+    std::unordered_map<const QWidget*, TQtPeer*> FByWidget;
+    bool FForwarding = false;
+    int FSettingFocus = 0;
+    QPointer<QWidget> FActivated; // the window last asked to become active
+    HWND FCaptureWindow = 0;
+    TControl* FCaptureTarget = nullptr; // compared, never followed, until found among the children
+};
+
+TQtWidgetSet* Installed = nullptr;
+
+} // namespace
+
+TQtPeer* FindPeer(const TWinControl* control) {
+    return Installed && control ? Installed->Find(control) : nullptr;
+}
+
+void InstallQtWidgetSet(int& argc, char** argv) {
+    if (!QCoreApplication::instance()) new TQtApplication(argc, argv);
+    if (!Installed) Installed = new TQtWidgetSet;
+    SetWidgetSet(Installed);
+}
+
+int RunQtEventLoop() {
+    for (;;) {
+        Application->ProcessMessages();
+        if (Application->Terminated() || !AnyFormVisible()) return 0;
+        WidgetSet()->ProcessEvents(true);
+    }
+}
+
+QWidget* QtWidget(const TWinControl* control) {
+    TQtPeer* peer = FindPeer(control);
+    return peer ? peer->Widget() : nullptr;
+}

@@ -1,0 +1,415 @@
+#include "platform/qt/QtWidgetSet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest/QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/qt/QtFonts.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TfrmQtProbe : public TForm {
+    KR_CLASS(TfrmQtProbe, TForm)
+public:
+    using TForm::TForm;
+    TLabel* lblName = nullptr;
+    TEdit* edName = nullptr;
+    TEdit* edCode = nullptr;
+    TCheckBox* chkAll = nullptr;
+    TButton* btnOk = nullptr;
+    TButton* btnCancel = nullptr;
+
+    int NameChanges = 0;
+    bool RequireCode = false;
+    std::vector<Word> FormKeys;
+    TModalResult Answer = mrNone;
+
+    void FormKeyDown(TObject*, Word& key, TShiftState) {
+        FormKeys.push_back(key);
+        if (key == VK_F2) key = 0;
+    }
+    // Enter moves on, as the job forms do (a memo keeps it).
+    void FormKeyPress(TObject*, char& key) {
+        if (key != '\r' || dynamic_cast<TMemo*>(ActiveControl())) return;
+        SelectNext(ActiveControl(), true, true);
+        key = 0;
+    }
+    void edNameChange(TObject*) { ++NameChanges; }
+    int SpeedClicks = 0;
+    void SpeedClick(TObject*) { ++SpeedClicks; }
+    // An exit check that puts the focus back.
+    void edCodeExit(TObject*) {
+        if (RequireCode && edCode->Text().empty()) edCode->SetFocus();
+    }
+    void btnOkClick(TObject*) { Answer = MessageDlg("保存方案吗?", mtConfirmation, {mbYes, mbNo}); }
+};
+
+KR_PUBLISH(TfrmQtProbe, KR_FIELD(TfrmQtProbe, lblName), KR_FIELD(TfrmQtProbe, edName),
+           KR_FIELD(TfrmQtProbe, edCode), KR_FIELD(TfrmQtProbe, chkAll), KR_FIELD(TfrmQtProbe, btnOk),
+           KR_FIELD(TfrmQtProbe, btnCancel), KR_METHOD(TfrmQtProbe, FormKeyDown),
+           KR_METHOD(TfrmQtProbe, FormKeyPress), KR_METHOD(TfrmQtProbe, edNameChange),
+           KR_METHOD(TfrmQtProbe, edCodeExit), KR_METHOD(TfrmQtProbe, btnOkClick));
+
+namespace {
+
+QString Q(const std::u16string& s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Lets Qt and Application's queue run until nothing is left to do.
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        Application->ProcessMessages();
+    }
+}
+
+// A key as the window system delivers it: to the widget that has Qt's focus.
+void SendKey(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "no widget has Qt's focus";
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QWidget* now = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(now, &release);
+    Pump();
+}
+
+void Type(const QString& text) {
+    for (QChar c : text) {
+        Qt::Key key = c.isLetter() && c.unicode() < 0x80 ? Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'))
+                                                         : Qt::Key_unknown;
+        SendKey(key, QString(c));
+    }
+}
+
+void Click(QWidget* widget, QPoint at = {}) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
+    Pump();
+}
+
+// Runs action inside the next modal loop, once its window is active. A form the action
+// leaves open is aborted, so that a failing test cannot hang.
+void WhenModal(std::function<void(TCustomForm&)> action) {
+    QTimer::singleShot(0, [action] {
+        TCustomForm* form = Screen->ActiveForm();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->IsModal());
+        [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(form)));
+            action(*form);
+        }();
+        if (Screen->ActiveForm() == form && form->ModalResult() == mrNone) form->SetModalResult(mrAbort);
+    });
+}
+
+class QtWidgetSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = NewComponent<TfrmQtProbe>(Application);
+        Form->Show();
+        Window = QtWidget(Form);
+        ASSERT_NE(Window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        Pump();
+    }
+    void TearDown() override {
+        while (Screen->FormCount() > 0)
+            Screen->Forms(0)->Free();
+        Pump();
+    }
+
+    QWidget* Widget(TWinControl* control) const { return QtWidget(control); }
+    TWinControl* ModelFocus() const { return Form->FocusedControl(); }
+    // Qt's focus is where the model's is.
+    void ExpectFocusOn(TWinControl* control) {
+        EXPECT_EQ(ModelFocus(), control) << (ModelFocus() ? ModelFocus()->Name() : "none");
+        EXPECT_EQ(QApplication::focusWidget(), Widget(control));
+    }
+
+    TfrmQtProbe* Form = nullptr;
+    QWidget* Window = nullptr;
+};
+
+TEST_F(QtWidgetSetTest, TheFormIsATopLevelWindowWithItsControlsInPlace) {
+    EXPECT_TRUE(Window->isWindow());
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Window->windowTitle(), Q(u"报表条件"));
+    EXPECT_EQ(Window->size(), QSize(360, 220));
+    EXPECT_TRUE(Window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QWidget* edit = Widget(Form->edName);
+    ASSERT_NE(qobject_cast<QLineEdit*>(edit), nullptr);
+    EXPECT_EQ(edit->parentWidget(), Window);
+    EXPECT_EQ(edit->geometry(), QRect(80, 8, 160, 21));
+    EXPECT_EQ(qobject_cast<QCheckBox*>(Widget(Form->chkAll))->text(), Q(u"全部单据(&A)"));
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 13);
+    ExpectFocusOn(Form->edName); // the first in tab order
+}
+
+TEST_F(QtWidgetSetTest, AFourCharacterLabelAtHeightMinus13Is52PixelsWide) {
+    EXPECT_EQ(Form->lblName->Width(), 52);
+    EXPECT_EQ(Form->lblName->Height(), QFontMetrics(ToQFont(*Form->lblName->Font())).height());
+}
+
+TEST_F(QtWidgetSetTest, TypingChangesTheModelsTextAndFiresOnChange) {
+    Type("ab");
+    EXPECT_EQ(Form->edName->Text(), "ab");
+    EXPECT_EQ(Form->NameChanges, 2);
+    EXPECT_EQ(Form->edName->SelStart(), 2);
+    // A Chinese character comes as text alone, as from an input method.
+    SendKey(Qt::Key_unknown, Q(u"中"));
+    EXPECT_EQ(Form->edName->Text(), "ab中");
+    EXPECT_EQ(Form->edName->SelStart(), 4); // bytes
+    SendKey(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(Form->edName->Text(), "ab");
+    SendKey(Qt::Key_Home);
+    SendKey(Qt::Key_X, "x");
+    EXPECT_EQ(Form->edName->Text(), "xab");
+    EXPECT_EQ(Form->edName->SelStart(), 1); // the caret stayed where the user typed
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(Form->edName))->cursorPosition(), 1);
+}
+
+TEST_F(QtWidgetSetTest, ModelChangesReachTheWidgetWithoutComingBack) {
+    auto* edit = qobject_cast<QLineEdit*>(Widget(Form->edName));
+    Form->edName->SetText("计划");
+    Pump();
+    EXPECT_EQ(edit->text(), Q(u"计划"));
+    EXPECT_EQ(Form->NameChanges, 1); // the model's own change, once
+    Form->edName->SelectAll();
+    EXPECT_EQ(edit->selectedText(), Q(u"计划"));
+    Form->edName->SetReadOnly(true);
+    EXPECT_TRUE(edit->isReadOnly());
+    Form->edName->SetBounds(10, 100, 90, 24);
+    EXPECT_EQ(edit->geometry(), QRect(10, 100, 90, 24));
+    Form->edName->Font()->SetHeight(-16);
+    EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 16);
+    Form->edName->SetColor(clYellow);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+    Form->chkAll->SetEnabled(false);
+    EXPECT_FALSE(Widget(Form->chkAll)->isEnabled());
+    Form->btnCancel->SetVisible(false);
+    EXPECT_FALSE(Widget(Form->btnCancel)->isVisible());
+    Form->chkAll->SetChecked(true);
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(Widget(Form->chkAll))->isChecked());
+    Form->SetCaption("新标题");
+    EXPECT_EQ(Window->windowTitle(), Q(u"新标题"));
+}
+
+TEST_F(QtWidgetSetTest, CaptionsFollowTheFontsCharset) {
+    Form->chkAll->Font()->SetCharset(CHINESEBIG5_CHARSET);
+    Form->chkAll->SetCaption("\xA4\xE8\xAE\xD7"); // Big5
+    EXPECT_EQ(qobject_cast<QCheckBox*>(Widget(Form->chkAll))->text(), Q(u"方案"));
+}
+
+TEST_F(QtWidgetSetTest, TabAndEnterMoveTheFocusThroughTheModel) {
+    SendKey(Qt::Key_Tab, "\t");
+    ExpectFocusOn(Form->edCode);
+    SendKey(Qt::Key_Return, "\r"); // the form's key press moves on
+    ExpectFocusOn(Form->chkAll);
+    SendKey(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    ExpectFocusOn(Form->edCode);
+    EXPECT_EQ(Form->edCode->Text(), ""); // neither key was typed
+}
+
+TEST_F(QtWidgetSetTest, AnExitCheckKeepsTheFocusAndQtFollows) {
+    Form->edCode->SetFocus();
+    Pump();
+    Form->RequireCode = true;
+    SendKey(Qt::Key_Tab, "\t");
+    ExpectFocusOn(Form->edCode);
+    Click(Widget(Form->chkAll)); // refused too: the click does not happen
+    ExpectFocusOn(Form->edCode);
+    EXPECT_FALSE(Form->chkAll->Checked());
+    Type("a");
+    SendKey(Qt::Key_Tab, "\t");
+    ExpectFocusOn(Form->chkAll);
+}
+
+TEST_F(QtWidgetSetTest, ClicksFocusAndToggleThroughTheModel) {
+    auto* box = qobject_cast<QCheckBox*>(Widget(Form->chkAll));
+    Click(box);
+    EXPECT_TRUE(Form->chkAll->Checked());
+    EXPECT_TRUE(box->isChecked());
+    ExpectFocusOn(Form->chkAll);
+    Click(box);
+    EXPECT_FALSE(Form->chkAll->Checked());
+    EXPECT_FALSE(box->isChecked());
+    SendKey(Qt::Key_Space, " "); // the model's space-bar click
+    EXPECT_TRUE(Form->chkAll->Checked());
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(QtWidgetSetTest, KeysReachTheFormFirst) {
+    SendKey(Qt::Key_F2);
+    ASSERT_FALSE(Form->FormKeys.empty());
+    EXPECT_EQ(Form->FormKeys.back(), VK_F2);
+    SendKey(Qt::Key_A, "a");
+    EXPECT_EQ(Form->FormKeys.back(), 'A');
+    EXPECT_EQ(Form->edName->Text(), "a");
+}
+
+TEST_F(QtWidgetSetTest, AcceleratorsAreTheModelsNotQts) {
+    SendKey(Qt::Key_A, "a", Qt::AltModifier);
+    EXPECT_TRUE(Form->chkAll->Checked()); // once: Qt's mnemonic did not toggle it back
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(Widget(Form->chkAll))->isChecked());
+    ExpectFocusOn(Form->chkAll);
+    EXPECT_EQ(Form->edName->Text(), "");
+}
+
+TEST_F(QtWidgetSetTest, AButtonClickShowsARealMessageDialogAnsweredByClickingIt) {
+    bool seen = false;
+    WhenModal([&](TCustomForm& dialog) {
+        seen = true;
+        QWidget* window = QtWidget(&dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(window->windowTitle(), Q(u"Confirm"));
+        auto* yes = dynamic_cast<TButton*>(dialog.FindComponent("Yes"));
+        ASSERT_NE(yes, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->grab().save(QString(KR_BINARY_DIR) + "/qt-message-dialog.png");
+        Click(QtWidget(yes));
+    });
+    Click(Widget(Form->btnOk));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Form->Answer, mrYes);
+    EXPECT_EQ(Screen->FormCount(), 1); // the dialog is gone
+    ExpectFocusOn(Form->btnOk);
+}
+
+TEST_F(QtWidgetSetTest, ShowModalEndsWithTheCancelKey) {
+    Form->Hide();
+    Pump();
+    WhenModal([](TCustomForm&) { SendKey(Qt::Key_Escape, "\x1b"); });
+    EXPECT_EQ(Form->ShowModal(), mrCancel);
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(QtWidgetSetTest, ClosingTheWindowAsksTheModel) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(Window, &close);
+    Pump();
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(QtWidgetSetTest, AFreedFormTakesItsWidgetsWithIt) {
+    QPointer<QWidget> window(Window), edit(Widget(Form->edName));
+    Form->Free();
+    Form = nullptr;
+    Pump();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(edit.isNull());
+}
+
+TEST_F(QtWidgetSetTest, HintsShowTheirShortPart) {
+    QWidget* edit = Widget(Form->edCode);
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(edit, &help);
+    EXPECT_EQ(QToolTip::text(), Q(u"单据代号"));
+    QToolTip::hideText();
+}
+
+TEST_F(QtWidgetSetTest, ComboAndListChoicesGoThroughTheModel) {
+    auto* combo = NewComponent<TComboBox>(Form);
+    combo->SetParent(Form);
+    combo->SetStyle(csDropDownList);
+    combo->SetBounds(250, 8, 90, 21);
+    combo->Items()->Add("甲");
+    combo->Items()->Add("乙");
+    combo->SetItemIndex(0);
+    auto* list = NewComponent<TListBox>(Form);
+    list->SetParent(Form);
+    list->SetBounds(250, 40, 90, 60);
+    list->Items()->Add("一");
+    list->Items()->Add("二");
+    Pump();
+
+    auto* qcombo = qobject_cast<QComboBox*>(Widget(combo));
+    ASSERT_NE(qcombo, nullptr);
+    EXPECT_EQ(qcombo->count(), 2);
+    EXPECT_EQ(qcombo->itemText(1), Q(u"乙"));
+    EXPECT_EQ(qcombo->currentIndex(), 0);
+    combo->SetFocus();
+    Pump();
+    SendKey(Qt::Key_Down);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->Text(), "乙");
+
+    auto* qlist = qobject_cast<QListWidget*>(Widget(list));
+    ASSERT_NE(qlist, nullptr);
+    Click(qlist->viewport(), qlist->visualItemRect(qlist->item(1)).center());
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_TRUE(qlist->item(1)->isSelected());
+    ExpectFocusOn(list);
+}
+
+TEST_F(QtWidgetSetTest, MemosKeepTheirLinesInStep) {
+    auto* memo = NewComponent<TMemo>(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(250, 40, 100, 80);
+    memo->Lines()->Add("一行");
+    Pump();
+    auto* edit = qobject_cast<QPlainTextEdit*>(Widget(memo));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toPlainText(), Q(u"一行"));
+    memo->SetFocus();
+    Pump();
+    SendKey(Qt::Key_End);
+    Type("ab");
+    SendKey(Qt::Key_Return, "\r");
+    Type("c");
+    EXPECT_EQ(memo->Text(), "一行ab\r\nc");
+    ASSERT_EQ(memo->Lines()->Count(), 2);
+    EXPECT_EQ(memo->Lines()->Strings(1), "c");
+    EXPECT_EQ(memo->CaretPos(), Point(1, 1));
+    memo->Lines()->Add("三");
+    Pump();
+    EXPECT_EQ(edit->toPlainText(), Q(u"一行ab\nc\n三"));
+}
+
+TEST_F(QtWidgetSetTest, GraphicControlsAreHitByTheirParentsWidget) {
+    auto* button = NewComponent<TSpeedButton>(Form);
+    button->SetParent(Form);
+    button->SetBounds(250, 150, 40, 25);
+    button->SetOnClick(TNotifyEvent::Bind<&TfrmQtProbe::SpeedClick>(Form));
+    Pump();
+    Click(Window, QPoint(260, 160));
+    EXPECT_EQ(Form->SpeedClicks, 1);
+    Click(Window, QPoint(300, 160)); // beside it
+    EXPECT_EQ(Form->SpeedClicks, 1);
+}
+
+TEST_F(QtWidgetSetTest, TheScreenshotShowsTheChineseCaptions) {
+    Form->edName->SetText("月报");
+    Pump();
+    QImage image = Window->grab().toImage();
+    ASSERT_TRUE(image.save(QString(KR_BINARY_DIR) + "/qt-probe-form.png"));
+    // The label's four characters are inked, each in its own 13-pixel cell.
+    QColor face = QColor(Window->palette().color(QPalette::Window));
+    for (int cell = 0; cell < 4; ++cell) {
+        int ink = 0;
+        for (int x = 8 + cell * 13; x < 8 + (cell + 1) * 13; ++x)
+            for (int y = 12; y < 12 + Form->lblName->Height(); ++y)
+                ink += QColor(image.pixel(x, y)) != face;
+        EXPECT_GT(ink, 10) << "character " << cell;
+    }
+}
+
+} // namespace
