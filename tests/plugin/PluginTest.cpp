@@ -1,5 +1,6 @@
 // MERX52C.dll driven through its controller, loaded as the host loads it.
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/plugin/HostHarness.h"
@@ -39,6 +40,37 @@ TEST_F(PluginTest, AnswersWithoutAWindow) {
     EXPECT_TRUE(Log.empty());
     Controller->DoFormReserved();
     EXPECT_EQ(Log, TLog{"320"});
+}
+
+// What a host built by other means relies on: fields right after the table pointer, in order, and
+// the operations at fixed places after TObject's three (the destructor pair and ClassType).
+struct TControllerLayout {
+    void* Table;
+    Variant ManagerObject;
+    std::int32_t ResultCode;
+    Variant ResultValue;
+    TMethod OnNotify;
+};
+
+TEST_F(PluginTest, LayoutIsTheContract) {
+    auto at = [this](const void* field) {
+        return static_cast<const char*>(field) - reinterpret_cast<char*>(Controller);
+    };
+    EXPECT_EQ(at(&Controller->ManagerObject), offsetof(TControllerLayout, ManagerObject));
+    EXPECT_EQ(at(&Controller->ResultCode), offsetof(TControllerLayout, ResultCode));
+    EXPECT_EQ(at(&Controller->ResultValue), offsetof(TControllerLayout, ResultValue));
+    EXPECT_EQ(at(&Controller->OnNotify), offsetof(TControllerLayout, OnNotify));
+
+    void** table = *reinterpret_cast<void***>(Controller);
+    auto operation = [table](int number) { return table[2 + number]; };
+    EXPECT_TRUE(reinterpret_cast<bool (*)(TDLLBaseController*)>(operation(11))(Controller)) << "FormIsFree";
+    auto open = reinterpret_cast<int (*)(TDLLBaseController*, const Variant&)>(operation(5));
+    EXPECT_EQ(open(Controller, LaunchArray(5)), 0);
+    reinterpret_cast<void (*)(TDLLBaseController*, WordBool)>(operation(3))(Controller, 1);
+    EXPECT_EQ(reinterpret_cast<LongBool (*)(TDLLBaseController*)>(operation(2))(Controller), LongTrue);
+    reinterpret_cast<void (*)(TDLLBaseController*, int)>(operation(17))(Controller, 999);
+    reinterpret_cast<void (*)(TDLLBaseController*)>(operation(9))(Controller);
+    EXPECT_EQ(Log, (TLog{"256", "272", "999", "288", "304"}));
 }
 
 TEST_F(PluginTest, EachCallGivesANewController) {
