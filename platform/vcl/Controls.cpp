@@ -6,6 +6,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 
 // What every control publishes; each class adds its own (Caption or Text among them).
 KR_PUBLISH(TControl, KR_PROP(TControl, Left), KR_PROP(TControl, Top), KR_PROP(TControl, Width),
@@ -15,7 +16,7 @@ KR_PUBLISH(TControl, KR_PROP(TControl, Left), KR_PROP(TControl, Top), KR_PROP(TC
            KR_PROP(TControl, Font), KR_PROP(TControl, ParentFont), KR_PROP(TControl, Color),
            KR_PROP(TControl, ParentColor), KR_PROP(TControl, OnClick), KR_PROP(TControl, OnDblClick),
            KR_PROP(TControl, OnMouseDown), KR_PROP(TControl, OnMouseUp), KR_PROP(TControl, OnMouseMove),
-           KR_PROP(TControl, OnResize));
+           KR_PROP(TControl, OnResize), KR_PROP(TControl, PopupMenu));
 KR_PUBLISH(TWinControl, KR_PROP(TWinControl, TabOrder), KR_PROP(TWinControl, TabStop),
            KR_PROP(TWinControl, OnEnter), KR_PROP(TWinControl, OnExit), KR_PROP(TWinControl, OnKeyDown),
            KR_PROP(TWinControl, OnKeyPress), KR_PROP(TWinControl, OnKeyUp));
@@ -234,6 +235,17 @@ void TControl::SetText(const AnsiString& value) {
     TextChanged();
 }
 
+void TControl::SetPopupMenu(TPopupMenu* value) {
+    if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == FPopupMenu) FPopupMenu = nullptr;
+}
+
 void TControl::SetShowHint(bool value) {
     FParentShowHint = false;
     if (value == FShowHint) return;
@@ -382,6 +394,10 @@ void TControl::WndProc(TMessage& m) {
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
         if (FEnabled) MouseUp(m.Msg == WM_RBUTTONUP ? mbRight : mbMiddle, shift, x, y);
+        if (m.Msg == WM_RBUTTONUP && FPopupMenu && FPopupMenu->AutoPopup()) {
+            TPoint p = ClientToScreen(Point(x, y));
+            FPopupMenu->Popup(p.X, p.Y);
+        }
         return;
     case WM_MOUSEMOVE:
         MouseMove(shift, x, y);

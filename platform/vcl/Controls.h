@@ -62,6 +62,7 @@ void SetKeyboardShiftState(TShiftState shift);
 
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 class TControl : public TComponent {
     KR_CLASS(TControl, TComponent)
@@ -131,6 +132,9 @@ public:
     void SetParentColor(bool value);
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor value) { FCursor = value; }
+    // The menu a right click pops up (when the menu's AutoPopup is on).
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* value);
 
     // Calls the window procedure directly (no exception handling), as Perform does.
     LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -170,6 +174,7 @@ public:
 
 protected:
     void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
     // Construction-time visibility, without the effects of showing or hiding.
     void InitVisible(bool value) { FVisible = value; }
     virtual void Resize() { FOnResize(this); }
@@ -221,6 +226,7 @@ private:
     TColor FColor = clWindow;
     bool FParentColor = false;
     TCursor FCursor = crDefault;
+    TPopupMenu* FPopupMenu = nullptr;
     // Distances to the parent's right and bottom edges, kept by akRight and akBottom.
     int FAnchorRightGap = 0, FAnchorBottomGap = 0;
     TNotifyEvent FOnClick, FOnDblClick, FOnResize;

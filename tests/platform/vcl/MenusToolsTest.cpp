@@ -104,6 +104,28 @@ TEST_F(MenusTest, PopupFiresOnPopup) {
     EXPECT_EQ(GetPropInfo(menu, "Items")->PropType->Name, "TMenuItem");
 }
 
+TEST_F(MenusTest, RightClickPopsUpTheControlsMenu) {
+    auto* menu = NewComponent<TPopupMenu>(Form);
+    struct Probe {
+        int Count = 0;
+        void Popped(TObject*) { ++Count; }
+    } probe;
+    menu->SetOnPopup(TNotifyEvent::Bind<&Probe::Popped>(&probe));
+    auto* list = NewComponent<TListView>(Form);
+    list->SetParent(Form);
+    list->SetBounds(10, 20, 100, 50);
+    SetObjectProp(list, "PopupMenu", menu);
+    TWidgetInput::MouseDown(list, mbRight, {ssRight}, 5, 6);
+    TWidgetInput::MouseUp(list, mbRight, {}, 5, 6);
+    EXPECT_EQ(probe.Count, 1);
+    EXPECT_EQ(menu->PopupPoint(), list->ClientToScreen(Point(5, 6)));
+    menu->SetAutoPopup(false);
+    TWidgetInput::MouseUp(list, mbRight, {}, 5, 6);
+    EXPECT_EQ(probe.Count, 1);
+    menu->Free();
+    EXPECT_EQ(list->PopupMenu(), nullptr);
+}
+
 // A form whose description nests menu items in menus and in each other.
 class TMenuForm : public TForm {
     KR_CLASS(TMenuForm, TForm)
