@@ -1,5 +1,6 @@
 #include "platform/vcl/Mask.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/rtl/AnsiCodePage.h"
@@ -165,10 +166,22 @@ int TCustomMaskEdit::NextDataPos(int from) const {
     return -1;
 }
 
+void TCustomMaskEdit::PutCells(const std::vector<char>& cells) {
+    SetText(TextOf(cells));
+    // The edit text and Text have the same places when the literals are kept.
+    if (FSaveLiterals) SetSelStart(FCaret);
+    SetModified(true);
+}
+
 bool TCustomMaskEdit::UserInsert(const AnsiString& typed) {
     if (!IsMasked()) return TCustomEdit::UserInsert(typed);
     if (ReadOnly()) return false;
     std::vector<char> cells = Cells(Text());
+    if (FSaveLiterals && SelLength() > 0) {
+        for (int p = SelStart(); p < SelStart() + SelLength() && p < static_cast<int>(cells.size()); ++p)
+            cells[p] = 0;
+        FCaret = SelStart();
+    }
     bool any = false;
     for (char c : typed) {
         int p = NextDataPos(FCaret);
@@ -178,8 +191,21 @@ bool TCustomMaskEdit::UserInsert(const AnsiString& typed) {
         any = true;
     }
     if (!any) return false;
-    SetText(TextOf(cells));
-    SetModified(true);
+    PutCells(cells);
+    return true;
+}
+
+bool TCustomMaskEdit::UserBackspace() {
+    if (!IsMasked()) return TCustomEdit::UserBackspace();
+    if (ReadOnly()) return false;
+    int p = std::min(FCaret, static_cast<int>(FPositions.size())) - 1;
+    while (p >= 0 && !FPositions[p].Kind)
+        --p;
+    if (p < 0) return false;
+    std::vector<char> cells = Cells(Text());
+    cells[p] = 0;
+    FCaret = p;
+    PutCells(cells);
     return true;
 }
 

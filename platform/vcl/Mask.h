@@ -26,7 +26,10 @@ public:
 
     // Typing overwrites positions from the caret on, skipping literals; a character that does
     // not fit its position is refused (false).
+    // A selection (with literals kept) is emptied first and typing starts at its start.
     bool UserInsert(const AnsiString& text) override;
+    // Empties the position before the caret.
+    bool UserBackspace() override;
     void UserText(const AnsiString& text) override;
 
 protected:
@@ -47,6 +50,7 @@ private:
     AnsiString TextOf(const std::vector<char>& cells) const;
     AnsiString EditTextOf(const std::vector<char>& cells) const;
     int NextDataPos(int from) const; // -1 when none
+    void PutCells(const std::vector<char>& cells);
 
     AnsiString FEditMask;
     std::vector<TMaskPos> FPositions;

@@ -88,7 +88,7 @@ public:
     // MaxLength and CharCase, and reports the change. False when nothing could be typed.
     virtual bool UserInsert(const AnsiString& text);
     // The native edit's Backspace.
-    bool UserBackspace();
+    virtual bool UserBackspace();
     void UserText(const AnsiString& text) override;
     unsigned DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
 

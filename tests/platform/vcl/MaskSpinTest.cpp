@@ -83,6 +83,23 @@ TEST_F(MaskEdit, TypingFillsPositionsAndSkipsLiterals) {
     }
 }
 
+TEST_F(MaskEdit, TypingOverASelectionAndBackspace) {
+    auto* e = Make<TMaskEdit>();
+    e->SetEditMask("9999/99/99;1;_");
+    e->SetText("2004/12/31");
+    TypeInto(e, "1999"); // entering selects everything: typing starts afresh
+    EXPECT_EQ(e->Text(), "1999/  /  ");
+    THeadlessWidgetSet::PressKey(VK_BACK);
+    EXPECT_EQ(e->Text(), "199 /  /  ");
+    THeadlessWidgetSet::Type("80");
+    EXPECT_EQ(e->Text(), "1998/0 /  ");
+    THeadlessWidgetSet::PressKey(VK_BACK);
+    THeadlessWidgetSet::PressKey(VK_BACK); // over the literal to the year
+    EXPECT_EQ(e->Text(), "199 /  /  ");
+    e->SetReadOnly(true);
+    EXPECT_FALSE(e->UserBackspace());
+}
+
 TEST_F(MaskEdit, PublishedEditMask) {
     auto* e = Make<TMaskEdit>();
     SetStrProp(e, "EditMask", "99;1;_");
