@@ -10,11 +10,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QValidator>
 
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPaint.h"
 #include "platform/qt/QtText.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -77,7 +81,11 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), ToQColor(FControl->Color()));
         PaintDisplayList(painter, TWidgetInput::Paint(FControl));
+        PaintNative(painter);
     }
+    // What the native control draws itself, after the model's picture.
+    virtual void PaintNative(QPainter& painter) {}
+    TWinControl* Control() const { return FControl; }
     // Tab and Backtab move the focus through the model, never through Qt's focus chain.
     bool focusNextPrevChild(bool) override { return true; }
     void closeEvent(QCloseEvent* event) override {
@@ -114,21 +122,71 @@ private:
 
 class TCanvasPeer : public TQtPeer {
 public:
-    TCanvasPeer(TWinControl* control, QWidget* parent) : TQtPeer(control, new TQtCanvas(control, parent)) {}
+    TCanvasPeer(TWinControl* control, QWidget* parent)
+        : TCanvasPeer(control, new TQtCanvas(control, parent)) {}
     ~TCanvasPeer() override { static_cast<TQtCanvas*>(Widget())->Detach(); }
-    bool FocusOnClick() const override { return false; }
+    // Buttons that paint themselves (bit buttons) take the focus as other buttons do.
+    bool FocusOnClick() const override { return dynamic_cast<TButtonControl*>(Control()) != nullptr; }
 
 protected:
-    void ApplyText() override { Widget()->update(); }
-    void ApplyColor() override {
-        TQtPeer::ApplyColor();
-        Widget()->update();
+    TCanvasPeer(TWinControl* control, TQtCanvas* canvas) : TQtPeer(control, canvas) {}
+    bool PaintsItself() const override { return true; }
+};
+
+// Page tabs as the style draws them, where the model places them; owner-drawn tabs are the
+// model's picture. A click on a tab asks the model for its page.
+class TQtPageCanvas : public TQtCanvas {
+public:
+    using TQtCanvas::TQtCanvas;
+
+protected:
+    void PaintNative(QPainter& painter) override {
+        auto* pages = static_cast<TPageControl*>(Control());
+        if (!pages) return;
+        TRect display = pages->DisplayRect();
+        QStyleOptionTabWidgetFrame frame;
+        frame.initFrom(this);
+        frame.rect = QRect(0, display.Top - 2, width(), height() - display.Top + 2);
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+        if (pages->OwnerDraw()) return;
+        for (int i = 0; TTabSheet* page = pages->PageOfTab(i); ++i) {
+            QStyleOptionTab tab;
+            tab.initFrom(this);
+            TRect r = pages->TabRect(i);
+            tab.rect = QRect(r.Left, r.Top, r.Width(), r.Height());
+            tab.shape = QTabBar::RoundedNorth;
+            if (page == pages->ActivePage()) tab.state |= QStyle::State_Selected;
+            style()->drawControl(QStyle::CE_TabBarTabShape, &tab, &painter, this);
+            // The caption fits the model's tab, which is sized by the caption alone.
+            painter.setPen(ToQColor(pages->Font()->Color()));
+            painter.drawText(tab.rect, Qt::AlignCenter | Qt::TextShowMnemonic,
+                             ToQString(page->Caption(), pages->Font()->Charset()));
+        }
     }
+};
+
+class TPageControlPeer : public TCanvasPeer {
+public:
+    TPageControlPeer(TPageControl* pages, QWidget* parent)
+        : TCanvasPeer(pages, new TQtPageCanvas(pages, parent)), FPages(pages) {}
+    bool OwnMouse(QObject*, QMouseEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton) return true;
+        QPoint p = event->position().toPoint();
+        for (int i = 0; FPages->PageOfTab(i); ++i)
+            if (FPages->TabRect(i).Contains(Point(p.x(), p.y()))) {
+                TWidgetInput::ItemSelected(FPages, i);
+                break;
+            }
+        return true;
+    }
+
+private:
+    TPageControl* FPages;
 };
 
 class TFormPeer : public TCanvasPeer {
 public:
-    TFormPeer(TCustomForm* form) : TCanvasPeer(form, nullptr), FForm(form) {}
+    TFormPeer(TCustomForm* form) : TCanvasPeer(form, static_cast<QWidget*>(nullptr)), FForm(form) {}
 
 protected:
     void ApplyBounds() override {
@@ -576,6 +634,7 @@ void TQtPeer::Apply(TWidgetChange what) {
                     sibling->Widget()->raise();
         break;
     }
+    if (PaintsItself()) FWidget->update();
 }
 
 void TQtPeer::ApplyAll() {
@@ -617,6 +676,9 @@ void TQtPeer::ApplyColor() {
 
 std::unique_ptr<TQtPeer> CreatePeer(TWinControl* control, QWidget* parent) {
     if (auto* form = dynamic_cast<TCustomForm*>(control)) return std::make_unique<TFormPeer>(form);
+    if (auto* pages = dynamic_cast<TPageControl*>(control))
+        return std::make_unique<TPageControlPeer>(pages, parent);
+    if (dynamic_cast<TBitBtn*>(control)) return std::make_unique<TCanvasPeer>(control, parent);
     if (auto* memo = dynamic_cast<TMemo*>(control)) return std::make_unique<TMemoPeer>(memo, parent);
     if (auto* edit = dynamic_cast<TCustomEdit*>(control)) return std::make_unique<TEditPeer>(edit, parent);
     if (dynamic_cast<TButton*>(control)) return std::make_unique<TButtonPeer<QPushButton>>(control, parent);

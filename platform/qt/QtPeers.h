@@ -55,6 +55,8 @@ protected:
     // disabled colours stay Qt's.
     virtual void ApplyColor();
     virtual QPalette::ColorRole FaceRole() const { return QPalette::Window; }
+    // The widget shows the model's picture, which any change may alter.
+    virtual bool PaintsItself() const { return false; }
 
 private:
     TWinControl* FControl;

@@ -187,7 +187,10 @@ public:
                 QApplication::activeWindow() != window)
                 QApplication::setActiveWindow(window);
         }
+        // Controls that paint themselves draw the focus rectangle where the focus is.
+        if (QWidget* old = QApplication::focusWidget()) old->update();
         widget->setFocus(Qt::OtherFocusReason);
+        widget->update();
         --FSettingFocus;
     }
 

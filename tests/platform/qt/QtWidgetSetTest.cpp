@@ -17,6 +17,7 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -49,6 +50,10 @@ public:
     void edNameChange(TObject*) { ++NameChanges; }
     int SpeedClicks = 0;
     void SpeedClick(TObject*) { ++SpeedClicks; }
+    bool AllowPageChange = true;
+    int PageChanges = 0;
+    void PagesChanging(TObject*, bool& allow) { allow = AllowPageChange; }
+    void PagesChange(TObject*) { ++PageChanges; }
     // An exit check that puts the focus back.
     void edCodeExit(TObject*) {
         if (RequireCode && edCode->Text().empty()) edCode->SetFocus();
@@ -184,6 +189,24 @@ TEST_F(QtWidgetSetTest, TypingChangesTheModelsTextAndFiresOnChange) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(Form->edName))->cursorPosition(), 1);
 }
 
+TEST_F(QtWidgetSetTest, TheEditsRulesHoldForTypedText) {
+    auto* edit = qobject_cast<QLineEdit*>(Widget(Form->edName));
+    Form->edName->SetMaxLength(3); // bytes
+    Type("ab");
+    SendKey(Qt::Key_unknown, Q(u"中")); // two bytes more: refused
+    EXPECT_EQ(Form->edName->Text(), "ab");
+    EXPECT_EQ(edit->text(), "ab");
+    Type("c");
+    EXPECT_EQ(Form->edName->Text(), "abc");
+    Form->edName->SetMaxLength(0);
+    Form->edName->SetCharCase(ecUpperCase);
+    SendKey(Qt::Key_Home);
+    Type("x");
+    EXPECT_EQ(Form->edName->Text(), "XABC");
+    EXPECT_EQ(edit->text(), "XABC");
+    EXPECT_EQ(edit->cursorPosition(), 1);
+}
+
 TEST_F(QtWidgetSetTest, ModelChangesReachTheWidgetWithoutComingBack) {
     auto* edit = qobject_cast<QLineEdit*>(Widget(Form->edName));
     Form->edName->SetText("计划");
@@ -301,6 +324,13 @@ TEST_F(QtWidgetSetTest, ShowModalEndsWithTheCancelKey) {
     EXPECT_FALSE(Window->isVisible());
 }
 
+TEST_F(QtWidgetSetTest, AModalFormNobodyCanSeeEndsCancelled) {
+    Form->Hide();
+    Pump();
+    WhenModal([](TCustomForm& form) { form.Hide(); });
+    EXPECT_EQ(Form->ShowModal(), mrCancel);
+}
+
 TEST_F(QtWidgetSetTest, ClosingTheWindowAsksTheModel) {
     QCloseEvent close;
     QCoreApplication::sendEvent(Window, &close);
@@ -394,6 +424,71 @@ TEST_F(QtWidgetSetTest, GraphicControlsAreHitByTheirParentsWidget) {
     EXPECT_EQ(Form->SpeedClicks, 1);
     Click(Window, QPoint(300, 160)); // beside it
     EXPECT_EQ(Form->SpeedClicks, 1);
+}
+
+TEST_F(QtWidgetSetTest, PageTabsAreDrawnWhereTheModelPutsThemAndClickedThroughIt) {
+    auto* pages = NewComponent<TPageControl>(Form);
+    pages->SetParent(Form);
+    pages->SetBounds(8, 100, 200, 110);
+    TTabSheet* sheets[2];
+    for (TTabSheet*& sheet : sheets) {
+        sheet = NewComponent<TTabSheet>(Form);
+        sheet->SetPageControl(pages);
+    }
+    sheets[0]->SetCaption("基本选项");
+    sheets[1]->SetCaption("系统选项");
+    pages->SetActivePage(sheets[0]);
+    pages->SetOnChanging(TTabChangingEvent::Bind<&TfrmQtProbe::PagesChanging>(Form));
+    pages->SetOnChange(TNotifyEvent::Bind<&TfrmQtProbe::PagesChange>(Form));
+    Pump();
+    QWidget* widget = Widget(pages);
+    EXPECT_TRUE(Widget(sheets[0])->isVisible());
+    EXPECT_FALSE(Widget(sheets[1])->isVisible());
+    TRect second = pages->TabRect(1);
+    QPoint onSecond(second.Left + second.Width() / 2, second.Top + second.Height() / 2);
+
+    Form->AllowPageChange = false;
+    Click(widget, onSecond);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    Form->AllowPageChange = true;
+    Click(widget, onSecond);
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    EXPECT_EQ(Form->PageChanges, 1);
+    EXPECT_FALSE(Widget(sheets[0])->isVisible());
+    EXPECT_TRUE(Widget(sheets[1])->isVisible());
+    // The tab captions are inked inside their tab rectangles.
+    QImage image = widget->grab().toImage();
+    QColor background = image.pixelColor(second.Left + 1, second.Bottom - 2);
+    int ink = 0;
+    for (int x = second.Left + 4; x < second.Right - 4; ++x)
+        for (int y = second.Top + 2; y < second.Bottom - 2; ++y)
+            ink += image.pixelColor(x, y) != background;
+    EXPECT_GT(ink, 20);
+}
+
+TEST_F(QtWidgetSetTest, ABitButtonPaintsItselfAndClicksThroughTheModel) {
+    auto* button = NewComponent<TBitBtn>(Form);
+    button->SetParent(Form);
+    button->SetBounds(250, 110, 80, 30);
+    button->SetCaption("打印");
+    button->SetOnClick(TNotifyEvent::Bind<&TfrmQtProbe::SpeedClick>(Form));
+    Pump();
+    QWidget* widget = Widget(button);
+    EXPECT_EQ(qobject_cast<QPushButton*>(widget), nullptr); // the model's picture, not Qt's button
+    Click(widget);
+    EXPECT_EQ(Form->SpeedClicks, 1);
+    ExpectFocusOn(button);
+    QImage image = widget->grab().toImage();
+    EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(40, 15)); // a frame and a face
+}
+
+TEST_F(QtWidgetSetTest, TheEventLoopRunsUntilTheLastFormCloses) {
+    QTimer::singleShot(0, [this] { Type("q"); });
+    QTimer::singleShot(0, [this] { Form->Close(); });
+    EXPECT_EQ(RunQtEventLoop(), 0);
+    EXPECT_EQ(Form->edName->Text(), "q");
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_FALSE(WidgetSet()->ProcessEvents(true)); // nothing can come any more: no waiting
 }
 
 TEST_F(QtWidgetSetTest, TheScreenshotShowsTheChineseCaptions) {
