@@ -56,7 +56,7 @@ bool TSelectPanel::LoadSavedValue(const AnsiString& saved) {
     } else if (kind == "sp_Discrete") {
         if (!RebuildRows(SavedField(saved, 2))) throw Exception("parse spSaveValue error");
     } else if (kind == "sp_UserChoice") {
-        bool range = SavedField(saved, 2) == "True";
+        bool range = GetEnumValue(TypeInfo<bool>(), SavedField(saved, 2)) == 1;
         SetUserChoice(range);
         if (range) {
             FBeginEdit->SetText(SavedField(saved, 3));

@@ -70,6 +70,11 @@ TEST_F(SelectPanelValuesTest, TheStoredStyleOnlySaysHowToReadTheRest) {
     EXPECT_TRUE(choice->LoadSavedValue("sp_UserChoice\3False\3r\1s\4"));
     EXPECT_FALSE(choice->IsRangeMode());
     EXPECT_EQ(RowsOf(choice), (std::vector<TRowValues>{{"r", "s"}}));
+    EXPECT_TRUE(choice->LoadSavedValue("sp_UserChoice\3true\3low\3high")) << "a Boolean name in any case";
+    EXPECT_EQ(choice->EndEdit()->Text(), "high");
+    EXPECT_TRUE(choice->LoadSavedValue("sp_UserChoice\3maybe\3q\4"));
+    EXPECT_FALSE(choice->UserChoice());
+    EXPECT_EQ(RowsOf(choice), (std::vector<TRowValues>{{"q"}}));
 
     TSelectPanel* range = NewPanel(sp_Range);
     EXPECT_TRUE(range->LoadSavedValue("sp_UserChoice\3True\3from\3to"));
