@@ -9,5 +9,7 @@ if [ ! -x "$host" ]; then
   echo "The suite host (krhost) is not built yet: built the 9.0 edition in build/90; nothing to start."
   exit 0
 fi
-# The host drives the window headless and prints what happens (a display is not used yet).
-exec "$host" --library build/90/bin/MERX52C.dll --headless "$@"
+# Real windows on a display; without one the host drives the window headless and prints what happens.
+mode=--headless
+if [ -n "${DISPLAY:-}" ]; then mode=--gui; fi
+exec "$host" --library build/90/bin/MERX52C.dll "$mode" "$@"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/SelectPanel.h"
 #include "platform/com/ComObj.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -128,9 +129,10 @@ bool TfrmBaseGene::InitFromLaunchParams(const Variant& params) {
 bool TfrmBaseGene::RequestValuesFit(const Variant& items) {
     for (int i = items.LowBound(); i <= items.HighBound(); ++i) {
         TComponent* control = FindComponent(VarToStr(items[i][1]));
-        bool fits = control && (control->Is<TCustomComboBox>() || IsPublishedProp(control, "ItemIndex") ||
-                                IsPublishedProp(control, "Checked") || IsPublishedProp(control, "Text") ||
-                                IsPublishedProp(control, "Lines"));
+        bool fits =
+            control && (control->Is<TSelectPanel>() || control->Is<TCustomComboBox>() ||
+                        IsPublishedProp(control, "ItemIndex") || IsPublishedProp(control, "Checked") ||
+                        IsPublishedProp(control, "Text") || IsPublishedProp(control, "Lines"));
         if (!fits) {
             ShowCodedMessage("W;000014");
             return false;

@@ -30,7 +30,7 @@ inherited frmBaseGene: TfrmBaseGene
       Caption = ' 条件方案'
     end
   end
-  object pgOption: TPageControl
+  object pgOption: TExtPageControl
     Left = 151
     Top = 0
     Width = 350

@@ -3,6 +3,7 @@
 // what the plug-in's controller drives: the launch parameters, run requests, the job result and
 // the window's life.
 #include "controls/DBLabel.h"
+#include "controls/ExtPageControl.h"
 #include "controls/GlyphButtons.h"
 #include "framework/KRForm.h"
 #include "platform/vcl/Buttons.h"
@@ -16,7 +17,7 @@ public:
 
     TPanel* pnlCondition = nullptr;
     TLabel* lblCondition = nullptr;
-    TPageControl* pgOption = nullptr;
+    TExtPageControl* pgOption = nullptr;
     TTabSheet* tsOption1 = nullptr;
     TTabSheet* tsOption2 = nullptr;
     TDBLabel* lblToday = nullptr;

@@ -1,6 +1,7 @@
 #include "framework/KRForm.h"
 
 #include "controls/KrEdits.h"
+#include "controls/SelectPanel.h"
 #include "framework/Glyphs.h"
 #include "framework/KrBtnDBCombo.h"
 #include "platform/rtl/SysUtils.h"
@@ -34,6 +35,11 @@ void DoubleGlyphs(TComponent* component) {
         DoubleButtonGlyph(button);
     else if (auto* button = dynamic_cast<TBitBtn*>(component))
         DoubleButtonGlyph(button);
+    else if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
+        DoubleButtonGlyph(panel->ListButton());
+        DoubleButtonGlyph(panel->DeleteButton());
+        DoubleButtonGlyph(panel->ClearButton());
+    }
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/win/Modules.h"
 #include "platform/win/System.h"
 #include "plugin/ControllerAbi.h"
+#include "suite/host/HostDisplay.h"
 #include "suite/host/HostManager.h"
 
 namespace {
@@ -117,7 +118,8 @@ int RunHost(const THostOptions& options, std::ostream& out, std::ostream& err) {
         FreeLibrary(library);
         return 2;
     }
-    HeadlessWidgetSet()->SetResponder([&out](TCustomForm& form) { return Answer(form, out); });
+    if (!options.Gui)
+        HeadlessWidgetSet()->SetResponder([&out](TCustomForm& form) { return Answer(form, out); });
     int status = 3;
     TDLLBaseController* controller = nullptr;
     try {

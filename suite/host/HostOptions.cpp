@@ -31,6 +31,7 @@ bool IsHostAction(const AnsiString& action) {
 }
 
 bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options, AnsiString& error) {
+    bool scriptGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const AnsiString& arg = args[i];
         auto value = [&](AnsiString& target) {
@@ -45,8 +46,11 @@ bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options
         if (arg == "--help" || arg == "-h")
             options.Help = true;
         else if (arg == "--headless")
-            continue;
-        else if (arg == "--no-extra")
+            options.Gui = false;
+        else if (arg == "--gui") {
+            options.Gui = true;
+            if (!scriptGiven) options.Script = {"show"};
+        } else if (arg == "--no-extra")
             options.SendExtra = false;
         else if (arg == "--library") {
             if (!value(options.Library)) return false;
@@ -66,6 +70,7 @@ bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options
             }
         } else if (arg == "--script") {
             if (!value(text)) return false;
+            scriptGiven = true;
             options.Script = SplitScript(text);
             for (const AnsiString& action : options.Script)
                 if (!IsHostAction(action)) {
@@ -89,7 +94,7 @@ Variant LaunchArray(const THostOptions& options) {
 AnsiString HostUsage() {
     return "usage: krhost [options]\n"
            "Loads the report plug-in, opens its window through the controller and runs a script of\n"
-           "actions on it without a display, printing every notification, dialog and result.\n"
+           "actions on it, printing every notification, dialog and result.\n"
            "\n"
            "  --library PATH      the plug-in library (default: MERX52C.dll next to krhost)\n"
            "  --user ID           launch element 0, the user id (default 796)\n"
@@ -99,7 +104,8 @@ AnsiString HostUsage() {
            "0)\n"
            "  --extra VALUE       launch element 4 (default empty)\n"
            "  --no-extra          send four elements only (the window then refuses to start)\n"
-           "  --script ACTIONS    comma-separated actions, run after OpenForm (default show,close):\n"
+           "  --script ACTIONS    comma-separated actions, run after OpenForm (default show,close; with\n"
+           "                      --gui, show):\n"
            "                        show, hide       SetFormVisible true / false\n"
            "                        modal            ShowFormModal\n"
            "                        close            the user closes the window with its close box\n"
@@ -111,7 +117,9 @@ AnsiString HostUsage() {
            "                        visible          GetFormVisible\n"
            "                        run:MODE         RunRequest with that mode and no values\n"
            "                        message:TYPE     HostMessage of that type with no data\n"
-           "  --headless          run without a display (the only mode for now)\n"
+           "  --headless          run without a display, answering every dialog (the default)\n"
+           "  --gui               show real windows (Qt); after the script the user has the window\n"
+           "                      until it closes\n"
            "  --help              this text\n"
            "\n"
            "Exit status: 0 when the window opened, 1 when OpenForm failed, 2 for a bad command line or\n"

@@ -13,6 +13,7 @@ struct THostOptions {
     AnsiString Extra;
     bool SendExtra = true; // false sends four elements, without the extra one
     std::vector<AnsiString> Script{"show", "close"};
+    bool Gui = false; // real windows; the script runs first, then the user has the window
     bool Help = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/win/CodePage.h"
 #include "suite/host/Host.h"
+#include "suite/host/HostDisplay.h"
 
 int main(int argc, char** argv) {
     // The terminal speaks UTF-8; the plug-in, the ANSI code page.
@@ -18,6 +19,13 @@ int main(int argc, char** argv) {
     if (options.Help) {
         std::cout << HostUsage();
         return 0;
+    }
+    if (options.Gui) {
+        if (!HostHasDisplay()) {
+            std::cerr << "krhost: this build has no Qt widget set; run it with --headless\n";
+            return 2;
+        }
+        InstallHostDisplay(argc, argv);
     }
     return RunHost(options, std::cout, std::cerr);
 }

@@ -2,6 +2,7 @@
 // code, run requests, closing.
 #include <gtest/gtest.h>
 
+#include "controls/SelectPanel.h"
 #include "runtime/Edition.h"
 #include "tests/framework/FrameworkTest.h"
 
@@ -34,6 +35,7 @@ protected:
         Form.reset(form);
         form->SetModulePath(modulePath);
         form->btnOk->SetOnClick(TNotifyEvent::Bind<&BaseGeneTest::OkClicked>(this));
+        NewComponent<TSelectPanel>(form)->SetName("spProbe");
         return form;
     }
     void OkClicked(TObject*) { Form->Calls.push_back("ok"); }
@@ -194,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TRunCase{"RunAndTell", 1, true, "edPrintDate", {"ok"}, true, true, false},
                       TRunCase{"RunSilently", 2, true, "edPrintDate", {"ok"}, true, false, false},
                       TRunCase{"UnknownControl", 1, true, "edNowhere", {}, false, true, true},
+                      TRunCase{"ControlWithoutValue", 1, true, "Panel1", {}, false, true, true},
+                      TRunCase{"SelectionPanel", 1, true, "spProbe", {"ok"}, true, true, false},
                       TRunCase{"ProgramDecides", 1, false, "", {"values", "ok"}, true, true, false},
                       TRunCase{"Command", 5, true, "edPrintDate", {"command 5"}, true, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });

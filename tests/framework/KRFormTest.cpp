@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/KrEdits.h"
+#include "controls/SelectPanel.h"
 #include "framework/Glyphs.h"
 #include "framework/KrBtnDBCombo.h"
 #include "platform/vcl/Buttons.h"
@@ -139,6 +140,24 @@ TEST_F(KRFormTest, SingleImageGlyphsGetTheirDisabledImage) {
     EXPECT_EQ(twice->Glyph()->Width(), 8);
     EXPECT_EQ(empty->NumGlyphs(), 1);
     EXPECT_TRUE(empty->Glyph()->Empty());
+}
+
+TEST_F(KRFormTest, SelectionPanelDoublesItsListDeleteAndClearButtons) {
+    TKRForm* form = NewForm();
+    auto* panel = Add<TSelectPanel>("spTypes");
+    std::vector<TSpeedButton*> doubled{panel->ListButton(), panel->DeleteButton(), panel->ClearButton()};
+    std::vector<TSpeedButton*> kept{panel->BeginButton(), panel->EndButton()};
+    for (TSpeedButton* button : doubled)
+        LoadGlyph(button->Glyph());
+    for (TSpeedButton* button : kept)
+        LoadGlyph(button->Glyph());
+    form->FormCreate(form);
+    for (TSpeedButton* button : doubled) {
+        EXPECT_EQ(button->NumGlyphs(), KrEdition70 ? 1 : 2) << button->Name();
+        EXPECT_EQ(button->Glyph()->Width(), KrEdition70 ? 4 : 8) << button->Name();
+    }
+    for (TSpeedButton* button : kept)
+        EXPECT_EQ(button->NumGlyphs(), 1) << "the bound edits' buttons stay single";
 }
 
 TEST_F(KRFormTest, LookupComboButtonFollowsTheBoxAndAsksForTheDialog) {

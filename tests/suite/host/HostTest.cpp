@@ -38,6 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"BadMode", {"--script", "run:x"}, false, "unknown action 'run:x'"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(HostOptions, GuiShowsTheWindowUnlessAScriptIsGiven) {
+    THostOptions options;
+    AnsiString error;
+    ASSERT_TRUE(ParseHostOptions({"--gui"}, options, error));
+    EXPECT_TRUE(options.Gui);
+    EXPECT_EQ(options.Script, std::vector<AnsiString>{"show"});
+    THostOptions scripted;
+    ASSERT_TRUE(ParseHostOptions({"--script", "show,close", "--gui"}, scripted, error));
+    EXPECT_EQ(scripted.Script, (std::vector<AnsiString>{"show", "close"}));
+    ASSERT_TRUE(ParseHostOptions({"--gui", "--headless"}, scripted, error));
+    EXPECT_FALSE(scripted.Gui);
+}
+
 TEST(HostOptions, ValuesReachTheLaunchArray) {
     THostOptions options;
     AnsiString error;
