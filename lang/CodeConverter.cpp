@@ -7,6 +7,7 @@
 #include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Tabs.h"
 #include "runtime/SchedraIni.h"
 
 KR_PUBLISH(TCodeConverter, KR_PROP(TCodeConverter, DesignType));
@@ -238,6 +239,13 @@ void ConvertListView(const TFormConversion& c, TComponent* component) {
     ConvertListViewTexts(c, static_cast<TListView*>(component));
 }
 
+void ConvertTabSet(const TFormConversion& c, TComponent* component) {
+    auto* tabSet = static_cast<TTabSet*>(component);
+    const int index = tabSet->TabIndex();
+    c.Strings(tabSet->Tabs());
+    if (tabSet->TabIndex() != index) tabSet->SetTabIndex(index);
+}
+
 void ConvertComboBox(const TFormConversion& c, TComponent* component) {
     if (c.Kind == ckGBOnBig5) return;
     auto* combo = static_cast<TComboBox*>(component);
@@ -306,6 +314,7 @@ struct TClassHandler {
 const TClassHandler* FindClassHandler(TComponent* component) {
     static const TClassHandler handlers[] = {
         {TListView::StaticClass(), ConvertListView},
+        {TTabSet::StaticClass(), ConvertTabSet},
         {TComboBox::StaticClass(), ConvertComboBox},
         {TPopupMenu::StaticClass(), ConvertMenu},
         {TMainMenu::StaticClass(), ConvertMenu},

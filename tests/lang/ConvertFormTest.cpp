@@ -6,6 +6,7 @@
 #include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Tabs.h"
 #include "tests/lang/LangTest.h"
 
 namespace {
@@ -102,6 +103,9 @@ TEST_P(MenusPanelsTreesAndGrids, Big5Interface) {
     auto* tvTree = Add<TTreeView>("tvTree");
     TTreeNode* root = tvTree->Items()->Add(nullptr, GB(u"报表"));
     tvTree->Items()->AddChild(root, GB(u"条件"));
+    auto* tsPages = Add<TTabSet>("tsPages");
+    tsPages->Tabs()->SetText(GB(u"条件\r\n报表"));
+    tsPages->SetTabIndex(1);
     auto* sgRows = Add<TStringGrid>("sgRows");
     sgRows->SetCells(0, 0, GB(u"条件"));
     sgRows->SetCells(4, 4, GB(u"报表"));
@@ -127,6 +131,9 @@ TEST_P(MenusPanelsTreesAndGrids, Big5Interface) {
     EXPECT_EQ(sbStatus->Panels()->Items(1)->Text(), Big5(u"報表"));
     EXPECT_EQ(tvTree->Items()->Item(0)->Text(), withTreesAndGrids ? Big5(u"報表") : GB(u"报表"));
     EXPECT_EQ(tvTree->Items()->Item(1)->Text(), withTreesAndGrids ? Big5(u"條件") : GB(u"条件"));
+
+    EXPECT_EQ(tsPages->Tabs()->Text(), Big5(u"條件\r\n報表\r\n"));
+    EXPECT_EQ(tsPages->TabIndex(), 1);
 
     EXPECT_EQ(sgRows->Cells(0, 0), withTreesAndGrids ? Big5(u"條件") : GB(u"条件"));
     EXPECT_EQ(sgRows->Cells(4, 4), withTreesAndGrids ? Big5(u"報表") : GB(u"报表"));
