@@ -332,6 +332,22 @@ void TCustomListView::ClearSelection() {
     }
 }
 
+void TCustomListView::DeleteSelected() {
+    if (FSelCount == 0) return;
+    auto& items = FItems->FItems;
+    std::vector<TListItem*> kept, gone;
+    kept.reserve(items.size());
+    for (TListItem* item : items)
+        (item->FSelected ? gone : kept).push_back(item);
+    for (TListItem* item : gone)
+        ItemDeleting(item);
+    items.swap(kept);
+    FItems->Renumber(0);
+    for (TListItem* item : gone)
+        delete item;
+    FItems->Changed();
+}
+
 void TCustomListView::SetItemFocused(TListItem* item) {
     FItemFocused = item;
     WidgetChanged(wcState);

@@ -214,6 +214,8 @@ public:
     void SetSelected(TListItem* item);
     int SelCount() const { return FSelCount; }
     void ClearSelection();
+    // Deletes every selected item (OnDeletion for each), in one pass over the list.
+    void DeleteSelected();
     TListItem* ItemFocused() const { return FItemFocused; }
     void SetItemFocused(TListItem* item);
     int ItemIndex() const;

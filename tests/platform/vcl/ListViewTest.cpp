@@ -160,9 +160,19 @@ TEST_F(ListViewTest, ManyItemsInOneUpdate) {
     EXPECT_EQ(List->Items()->Item(n - 1)->Index(), n - 1);
 
     TListView* plain = Make<TListView>(); // unsorted, without an update: still one step per item
-    for (int i = 0; i < n; ++i)
-        plain->Items()->Add()->SetCaption("row");
+    plain->SetMultiSelect(true);
+    for (int i = 0; i < n; ++i) {
+        TListItem* item = plain->Items()->Add();
+        item->SetCaption(IntToStr(i));
+        item->SetSelected(i % 2 == 1);
+    }
     EXPECT_EQ(plain->Items()->Count(), n);
+    EXPECT_EQ(plain->SelCount(), n / 2);
+    plain->DeleteSelected();
+    ASSERT_EQ(plain->Items()->Count(), n / 2);
+    EXPECT_EQ(plain->SelCount(), 0);
+    EXPECT_EQ(plain->Items()->Item(n / 2 - 1)->Caption(), IntToStr(n - 2));
+    EXPECT_EQ(plain->Items()->Item(n / 2 - 1)->Index(), n / 2 - 1);
     plain->Items()->Clear();
     EXPECT_EQ(plain->Items()->Count(), 0);
 }
