@@ -5,6 +5,13 @@
 
 namespace {
 
+// Counts the times a menu pops up.
+struct PopupProbe {
+    int Count = 0;
+    explicit PopupProbe(TPopupMenu* menu) { menu->SetOnPopup(TNotifyEvent::Bind<&PopupProbe::Popped>(this)); }
+    void Popped(TObject*) { ++Count; }
+};
+
 struct MenusTest : CtlTest {
     std::vector<AnsiString> Clicked;
     void ItemClick(TObject* sender) { Clicked.push_back(static_cast<TMenuItem*>(sender)->Caption()); }
@@ -91,11 +98,7 @@ TEST_F(MenusTest, SubItemsAndShortCuts) {
 
 TEST_F(MenusTest, PopupFiresOnPopup) {
     auto* menu = NewComponent<TPopupMenu>(Form);
-    struct Probe {
-        int Count = 0;
-        void Popped(TObject*) { ++Count; }
-    } probe;
-    menu->SetOnPopup(TNotifyEvent::Bind<&Probe::Popped>(&probe));
+    PopupProbe probe(menu);
     menu->Popup(30, 40);
     EXPECT_EQ(probe.Count, 1);
     EXPECT_EQ(menu->PopupPoint(), Point(30, 40));
@@ -106,11 +109,7 @@ TEST_F(MenusTest, PopupFiresOnPopup) {
 
 TEST_F(MenusTest, RightClickPopsUpTheControlsMenu) {
     auto* menu = NewComponent<TPopupMenu>(Form);
-    struct Probe {
-        int Count = 0;
-        void Popped(TObject*) { ++Count; }
-    } probe;
-    menu->SetOnPopup(TNotifyEvent::Bind<&Probe::Popped>(&probe));
+    PopupProbe probe(menu);
     auto* list = NewComponent<TListView>(Form);
     list->SetParent(Form);
     list->SetBounds(10, 20, 100, 50);
@@ -221,11 +220,7 @@ TEST_F(ToolsTest, CheckButtonsAndDropDownMenus) {
     EXPECT_EQ(downs(), "0010");
 
     auto* menu = NewComponent<TPopupMenu>(Form);
-    struct Probe {
-        int Count = 0;
-        void Popped(TObject*) { ++Count; }
-    } probe;
-    menu->SetOnPopup(TNotifyEvent::Bind<&Probe::Popped>(&probe));
+    PopupProbe probe(menu);
     auto* drop = Make<TToolButton>(bar);
     drop->SetStyle(tbsDropDown);
     drop->SetDropdownMenu(menu);
