@@ -1,3 +1,4 @@
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ExtCtrls2.h"
 #include "platform/vcl/Tabs.h"
 #include "tests/platform/vcl/CtlTest.h"
@@ -98,6 +99,34 @@ TEST_F(RadioTabs, TabSet) {
         texts += op.Kind == dkText;
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(GetPropInfo(t, "Tabs")->PropType->Name, "TStrings");
+}
+
+TEST_F(RadioTabs, SplitterResizesThePaneBeforeIt) {
+    Form->SetClientWidth(400);
+    auto* pane = Make<TPanel>();
+    pane->SetWidth(151);
+    pane->SetAlign(alLeft);
+    auto* splitter = Make<TSplitter>();
+    splitter->SetLeft(200);
+    auto* pages = Make<TPanel>();
+    pages->SetAlign(alClient);
+    ASSERT_EQ(splitter->Left(), 151);
+    EXPECT_EQ(splitter->ResizedControl(), pane);
+    splitter->SetOnMoved(TNotifyEvent::Bind<&RadioTabs::Clicked>(this));
+    struct Drag {
+        int By;
+        int Width;
+    } drags[] = {{40, 191}, {-500, 30} /* MinSize */, {5000, 400 - 3 - 30}};
+    for (const Drag& d : drags) {
+        int start = splitter->Width() / 2;
+        TWidgetInput::MouseDown(splitter, mbLeft, {ssLeft}, start, 10);
+        TWidgetInput::MouseMove(splitter, {ssLeft}, start + d.By, 10);
+        TWidgetInput::MouseUp(splitter, mbLeft, {}, start + d.By, 10);
+        EXPECT_EQ(pane->Width(), d.Width) << d.By;
+        EXPECT_EQ(splitter->Left(), d.Width) << d.By;
+        EXPECT_EQ(pages->Left(), d.Width + 3) << d.By;
+    }
+    EXPECT_EQ(Clicks, 3);
 }
 
 } // namespace
