@@ -675,7 +675,9 @@ void TQtPeer::ApplyColor() {
 }
 
 std::unique_ptr<TQtPeer> CreatePeer(TWinControl* control, QWidget* parent) {
-    if (auto* form = dynamic_cast<TCustomForm*>(control)) return std::make_unique<TFormPeer>(form);
+    auto* form = dynamic_cast<TCustomForm*>(control);
+    if (form && !parent)
+        return std::make_unique<TFormPeer>(form); // a form put on a control is a painted child
     if (auto* pages = dynamic_cast<TPageControl*>(control))
         return std::make_unique<TPageControlPeer>(pages, parent);
     if (dynamic_cast<TBitBtn*>(control)) return std::make_unique<TCanvasPeer>(control, parent);

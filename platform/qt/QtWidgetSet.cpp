@@ -177,14 +177,11 @@ public:
         ++FSettingFocus;
         QWidget* widget = peer->Widget();
         QWidget* window = widget->window();
-        // Qt learns late that a hidden window lost the activation: ask again after every showing.
-        if (window->isVisible() && (window != FActivated || !window->isActiveWindow())) {
+        if (window->isVisible() && !window->isActiveWindow()) {
             window->activateWindow();
-            FActivated = window;
             // Shown again before Qt saw it lose the activation, the window is still Qt's focus
-            // window, so the activation that follows tells the widgets nothing.
-            if (QGuiApplication::focusWindow() == window->windowHandle() &&
-                QApplication::activeWindow() != window)
+            // window, so no activation will come to tell the widgets.
+            if (QGuiApplication::focusWindow() == window->windowHandle())
                 QApplication::setActiveWindow(window);
         }
         // Controls that paint themselves draw the focus rectangle where the focus is.
@@ -233,7 +230,6 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (FForwarding) return false; // the native widget's turn, and Qt's propagation of it
-        if (event->type() == QEvent::Hide && receiver == FActivated) FActivated = nullptr;
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -317,6 +313,7 @@ private:
     // is typed by the native widget, as it arrives from an input method.
     bool Characters(TWinControl* control, const QString& text) {
         for (QChar c : text) {
+            if (c.isSurrogate()) continue; // outside the code pages: typed natively
             TWinControl* target = FocusTarget(control);
             AnsiString bytes = FromQString(QString(c), target->Font()->Charset());
             if (bytes.size() == 1 && TWidgetInput::KeyPress(target, bytes[0])) return true;
@@ -380,6 +377,7 @@ private:
         TCustomForm* form = GetParentForm(control);
         TWinControl* wanted = form && form->FocusedControl() ? form->FocusedControl() : form;
         if (!wanted || wanted == control) return;
+        if (!wanted->HandleAllocated()) return; // going away
         HWND handle = wanted->Handle();
         QTimer::singleShot(0, this, [this, handle] {
             if (TWinControl* c = FindControl(handle)) SetFocus(c);
@@ -402,7 +400,6 @@ private:
     std::unordered_map<const QWidget*, TQtPeer*> FByWidget;
     bool FForwarding = false;
     int FSettingFocus = 0;
-    QPointer<QWidget> FActivated; // the window last asked to become active
     HWND FCaptureWindow = 0;
     TControl* FCaptureTarget = nullptr; // compared, never followed, until found among the children
 };

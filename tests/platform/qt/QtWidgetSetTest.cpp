@@ -331,6 +331,17 @@ TEST_F(QtWidgetSetTest, AModalFormNobodyCanSeeEndsCancelled) {
     EXPECT_EQ(Form->ShowModal(), mrCancel);
 }
 
+TEST_F(QtWidgetSetTest, AWindowSizedOutsideTheModelTellsIt) {
+    Window->resize(400, 250);
+    Pump();
+    EXPECT_EQ(Form->Width(), 400);
+    EXPECT_EQ(Form->Height(), 250);
+    Form->SetBounds(50, 60, 300, 200);
+    Pump();
+    EXPECT_EQ(Window->size(), QSize(300, 200));
+    EXPECT_EQ(Form->BoundsRect(), Bounds(50, 60, 300, 200)); // its own change did not come back altered
+}
+
 TEST_F(QtWidgetSetTest, ClosingTheWindowAsksTheModel) {
     QCloseEvent close;
     QCoreApplication::sendEvent(Window, &close);
