@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,27 +111,22 @@ std::string EntrySha256(zip_t* archive, zip_uint64_t index, std::string& error) 
     return hex;
 }
 
+// Entries are named as unpacking places them and no two land on one file, so only the entry checked can
+// land on the library.
 bool CheckLibraryHash(const TRequest& request, const std::string& zipFile, std::string& error) {
     const TZipArchive archive = OpenZip(zipFile, error);
     if (!archive) return false;
+    std::vector<TZipEntry> entries;
+    if (!ListZipEntries(archive.get(), request.RemoteZip, entries, error)) return false;
     const std::string library = LibraryName(request.LocalZip);
-    zip_int64_t found = -1;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
-        if (!name || !SameNameNoCase(name, library)) continue;
-        // Two spellings of one name would both land on the library: the hash could vouch for one only.
-        if (found >= 0) {
-            error = "The zip from " + request.RemoteZip + " holds " + library + " twice";
-            return false;
-        }
-        found = i;
-    }
-    if (found < 0) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const TZipEntry& entry) {
+        return !entry.Folder && SameNameNoCase(entry.Name, library);
+    });
+    if (found == entries.end()) {
         error = "The zip from " + request.RemoteZip + " holds no " + library;
         return false;
     }
-    const std::string hex = EntrySha256(archive.get(), found, error);
+    const std::string hex = EntrySha256(archive.get(), found->Index, error);
     if (hex.empty()) return false;
     if (hex == request.Sha256) return true;
     error = "The SHA-256 of " + library + " in the zip from " + request.RemoteZip + " is " + hex + ", not " +

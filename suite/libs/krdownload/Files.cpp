@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
 
 void SetErrorText(char* buffer, const std::string& text) {
     if (!buffer) return;
@@ -29,19 +31,42 @@ bool IsLeadByte(unsigned char c) {
     return c >= 0x81 && c <= 0xFE;
 }
 
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of folder whose name equals name without regard to case, or name itself.
-std::string FindEntryNoCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return name;
+} // namespace
+
+std::string FoldNameCase(const std::string& name) {
+    std::string folded = name;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(folded[i])))
+            ++i; // the trail byte may look like a letter
+        else if (folded[i] >= 'A' && folded[i] <= 'Z')
+            folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+    }
+    return folded;
+}
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+    return FoldNameCase(a) == FoldNameCase(b);
+}
+
+TFolder::~TFolder() {
+    close(FFd);
+}
+
+std::string FindEntryNoCase(int folderFd, const std::string& name) {
+    struct stat st;
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    // A descriptor of its own: the listing must not move the folder's read position.
+    const int listing = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return name;
+    }
     std::string found = name;
     while (const dirent* entry = readdir(dir)) {
         if (SameNameNoCase(entry->d_name, name)) {
@@ -53,21 +78,6 @@ std::string FindEntryNoCase(const std::string& folder, const std::string& name) 
     return found;
 }
 
-} // namespace
-
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-            ++i;
-        } else if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string FindNoCase(const std::string& path) {
     std::string result = path.starts_with('/') ? "/" : "";
     bool existing = true;
@@ -77,29 +87,40 @@ std::string FindNoCase(const std::string& path) {
         std::string segment = path.substr(start, end - start);
         start = end + 1;
         if (segment.empty()) continue;
-        const std::string folder = result;
+        if (existing && segment != "." && segment != "..") {
+            const int folder =
+                open(result.empty() ? "." : result.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                segment = FindEntryNoCase(folder, segment);
+                close(folder);
+            }
+        }
         if (!result.empty() && !result.ends_with('/')) result += '/';
-        if (existing && !Exists(result + segment) && segment != "." && segment != "..")
-            segment = FindEntryNoCase(folder, segment);
         result += segment;
         existing = existing && Exists(result);
     }
     return result;
 }
 
-TPendingFile::TPendingFile(std::string finalName) : FFinalName(std::move(finalName)) {}
+TPendingFile::TPendingFile(std::string finalName, TFolderRef folder)
+    : FFinalName(std::move(finalName)), FFolder(std::move(folder)) {}
 
 TPendingFile::~TPendingFile() {
     if (FFd >= 0) close(FFd);
-    if (!FCommitted && !FTempName.empty()) unlink(FTempName.c_str());
+    if (!FCommitted && !FTempName.empty()) unlinkat(FolderFd(), FTempName.c_str(), 0);
+}
+
+int TPendingFile::FolderFd() const {
+    return FFolder ? FFolder->Fd() : AT_FDCWD;
 }
 
 bool TPendingFile::Open(std::string& error) {
-    static std::atomic<unsigned> counter{0};
+    std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            FFinalName + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        FFd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".part%08x%08x", random(), random());
+        const std::string name = FFinalName + suffix;
+        FFd = openat(FolderFd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (FFd >= 0) {
             FTempName = name;
             return true;
@@ -137,11 +158,100 @@ bool TPendingFile::Close(std::string& error) {
 
 bool TPendingFile::Commit(std::string& error) {
     if (!Close(error)) return false;
-    if (rename(FTempName.c_str(), FFinalName.c_str()) != 0) {
+    if (renameat(FolderFd(), FTempName.c_str(), FolderFd(), FFinalName.c_str()) != 0) {
         error = ErrnoText("Cannot replace", FFinalName);
         return false;
     }
     FCommitted = true;
+    return true;
+}
+
+namespace {
+
+// The Unix file type (S_IFMT bits) an entry records, 0 when it records none; false when unreadable.
+bool UnixType(zip_t* archive, zip_uint64_t index, mode_t& type) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+    type = system == ZIP_OPSYS_UNIX ? (attributes >> 16) & S_IFMT : 0;
+    return true;
+}
+
+// The normalised name, or an empty text with the reason why the entry may not be unpacked.
+std::string NormalisedName(const std::string& raw, mode_t type, std::string& reason) {
+    if (raw.starts_with('/')) {
+        reason = "absolute name";
+        return "";
+    }
+    std::string name;
+    for (size_t start = 0; start <= raw.size();) {
+        const size_t end = std::min(raw.find('/', start), raw.size());
+        const std::string segment = raw.substr(start, end - start);
+        start = end + 1;
+        if (segment == "..") {
+            reason = "\"..\" in the name";
+            return "";
+        }
+        if (segment.empty() || segment == ".") continue;
+        if (!name.empty()) name += '/';
+        name += segment;
+    }
+    if (name.empty())
+        reason = "empty name";
+    else if (type == S_IFLNK)
+        reason = "symbolic link";
+    else if (type != 0 && type != S_IFREG && type != S_IFDIR)
+        reason = "special file";
+    return reason.empty() ? name : "";
+}
+
+// Records where entries land; false when an entry lands on an earlier file, or a file and a folder
+// share a name.
+class TLandings {
+public:
+    bool Add(const TZipEntry& entry, const std::string& raw, std::string& other) {
+        for (size_t slash = entry.Name.find('/'); slash != std::string::npos;
+             slash = entry.Name.find('/', slash + 1))
+            if (!Land(entry.Name.substr(0, slash), true, raw, other)) return false;
+        return Land(entry.Name, entry.Folder, raw, other);
+    }
+
+private:
+    struct TLanding {
+        bool Folder;
+        std::string Raw;
+    };
+    bool Land(const std::string& name, bool folder, const std::string& raw, std::string& other) {
+        const auto [landing, added] = FLandings.emplace(FoldNameCase(name), TLanding{folder, raw});
+        if (added || (folder && landing->second.Folder)) return true;
+        other = landing->second.Raw;
+        return false;
+    }
+
+    std::map<std::string, TLanding> FLandings; // by the folded name
+};
+
+} // namespace
+
+bool ListZipEntries(zip_t* archive, const std::string& zipName, std::vector<TZipEntry>& entries,
+                    std::string& error) {
+    TLandings landings;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
+        const std::string raw = name ? name : "";
+        mode_t type = 0;
+        std::string reason = name && UnixType(archive, i, type) ? "" : "unreadable";
+        TZipEntry entry{static_cast<zip_uint64_t>(i), "", raw.ends_with('/') || type == S_IFDIR};
+        if (reason.empty()) entry.Name = NormalisedName(raw, type, reason);
+        std::string other;
+        if (reason.empty() && !landings.Add(entry, raw, other)) reason = "lands where [" + other + "] does";
+        if (!reason.empty()) {
+            error = "Refused " + zipName + ": entry [" + raw + "]: " + reason;
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
     return true;
 }
 

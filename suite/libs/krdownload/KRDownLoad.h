@@ -25,8 +25,9 @@ __attribute__((visibility("default"))) int CompareFileToDown(const char* Stamp, 
 // failure it stays as it was and no partial file remains.
 //   ParentWindow, Agent, ShowProgress: accepted for the callers' sake and not used (no progress is shown).
 //   Sha256: empty, or the 64 hexadecimal digits of the SHA-256 of the library the zip carries: the entry
-//     named as LocalZip without its folder and its ".zip" (ASCII case ignored). A zip without that entry,
-//     with two of them, or whose entry has another hash is refused.
+//     named as LocalZip without its folder and its ".zip" (ASCII case ignored, names read as
+//     UnZipFilesOrDir reads them). A zip without that entry, whose entry has another hash, or that
+//     UnZipFilesOrDir would refuse by its entries is refused.
 //   TimeOut: seconds, as decimal text (60 when empty or not a positive number), for connecting and for
 //     the whole transfer.
 //   Size: receives the bytes of LocalZip (0 on failure).
@@ -38,9 +39,12 @@ __attribute__((visibility("default"))) int KRDownLoadFileEx(int ParentWindow, co
                                                             unsigned char ShowProgress);
 
 // Unpacks ZipFile into the existing folder Folder, replacing files of the same name; an existing file or
-// folder whose name differs only in ASCII case is replaced in place, as on Windows. Every entry is
-// checked before anything is written: an absolute name, a ".." segment, a symbolic link or any other
-// special file refuses the whole archive. Each file appears complete or not at all.
+// folder whose name differs only in ASCII case is replaced in place, as on Windows. Entry names lose their
+// "." and empty segments. Every entry is checked before anything is written: an absolute name, a ".."
+// segment, a name with nothing left, a symbolic link or any other special file, or two entries landing on
+// one file (or on a file and a folder, ASCII case ignored) refuses the whole archive. Links already below
+// Folder are never followed: one on the way to an entry refuses the archive, one in a file's place is
+// replaced by the file. Each file appears complete or not at all.
 //   Count: receives the number of files written (0 on failure).
 __attribute__((visibility("default"))) int UnZipFilesOrDir(const char* ZipFile, const char* Folder,
                                                            char* ErrorText, int32_t* Count);

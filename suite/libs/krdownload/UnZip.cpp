@@ -1,137 +1,114 @@
 #include "suite/libs/krdownload/Files.h"
 #include "suite/libs/krdownload/KRDownLoad.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-struct TEntry {
-    zip_uint64_t Index;
-    std::string Name;
-    bool Folder;
-};
-
-// The Unix file type (S_IFMT bits) an entry records, 0 when it records none; false when unreadable.
-bool UnixType(zip_t* archive, zip_uint64_t index, mode_t& type) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-    type = system == ZIP_OPSYS_UNIX ? (attributes >> 16) & S_IFMT : 0;
-    return true;
-}
-
-// Why an entry may not be unpacked, or an empty text.
-std::string RefusalReason(const std::string& name, mode_t type) {
-    if (name.empty()) return "empty name";
-    if (name.starts_with('/')) return "absolute name";
-    for (size_t start = 0; start <= name.size();) {
-        const size_t end = std::min(name.find('/', start), name.size());
-        if (name.compare(start, end - start, "..") == 0) return "\"..\" in the name";
-        start = end + 1;
-    }
-    if (type == S_IFLNK) return "symbolic link";
-    if (type != 0 && type != S_IFREG && type != S_IFDIR) return "special file";
-    return "";
-}
-
-// Folders made below a base folder for an archive; removed again, innermost first, unless the archive was
-// unpacked.
-class TMadeFolders {
+// The folders of one unpacking, opened one segment at a time from the target folder without following
+// links, so that nothing lands outside it. Folders made for the archive are removed again, innermost
+// first, unless it was unpacked.
+class TTargetFolders {
 public:
-    explicit TMadeFolders(std::string base) : FBase(std::move(base)) {}
-    ~TMadeFolders() {
+    explicit TTargetFolders(TFolderRef target) { FOpen.emplace("", std::move(target)); }
+    ~TTargetFolders() {
         if (FKeep) return;
-        for (auto folder = FFolders.rbegin(); folder != FFolders.rend(); ++folder)
-            rmdir(folder->c_str());
+        for (auto made = FMade.rbegin(); made != FMade.rend(); ++made)
+            unlinkat(made->first->Fd(), made->second.c_str(), AT_REMOVEDIR);
     }
+    TTargetFolders(const TTargetFolders&) = delete;
+    TTargetFolders& operator=(const TTargetFolders&) = delete;
     void Keep() { FKeep = true; }
 
-    // Makes path, which lies below the base folder, and the folders between that are missing.
-    bool Make(const std::string& path, std::string& error) {
-        for (size_t end = path.find('/', FBase.size() + 1);; end = path.find('/', end + 1)) {
-            const std::string folder = path.substr(0, end);
-            struct stat st;
-            if (mkdir(folder.c_str(), 0777) == 0) {
-                FFolders.push_back(folder);
-            } else if (errno != EEXIST || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                error = ErrnoText("Cannot make the folder", folder);
-                return false;
-            }
-            if (end == std::string::npos) return true;
+    // The folder of a normalised name, made with the missing folders above it; null with the reason in
+    // error, also when a link or a file is in the way.
+    TFolderRef Open(const std::string& name, std::string& error) {
+        if (const auto open = FOpen.find(name); open != FOpen.end()) return open->second;
+        const size_t slash = name.rfind('/');
+        const TFolderRef parent = Open(slash == std::string::npos ? "" : name.substr(0, slash), error);
+        if (!parent) return nullptr;
+        const std::string segment =
+            FindEntryNoCase(parent->Fd(), slash == std::string::npos ? name : name.substr(slash + 1));
+        if (mkdirat(parent->Fd(), segment.c_str(), 0777) == 0) {
+            FMade.emplace_back(parent, segment);
+        } else if (errno != EEXIST) {
+            error = ErrnoText("Cannot make the folder", name);
+            return nullptr;
         }
+        const int fd = openat(parent->Fd(), segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            struct stat st;
+            const bool link =
+                fstatat(parent->Fd(), segment.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            error = link ? name + " is a symbolic link" : ErrnoText("Cannot open the folder", name);
+            return nullptr;
+        }
+        return FOpen.emplace(name, std::make_shared<const TFolder>(fd)).first->second;
     }
 
 private:
-    std::string FBase;
-    std::vector<std::string> FFolders;
+    std::map<std::string, TFolderRef> FOpen;               // by normalised name
+    std::vector<std::pair<TFolderRef, std::string>> FMade; // parent folder, name
     bool FKeep = false;
 };
 
-bool ReadEntries(zip_t* archive, const std::string& zipFile, std::vector<TEntry>& entries,
-                 std::string& error) {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
-        const std::string name = raw ? raw : "";
-        mode_t type = 0;
-        const std::string reason =
-            raw && UnixType(archive, i, type) ? RefusalReason(name, type) : "unreadable";
-        if (!reason.empty()) {
-            error = "Refused " + zipFile + ": entry [" + name + "]: " + reason;
-            return false;
-        }
-        entries.push_back({static_cast<zip_uint64_t>(i), name, name.ends_with('/') || type == S_IFDIR});
-    }
-    return true;
-}
-
-bool Extract(zip_t* archive, const TEntry& entry, TPendingFile& target, std::string& error) {
+bool Extract(zip_t* archive, const TZipEntry& entry, TPendingFile& target, std::string& error) {
     const auto write = [&](const char* data, size_t size) { return target.Write(data, size, error); };
     return ReadZipEntry(archive, entry.Index, write, error) && target.Close(error);
 }
 
-bool UnZip(const std::string& zipFile, const std::string& targetFolder, int32_t* count, std::string& error) {
+bool CannotUnpack(const TZipEntry& entry, std::string reason, std::string& error) {
+    error = "Cannot unpack [" + entry.Name + "]: " + reason;
+    return false;
+}
+
+// Makes the folder of a file entry and writes the file beside its place; false with the reason in error.
+bool Unpack(zip_t* archive, const TZipEntry& entry, TTargetFolders& folders,
+            std::vector<std::unique_ptr<TPendingFile>>& files, std::string& error) {
+    const size_t slash = entry.Name.rfind('/');
+    const TFolderRef folder =
+        folders.Open(slash == std::string::npos ? "" : entry.Name.substr(0, slash), error);
+    if (!folder) return CannotUnpack(entry, error, error);
+    const std::string name =
+        FindEntryNoCase(folder->Fd(), slash == std::string::npos ? entry.Name : entry.Name.substr(slash + 1));
     struct stat st;
-    if (targetFolder.empty() || stat(targetFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (fstatat(folder->Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return CannotUnpack(entry, "a folder has that name", error);
+    files.push_back(std::make_unique<TPendingFile>(name, folder));
+    return files.back()->Open(error) && Extract(archive, entry, *files.back(), error);
+}
+
+bool UnZip(const std::string& zipFile, const std::string& targetFolder, int32_t* count, std::string& error) {
+    const int target =
+        targetFolder.empty() ? -1 : open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (target < 0) {
         error = "No folder " + targetFolder;
         return false;
     }
-    // Spelt as FindNoCase spells the paths below it, so that they begin with it.
-    const std::string folder = FindNoCase(targetFolder);
+    TTargetFolders folders(std::make_shared<const TFolder>(target));
     const TZipArchive archive = OpenZip(zipFile, error);
     if (!archive) return false;
-    std::vector<TEntry> entries;
-    if (!ReadEntries(archive.get(), zipFile, entries, error)) return false;
+    std::vector<TZipEntry> entries;
+    if (!ListZipEntries(archive.get(), zipFile, entries, error)) return false;
 
     // Everything is unpacked beside its place first, so a failure leaves the folder as it was.
-    TMadeFolders made(folder);
     std::vector<std::unique_ptr<TPendingFile>> files;
-    for (const TEntry& entry : entries) {
-        std::string name = entry.Name;
-        while (name.ends_with('/'))
-            name.pop_back();
-        const std::string path = FindNoCase(folder + "/" + name);
-        if (entry.Folder) {
-            if (!made.Make(path, error)) return false;
-            continue;
-        }
-        const size_t slash = path.rfind('/');
-        if (slash != std::string::npos && slash > 0 && !made.Make(path.substr(0, slash), error)) return false;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            error = "Cannot unpack [" + entry.Name + "]: a folder has that name";
-            return false;
-        }
-        files.push_back(std::make_unique<TPendingFile>(path));
-        if (!files.back()->Open(error) || !Extract(archive.get(), entry, *files.back(), error)) return false;
+    for (const TZipEntry& entry : entries) {
+        if (entry.Folder && !folders.Open(entry.Name, error)) return CannotUnpack(entry, error, error);
+        if (!entry.Folder && !Unpack(archive.get(), entry, folders, files, error)) return false;
     }
     for (const auto& file : files)
         if (!file->Commit(error)) return false;
-    made.Keep();
+    folders.Keep();
     if (count) *count = static_cast<int32_t>(files.size());
     return true;
 }

@@ -1,11 +1,8 @@
 #include "suite/libs/krdownload/KRDownLoad.h"
+#include "tests/platform/net/TinyHttpServer.h"
 #include "tests/suite/libs/Library.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -17,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,7 +72,7 @@ std::string ReadFile(const fs::path& path) {
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).string());
+        names.insert(entry.path().lexically_relative(folder).string());
     return names;
 }
 
@@ -197,67 +193,7 @@ TEST_F(KRDownLoadTest, MissingRemoteFileFailsAndKeepsTheLocalZip) {
 
 // ---- KRDownLoadFileEx over HTTP
 
-// Answers one connection on 127.0.0.1 with a fixed reply; every wait is bounded, so a client that never
-// comes or never closes cannot hold the test.
-class TOneShotServer {
-public:
-    explicit TOneShotServer(std::string reply, bool stall) : FReply(std::move(reply)), FStall(stall) {
-        FListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(FListen, 1) != 0 ||
-            getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "cannot listen on 127.0.0.1";
-        FPort = ntohs(address.sin_port);
-        FThread = std::thread([this] { Serve(); });
-    }
-    ~TOneShotServer() {
-        if (FThread.joinable()) FThread.join();
-        close(FListen);
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(FPort) + path;
-    }
-    // The request as received, once the exchange is over.
-    std::string Request() {
-        if (FThread.joinable()) FThread.join();
-        return FRequest;
-    }
-
-private:
-    static bool WaitReadable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, 5000) == 1;
-    }
-    void Serve() {
-        if (!WaitReadable(FListen)) return;
-        const int client = accept(FListen, nullptr, nullptr);
-        if (client < 0) return;
-        char chunk[4096];
-        while (FRequest.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
-            const ssize_t got = recv(client, chunk, sizeof chunk, 0);
-            if (got <= 0) break;
-            FRequest.append(chunk, got);
-        }
-        if (FStall) {
-            while (WaitReadable(client) && recv(client, chunk, sizeof chunk, 0) > 0) {
-            }
-        } else {
-            send(client, FReply.data(), FReply.size(), MSG_NOSIGNAL);
-        }
-        close(client);
-    }
-
-    std::string FReply;
-    bool FStall;
-    int FListen = -1;
-    int FPort = 0;
-    std::string FRequest;
-    std::thread FThread;
-};
+using TConnection = TTinyHttpServer::TConnection;
 
 std::string Reply(const std::string& statusLine, const std::string& headers, const std::string& body) {
     return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
@@ -265,14 +201,17 @@ std::string Reply(const std::string& statusLine, const std::string& headers, con
 
 TEST_F(KRDownLoadTest, FetchesOverHttp) {
     const std::string body(100000, 'z');
-    TOneShotServer server(Reply("200 OK", "Content-Length: 100000\r\n", body), false);
+    TTinyHttpServer server([&](const THttpRequestSeen&, TConnection& connection) {
+        connection.Send(TTinyHttpServer::Answer(200, "OK", body));
+    });
     const fs::path local = Dir / "MERX52S.DLL.zip";
     const TResult r = DownLoad(server.Url("/update/merx52s.dll.zip"), local);
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Size, 100000);
     EXPECT_EQ(ReadFile(local), body);
-    const std::string request = server.Request();
-    EXPECT_EQ(request.rfind("GET /update/merx52s.dll.zip HTTP/1.1\r\n", 0), 0u) << request;
+    const std::vector<THttpRequestSeen> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Head.rfind("GET /update/merx52s.dll.zip HTTP/1.1\r\n", 0), 0u) << requests[0].Head;
     EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
 }
 
@@ -288,7 +227,12 @@ class KRDownLoadHttpFailure : public KRDownLoadTest, public ::testing::WithParam
 
 TEST_P(KRDownLoadHttpFailure, LeavesNoPartialFile) {
     const THttpFailure& c = GetParam();
-    TOneShotServer server(c.Reply, c.Stall);
+    TTinyHttpServer server([&c](const THttpRequestSeen&, TConnection& connection) {
+        if (c.Stall)
+            connection.Pause(10000); // until the client gives up
+        else
+            connection.Send(c.Reply);
+    });
     const fs::path local = Dir / "MERX52S.DLL.zip";
     WriteFile(local, "previous");
     const TResult r = DownLoad(server.Url("/merx52s.dll.zip"), local, "", c.TimeOut);
@@ -356,6 +300,23 @@ INSTANTIATE_TEST_SUITE_P(
         THashCase{"Differs", {{"merx52s.dll", "abd"}}, AbcSha256, false},
         THashCase{"LibraryMissing", {{"other.dll", "abc"}}, AbcSha256, false},
         THashCase{"LibraryTwice", {{"merx52s.dll", "abc"}, {"MERX52S.dll", "evil"}}, AbcSha256, false},
+        THashCase{"LibraryAgainAfterADot",
+                  {{"merx52s.dll", "abc"}, {"./merx52s.dll", "EVIL CODE"}},
+                  AbcSha256,
+                  false},
+        THashCase{"LibraryFirstAfterADot",
+                  {{"./merx52s.dll", "abc"}, {"merx52s.dll", "EVIL CODE"}},
+                  AbcSha256,
+                  false},
+        THashCase{"LibraryAgainAfterAnEmptySegment",
+                  {{"merx52s.dll", "abc"}, {".//MERX52S.DLL", "EVIL CODE"}},
+                  AbcSha256,
+                  false},
+        THashCase{
+            "LibraryAlsoAFolder", {{"merx52s.dll", "abc"}, {"merx52s.dll/x", "EVIL CODE"}}, AbcSha256, false},
+        THashCase{"LibraryBehindADot", {{"./merx52s.dll", "abc"}}, AbcSha256, true},
+        THashCase{
+            "OtherEntryRefused", {{"merx52s.dll", "abc"}, {"../merx52s.dll", "EVIL CODE"}}, AbcSha256, false},
         THashCase{"NotAHash", {{"merx52s.dll", "abc"}}, "abc", false},
         THashCase{"NotHexadecimal", {{"merx52s.dll", "abc"}}, std::string(64, 'g'), false}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -393,6 +354,28 @@ TEST_F(KRDownLoadTest, UpdateReplacesTheLibraryOnceAndKeepsItOnAHashMismatch) {
     EXPECT_EQ(Compare(stamp, library), 0) << "an unpacked file is current";
 }
 
+// A second spelling of the library's name, unpacked after the checked entry, must not replace it.
+TEST_F(KRDownLoadTest, ASecondSpellingOfTheLibraryNeitherDownloadsNorUnpacks) {
+    const fs::path library = Dir / "lib/MERX52S.DLL";
+    WriteFile(library, "old library");
+    const fs::path server = Dir / "server/merx52s.dll.zip";
+    MakeZip(server, {{"merx52s.dll", "abc"}, {"./merx52s.dll", "EVIL CODE"}});
+    const fs::path zip = Dir / "tmp/MERX52S.DLL.zip";
+    WriteFile(zip, "previous");
+
+    const TResult downloaded = DownLoad(server.string(), zip, AbcSha256);
+    EXPECT_FALSE(downloaded.Ok);
+    EXPECT_NE(downloaded.Error.find("entry [./merx52s.dll]: lands where [merx52s.dll] does"),
+              std::string::npos)
+        << downloaded.Error;
+    EXPECT_EQ(ReadFile(zip), "previous");
+
+    const TResult unzipped = UnZip(server, library.parent_path());
+    EXPECT_FALSE(unzipped.Ok);
+    EXPECT_EQ(ReadFile(library), "old library");
+    EXPECT_EQ(Listing(library.parent_path()), std::set<std::string>{"MERX52S.DLL"});
+}
+
 // ---- UnZipFilesOrDir
 
 TEST_F(KRDownLoadTest, UnpacksFilesAndFolders) {
@@ -400,20 +383,24 @@ TEST_F(KRDownLoadTest, UnpacksFilesAndFolders) {
                             {"Sub/readme.txt", "read me"},
                             {"empty/", ""},
                             {"Sub/deeper/data.bin", std::string("\0\1\2", 3)},
-                            {"plain.txt", "mode", S_IFREG | 0644}});
+                            {"plain.txt", "mode", S_IFREG | 0644},
+                            {"./dotted.txt", "dot"},
+                            {"Sub//./twice.txt", "twice"}});
     const fs::path target = Dir / "target";
     WriteFile(target / "MERX52S.DLL", "old library");
     WriteFile(target / "SUB/keep.txt", "kept");
     const TResult r = UnZip(Dir / "a.zip", target);
     ASSERT_TRUE(r.Ok) << r.Error;
-    EXPECT_EQ(r.Size, 4);
+    EXPECT_EQ(r.Size, 6);
     EXPECT_EQ(ReadFile(target / "MERX52S.DLL"), "new library");
+    EXPECT_EQ(ReadFile(target / "dotted.txt"), "dot");
+    EXPECT_EQ(ReadFile(target / "SUB/twice.txt"), "twice");
     EXPECT_EQ(ReadFile(target / "SUB/readme.txt"), "read me");
     EXPECT_EQ(ReadFile(target / "SUB/deeper/data.bin"), std::string("\0\1\2", 3));
     EXPECT_EQ(ReadFile(target / "plain.txt"), "mode");
-    EXPECT_EQ(Listing(target),
-              (std::set<std::string>{"MERX52S.DLL", "SUB", "SUB/keep.txt", "SUB/readme.txt", "SUB/deeper",
-                                     "SUB/deeper/data.bin", "empty", "plain.txt"}));
+    EXPECT_EQ(Listing(target), (std::set<std::string>{"MERX52S.DLL", "SUB", "SUB/keep.txt", "SUB/readme.txt",
+                                                      "SUB/twice.txt", "SUB/deeper", "SUB/deeper/data.bin",
+                                                      "empty", "plain.txt", "dotted.txt"}));
 }
 
 struct TRefusedCase {
@@ -443,14 +430,62 @@ TEST_P(KRDownLoadRefused, WritesNothingAnywhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, KRDownLoadRefused,
-    ::testing::Values(TRefusedCase{"ParentFolder", {"../evil.txt", "evil"}, "\"..\" in the name"},
-                      TRefusedCase{
-                          "ParentFolderInside", {"sub/../../evil.txt", "evil"}, "\"..\" in the name"},
-                      TRefusedCase{"ParentFolderAtTheEnd", {"sub/..", "evil"}, "\"..\" in the name"},
-                      TRefusedCase{"Absolute", {"<outside>/evil.txt", "evil"}, "absolute name"},
-                      TRefusedCase{"SymbolicLink", {"link", "../evil.txt", S_IFLNK | 0777}, "symbolic link"},
-                      TRefusedCase{"Fifo", {"fifo", "", S_IFIFO | 0644}, "special file"}),
+    ::testing::Values(
+        TRefusedCase{"ParentFolder", {"../evil.txt", "evil"}, "\"..\" in the name"},
+        TRefusedCase{"ParentFolderInside", {"sub/../../evil.txt", "evil"}, "\"..\" in the name"},
+        TRefusedCase{"ParentFolderAtTheEnd", {"sub/..", "evil"}, "\"..\" in the name"},
+        TRefusedCase{"Absolute", {"<outside>/evil.txt", "evil"}, "absolute name"},
+        TRefusedCase{"SymbolicLink", {"link", "../evil.txt", S_IFLNK | 0777}, "symbolic link"},
+        TRefusedCase{"Fifo", {"fifo", "", S_IFIFO | 0644}, "special file"},
+        TRefusedCase{"OnlyDots", {"././/", ""}, "empty name"},
+        TRefusedCase{"SameFileAfterADot", {"./good.txt", "evil"}, "lands where [good.txt] does"},
+        TRefusedCase{"SameFileInCapitals", {"GOOD.TXT", "evil"}, "lands where [good.txt] does"},
+        TRefusedCase{"FileOnAFolder", {"SUB", "evil"}, "lands where [sub/] does"},
+        TRefusedCase{"FolderOnAFile", {"Good.txt/inner.txt", "evil"}, "lands where [good.txt] does"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+struct TLinkCase {
+    const char* Name;
+    const char* Entry;
+};
+
+class KRDownLoadLink : public KRDownLoadTest, public ::testing::WithParamInterface<TLinkCase> {};
+
+// target/sub is a link to a folder outside: nothing may be unpacked through it.
+TEST_P(KRDownLoadLink, IsNotFollowed) {
+    const fs::path outside = Dir / "outside";
+    const fs::path target = Dir / "target";
+    fs::create_directories(outside);
+    fs::create_directories(target);
+    fs::create_directory_symlink("../outside", target / "sub");
+    MakeZip(Dir / "a.zip", {{"good.txt", "good"}, {GetParam().Entry, "planted"}});
+    const TResult r = UnZip(Dir / "a.zip", target);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find(" is a symbolic link"), std::string::npos) << r.Error;
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(Listing(target), std::set<std::string>{"sub"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, KRDownLoadLink,
+                         ::testing::Values(TLinkCase{"FileBelow", "sub/planted.txt"},
+                                           TLinkCase{"FileBelowInCapitals", "SUB/planted.txt"},
+                                           TLinkCase{"FolderBelow", "sub/deeper/planted.txt"},
+                                           TLinkCase{"FolderEntry", "sub/"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A link in the place of a file is replaced; the file it points to stays as it was.
+TEST_F(KRDownLoadTest, LinkInThePlaceOfAFileIsReplaced) {
+    WriteFile(Dir / "outside/victim", "victim");
+    const fs::path target = Dir / "target";
+    fs::create_directories(target);
+    fs::create_symlink("../outside/victim", target / "MERX52S.DLL");
+    MakeZip(Dir / "a.zip", {{"merx52s.dll", "new"}});
+    const TResult r = UnZip(Dir / "a.zip", target);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_FALSE(fs::is_symlink(target / "MERX52S.DLL"));
+    EXPECT_EQ(ReadFile(target / "MERX52S.DLL"), "new");
+    EXPECT_EQ(ReadFile(Dir / "outside/victim"), "victim");
+}
 
 TEST_F(KRDownLoadTest, FailureHalfwayLeavesTheFolderAsItWas) {
     MakeZip(Dir / "a.zip",
