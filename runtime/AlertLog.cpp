@@ -105,11 +105,15 @@ void ReportException(const Exception* error, const AnsiString& location,
     const AnsiString dashes(34, '-');
     WriteGeneratorLog(dashes + (Trim(location).empty() ? "" : " on " + location + " ") + dashes);
     if (error) {
-        // No exception of this platform carries an engine, system or I/O error code: every one
-        // is reported in the general form.
+        // No exception of this platform carries a database engine's error list or a Windows error
+        // code: those forms have no source here.
         WriteGeneratorLog("讯息信息:");
-        WriteGeneratorLog(Format("Exception is %s\r\nMessage %.2d: ", {error->ClassName(), 1}) +
-                          error->Message());
+        if (const auto* io = dynamic_cast<const EInOutError*>(error))
+            WriteGeneratorLog(
+                Format("EInOutError Error %.2d: Code: %d, Message: %s", {1, io->ErrorCode(), io->Message()}));
+        else
+            WriteGeneratorLog(Format("Exception is %s\r\nMessage %.2d: ", {error->ClassName(), 1}) +
+                              error->Message());
         WriteGeneratorLog(Format("ErrorMessage Count: %d", {1}));
     }
     if (!Trim(programmerMessage).empty()) WriteGeneratorLog("Programer Message: " + programmerMessage);

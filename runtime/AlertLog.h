@@ -24,5 +24,5 @@ bool WriteAppAlertLog(const AnsiString& name, const AnsiString& text, char perio
 // Appends to the job generator's daily log GetLogBasePath()/Log/Alert_QuorlGenerator_YYYYMMDD.log.
 bool WriteGeneratorLog(const AnsiString& text);
 // Writes a block describing the exception (none: only the header and the programmer message)
-// into the job generator's log.
+// into the job generator's log; an EInOutError is written with its ErrorCode.
 void ReportException(const Exception* error, const AnsiString& location, const AnsiString& programmerMessage);

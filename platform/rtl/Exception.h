@@ -26,7 +26,17 @@ private:
 
 KR_EXCEPTION(EConvertError, Exception)
 KR_EXCEPTION(EAbort, Exception)
-KR_EXCEPTION(EInOutError, Exception)
+// A failed file operation; ErrorCode is the system's error number (errno), 0 when none is known.
+class EInOutError : public Exception {
+    KR_CLASS(EInOutError, Exception)
+public:
+    explicit EInOutError(AnsiString message, int errorCode = 0)
+        : Exception(std::move(message)), FErrorCode(errorCode) {}
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
 KR_EXCEPTION(EListError, Exception)
 KR_EXCEPTION(EVariantError, Exception)
 KR_EXCEPTION(EVariantTypeCastError, EVariantError)

@@ -129,7 +129,8 @@ bool TryReadFile(const AnsiString& fileName, AnsiString& content) {
 
 AnsiString ReadTextFile(const AnsiString& fileName) {
     AnsiString content;
-    if (!TryReadFile(fileName, content)) throw EInOutError(Format("Cannot open file %s", {fileName}));
+    if (errno = 0; !TryReadFile(fileName, content))
+        throw EInOutError(Format("Cannot open file %s", {fileName}), errno);
     return content;
 }
 

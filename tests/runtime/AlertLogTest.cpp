@@ -1,5 +1,6 @@
 #include "runtime/AlertLog.h"
 
+#include <cerrno>
 #include <thread>
 
 #include "platform/rtl/SysUtils.h"
@@ -145,7 +146,10 @@ protected:
         AlertLogTest::SetUp();
         InstallPaths(Path("client/"), "");
     }
-    std::string Log() { return ReadFile(Folder / "client" / "Log" / "Alert_QuorlGenerator_20240305.log"); }
+    std::filesystem::path LogFile() const {
+        return Folder / "client" / "Log" / "Alert_QuorlGenerator_20240305.log";
+    }
+    std::string Log() const { return ReadFile(LogFile()); }
     const std::string Dashes = std::string(34, '-');
 };
 
@@ -160,13 +164,40 @@ TEST_F(ReportExceptionTest, BlankProgrammerMessageIsLeftOut) {
     EXPECT_EQ(Log(), GeneratorLine(Dashes + " on LoadConfig " + Dashes));
 }
 
-TEST_F(ReportExceptionTest, ExceptionBlock) {
-    const EConvertError error("'$zz' is not a valid integer value");
-    ReportException(&error, "Where", "why");
-    EXPECT_EQ(Log(), GeneratorLine(Dashes + " on Where " + Dashes) + GeneratorLine("讯息信息:") +
-                         GeneratorLine(
-                             "Exception is EConvertError\r\nMessage 01: '$zz' is not a valid integer value") +
-                         GeneratorLine("ErrorMessage Count: 1") + GeneratorLine("Programer Message: why"));
+TEST_F(ReportExceptionTest, ExceptionBlockByKind) {
+    const EConvertError convert("'$zz' is not a valid integer value");
+    const EInOutError io("Disk full", 28);
+    const EInOutError ioWithoutCode("Cannot write");
+    const struct {
+        const Exception* Error;
+        std::string Line;
+    } cases[] = {
+        {&convert, "Exception is EConvertError\r\nMessage 01: '$zz' is not a valid integer value"},
+        {&io, "EInOutError Error 01: Code: 28, Message: Disk full"},
+        {&ioWithoutCode, "EInOutError Error 01: Code: 0, Message: Cannot write"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(LogFile());
+        ReportException(c.Error, "Where", "why");
+        EXPECT_EQ(Log(), GeneratorLine(Dashes + " on Where " + Dashes) + GeneratorLine("讯息信息:") +
+                             GeneratorLine(c.Line) + GeneratorLine("ErrorMessage Count: 1") +
+                             GeneratorLine("Programer Message: why"));
+    }
+}
+
+TEST_F(ReportExceptionTest, FileErrorCarriesTheSystemErrorNumber) {
+    const AnsiString missing = Path("missing.ini");
+    try {
+        ReadTextFile(missing);
+        ADD_FAILURE() << "no EInOutError";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), ENOENT);
+        ReportException(&e, "", "");
+    }
+    EXPECT_EQ(Log(), GeneratorLine(Dashes + Dashes) + GeneratorLine("讯息信息:") +
+                         GeneratorLine("EInOutError Error 01: Code: " + std::to_string(ENOENT) +
+                                       ", Message: Cannot open file " + missing) +
+                         GeneratorLine("ErrorMessage Count: 1"));
 }
 
 } // namespace

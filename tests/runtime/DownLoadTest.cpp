@@ -7,12 +7,14 @@
 #include "platform/win/Modules.h"
 #include "platform/win/System.h"
 #include "runtime/AlertLog.h"
+#include "tests/platform/net/TinyHttpServer.h"
 #include "tests/runtime/TestSupport.h"
 
 namespace {
 
 const char* const Newer = "20990101000000"; // later than any local file: a download is due
 const char* const Older = "20000101000000"; // earlier: the local file is current
+const char* const NewSha256 = "11507a0e2f5e69d5dfa40a62a1bd7b6ee57e6bcd85c67c9b8431b36fff21c437"; // of "new"
 
 void WriteZip(const std::filesystem::path& zipFile, const std::string& entry, const std::string& content) {
     std::filesystem::create_directories(zipFile.parent_path());
@@ -50,9 +52,12 @@ protected:
     static std::string LoggedLine(const std::string& text) {
         return "[2024/03/05 00:00:00:000] " + text + "\r\n";
     }
-    // The server's zip of the library: lower-case name, the entry as the library is called.
-    void ServerZip(const std::string& content) {
-        WriteZip(Folder / "Server" / "Pkg" / "lib.dll.zip", "Lib.dll", content);
+    // The server's zip of the library under the lower-case name, the entry as the library is called,
+    // beside a decoy under the local file's spelling that only a name not lower-cased would find.
+    void ServerZip(const std::string& content, const std::filesystem::path& folder = {}) {
+        const std::filesystem::path at = folder.empty() ? Folder / "Server" / "Pkg" : folder;
+        WriteZip(at / "lib.dll.zip", "Lib.dll", content);
+        WriteZip(at / "Lib.dll.zip", "Lib.dll", "decoy");
     }
     AnsiString ServerFolder() const { return Path("Server/Pkg/"); }
 
@@ -75,6 +80,16 @@ TEST_F(DownLoadTest, RemoteNameIsLowerCaseEvenForAFolderWithoutDelimiter) {
     AnsiString folder = ServerFolder();
     folder.pop_back();
     EXPECT_TRUE(DownloadNewFile(Newer, "  " + folder + "  ", Local, false, Error)) << Error;
+    EXPECT_EQ(ReadFile(Local), "new");
+}
+
+TEST_F(DownLoadTest, AnswerWithoutAPathNamesTheLowerCaseZipAlone) {
+    ServerZip("new", Folder / "cwd");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(Folder / "cwd");
+    const bool done = UpdateFromFileInfo("<Modify>" + AnsiString(Newer) + "</Modify>", Local, false, Error);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(done) << Error;
     EXPECT_EQ(ReadFile(Local), "new");
 }
 
@@ -204,6 +219,39 @@ TEST_F(DownLoadTest, NamedHashRefusesAnotherLibrary) {
     EXPECT_FALSE(UpdateFromFileInfo(info, Local, false, Error));
     EXPECT_EQ(Error.rfind("DownLoad new file[" + Local + "] failed. ", 0), 0u) << Error;
     EXPECT_EQ(ReadFile(Local), "old");
+}
+
+// The whole round trip over HTTP: the first fetch fails, Retry in the dialog fetches again, the named
+// SHA-256 is checked and the zip unpacked.
+TEST_F(DownLoadTest, UpdatesOverHttpWithRetry) {
+    WriteZip(Folder / "served.zip", "Lib.dll", "new");
+    const std::string zip = ReadFile(Folder / "served.zip");
+    int fetches = 0;
+    TTinyHttpServer server([&](const THttpRequestSeen& request, TTinyHttpServer::TConnection& connection) {
+        const bool available = request.Target == "/pkg/lib.dll.zip" && fetches++ > 0;
+        connection.Send(available ? TTinyHttpServer::Answer(200, "OK", zip)
+                                  : TTinyHttpServer::Answer(404, "Not Found", "missing"));
+    });
+    Dialogs()->PushAnswer(mrRetry);
+    const AnsiString info = "<Modify>" + AnsiString(Newer) + "</Modify><Path>" + server.Url("/Pkg/Lib.dll") +
+                            "</Path><SHA256>" + NewSha256 + "</SHA256>";
+
+    EXPECT_TRUE(UpdateFromFileInfo(info, Local, true, Error)) << Error;
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(ReadFile(Local), "new");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const THttpRequestSeen& request : requests)
+        EXPECT_EQ(request.Method + " " + request.Target, "GET /pkg/lib.dll.zip");
+    ASSERT_EQ(Dialogs()->Shown().size(), 1u);
+    const AnsiString& text = Dialogs()->Shown()[0].Text;
+    EXPECT_EQ(
+        text.rfind("DownLoad new file[" + Local + "] failed. Cannot fetch " + server.Url("/pkg/lib.dll.zip"),
+                   0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("404"), AnsiString::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }
 
 TEST(ParseFileInfoTest, Notations) {
