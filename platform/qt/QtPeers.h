@@ -30,13 +30,14 @@ public:
     void Apply(TWidgetChange what);
     void ApplyAll();
 
-    // A click focuses the control first, as native windows do (painted ones decide themselves).
+    // A left click focuses the control first, as native controls and buttons do; other painted
+    // controls decide in their own mouse handling.
     virtual bool FocusOnClick() const { return true; }
     // Native handling must not change the widget's state (signals blocked, state re-read after).
     virtual bool ModelOwnsState() const { return false; }
     // Called after the native widget handled an event the model passed on.
     virtual void AfterNative() {}
-    // A mouse press or double click the peer turns into model input itself (no native handling).
+    // A mouse event the peer turns into model input itself (true: no native handling).
     virtual bool OwnMouse(QObject* receiver, QMouseEvent* event) { return false; }
 
     // While a peer writes the model's state into its widget, widget signals are not reported.

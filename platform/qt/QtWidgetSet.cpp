@@ -419,11 +419,8 @@ void InstallQtWidgetSet(int& argc, char** argv) {
 }
 
 int RunQtEventLoop() {
-    for (;;) {
-        Application->ProcessMessages();
-        if (Application->Terminated() || !AnyFormVisible()) return 0;
-        WidgetSet()->ProcessEvents(true);
-    }
+    Application->Run(); // ProcessEvents answers false once no form is visible
+    return 0;
 }
 
 QWidget* QtWidget(const TWinControl* control) {
