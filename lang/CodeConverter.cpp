@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "controls/SelectPanel.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ComCtrls2.h"
@@ -246,6 +247,23 @@ void ConvertTabSet(const TFormConversion& c, TComponent* component) {
     if (tabSet->TabIndex() != index) tabSet->SetTabIndex(index);
 }
 
+// Its hints and label words, the user-choice caption and the texts of its list.
+void ConvertSelectPanel(const TFormConversion& c, TComponent* component) {
+    auto* panel = static_cast<TSelectPanel*>(component);
+    TStrings* hints = panel->ChildHints();
+    for (int i = 0; i < hints->Count(); ++i)
+        hints->SetStrings(i, c.Text(hints->Strings(i)));
+    for (auto [words, set] : {std::pair{panel->BeginWords(), &TSelectPanel::SetBeginWords},
+                              std::pair{panel->FinalWords(), &TSelectPanel::SetFinalWords}}) {
+        TStringList fresh;
+        for (int i = 0; i < words->Count(); ++i)
+            fresh.Add(c.Text(words->Strings(i)));
+        (panel->*set)(&fresh);
+    }
+    panel->SetHintWord(c.Text(panel->HintWord()));
+    ConvertListViewTexts(c, panel->ListView());
+}
+
 void ConvertComboBox(const TFormConversion& c, TComponent* component) {
     if (c.Kind == ckGBOnBig5) return;
     auto* combo = static_cast<TComboBox*>(component);
@@ -315,6 +333,7 @@ const TClassHandler* FindClassHandler(TComponent* component) {
     static const TClassHandler handlers[] = {
         {TListView::StaticClass(), ConvertListView},
         {TTabSet::StaticClass(), ConvertTabSet},
+        {TSelectPanel::StaticClass(), ConvertSelectPanel},
         {TComboBox::StaticClass(), ConvertComboBox},
         {TPopupMenu::StaticClass(), ConvertMenu},
         {TMainMenu::StaticClass(), ConvertMenu},

@@ -1,6 +1,7 @@
 #include "lang/LangReader.h"
 
 #include "lang/PropertyPath.h"
+#include "platform/db/wwDBComb.h"
 #include "platform/rtl/AnsiCodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -40,15 +41,29 @@ void TComponentRead::ApplyAttribute(const TXMLNode& attribute) {
     ApplyPropertyPath(FComponent, WideToAnsi(attribute.NodeName()), attribute.TextA(FCodePage));
 }
 
-void TCustomComboBoxRead::ReadProperties() {
-    auto* combo = static_cast<TCustomComboBox*>(GetComponent());
+namespace {
+
+template <class Read> void KeepItemIndex(TComponent* component, Read read) {
+    auto* combo = static_cast<TCustomComboBox*>(component);
     const int index = combo->ItemIndex();
-    TComponentRead::ReadProperties();
+    read();
     combo->SetItemIndex(index);
+}
+
+} // namespace
+
+void TCustomComboBoxRead::ReadProperties() {
+    KeepItemIndex(GetComponent(), [this] { TComponentRead::ReadProperties(); });
+}
+
+void TwwDBCustomComboBoxRead::ReadProperties() {
+    KeepItemIndex(GetComponent(), [this] { TComponentRead::ReadProperties(); });
 }
 
 std::unique_ptr<ILangRead> TReaderFactory::CreateReader(TComponent* component, const TXMLNode& node,
                                                         unsigned codePage) {
+    if (component->Is<TwwDBCustomComboBox>())
+        return std::make_unique<TwwDBCustomComboBoxRead>(component, node, codePage);
     if (component->Is<TCustomComboBox>())
         return std::make_unique<TCustomComboBoxRead>(component, node, codePage);
     return std::make_unique<TComponentRead>(component, node, codePage);

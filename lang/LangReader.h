@@ -57,6 +57,14 @@ public:
     void ReadProperties() override;
 };
 
+// The same for the data-aware combo box.
+class TwwDBCustomComboBoxRead : public TComponentRead {
+    KR_CLASS(TwwDBCustomComboBoxRead, TComponentRead)
+public:
+    using TComponentRead::TComponentRead;
+    void ReadProperties() override;
+};
+
 class TReaderFactory {
 public:
     // The reader that suits the component's class.

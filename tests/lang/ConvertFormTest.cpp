@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/SelectPanel.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Menus.h"
@@ -153,6 +154,36 @@ TEST_P(MenusPanelsTreesAndGrids, Big5Interface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTrees, MenusPanelsTreesAndGrids, ::testing::Bool());
+
+TEST_F(ConvertFormTest, SelectionPanelHintsWordsAndList) {
+    ConfigureBig5Interface();
+    Build();
+    auto* spKinds = Add<TSelectPanel>("spKinds");
+    spKinds->SetCaption(GB(u"单据"));
+    spKinds->SetHintWord(GB(u"区间选择"));
+    TStringList lines;
+    lines.SetText(GB(u"条件\r\n报表"));
+    spKinds->SetChildHints(&lines);
+    lines.SetText(GB(u"代号\r\n名称"));
+    spKinds->SetColumnCaptions(&lines);
+    TListItem* row = spKinds->Items()->Add();
+    row->SetCaption(GB(u"简体"));
+    row->SubItems()->Add(GB(u"报表"));
+    Converter->ConvertForm(Form.get(), true);
+
+    EXPECT_EQ(spKinds->Caption(), Big5(u"單據"));
+    EXPECT_EQ(spKinds->HintWord(), Big5(u"區間選擇"));
+    EXPECT_EQ(spKinds->ChildHints()->Text(), Big5(u"條件\r\n報表\r\n"));
+    EXPECT_EQ(spKinds->BeginEdit()->Hint(), Big5(u"報表")) << "the children take the new hints";
+    for (TStrings* words : {spKinds->BeginWords(), spKinds->FinalWords()}) {
+        ASSERT_EQ(words->Count(), 2);
+        EXPECT_EQ(words->Strings(0), words == spKinds->BeginWords() ? Big5(u"起") : Big5(u"止"));
+    }
+    EXPECT_EQ(spKinds->Columns()->Items(0)->Caption(), Big5(u"代號"));
+    EXPECT_EQ(spKinds->Columns()->Items(1)->Caption(), Big5(u"名稱"));
+    EXPECT_EQ(row->Caption(), Big5(u"簡體"));
+    EXPECT_EQ(row->SubItems()->Strings(0), Big5(u"報表"));
+}
 
 TEST_F(ConvertFormTest, ListViewColumnsWithoutItemsAndASortedList) {
     ConfigureBig5Interface();

@@ -1,6 +1,7 @@
 #include "lang/LangController.h"
 
 #include "lang/PropertyPath.h"
+#include "platform/db/wwDBComb.h"
 #include "platform/rtl/AnsiCodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls2.h"
@@ -158,13 +159,53 @@ TEST_F(LangControllerTest, TheFormsOwnElementAppliesAfterTheRoot) {
     EXPECT_EQ(Form->Hint(), "h");
 }
 
-TEST_F(LangControllerTest, ComboBoxKeepsItsSelectionWhenItsItemsAreReplaced) {
-    Apply("<Root><cboKind Items_0='Eins' Items_1='Zwei' Items_2='Drei'/></Root>");
+TEST_F(LangControllerTest, ReadersByClass) {
+    const TXMLNode node;
+    const struct {
+        TComponent* Component;
+        TClass Reader;
+    } cases[] = {
+        {cboKind, TCustomComboBoxRead::StaticClass()},
+        {Add<TwwDBComboBox>("cboScheme"), TwwDBCustomComboBoxRead::StaticClass()},
+        {btnOk, TComponentRead::StaticClass()},
+        {Form.get(), TComponentRead::StaticClass()},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<ILangRead> reader = TReaderFactory::CreateReader(c.Component, node);
+        EXPECT_STREQ(dynamic_cast<TObject&>(*reader).ClassType()->Name, c.Reader->Name)
+            << c.Component->Name();
+        EXPECT_EQ(reader->GetComponent(), c.Component);
+    }
+}
+
+TEST_F(LangControllerTest, ComboBoxesKeepTheirSelectionWhenTheirItemsAreReplaced) {
+    auto* cboScheme = Add<TwwDBComboBox>("cboScheme");
+    cboScheme->Items()->SetText("one\r\ntwo\r\nthree");
+    cboScheme->SetItemIndex(1);
+    Apply("<Root><cboKind Items_0='Eins' Items_1='Zwei' Items_2='Drei' ItemIndex='2'/>"
+          "<cboScheme Items_1='Zwei' ItemIndex='0'/></Root>");
     EXPECT_EQ(cboKind->Items()->Text(), "Eins\r\nZwei\r\nDrei\r\n");
     EXPECT_EQ(cboKind->ItemIndex(), 1);
+    EXPECT_EQ(cboKind->Text(), "Zwei");
+    EXPECT_EQ(cboScheme->Items()->Text(), "one\r\nZwei\r\nthree\r\n");
+    EXPECT_EQ(cboScheme->ItemIndex(), 1);
     Apply("<Root><cboKind Items.Text='replaced'/></Root>");
-    EXPECT_EQ(cboKind->ItemIndex(), 1) << "a text without a line number sets nothing";
-    EXPECT_EQ(cboKind->Items()->Count(), 3);
+    EXPECT_EQ(cboKind->Items()->Count(), 3) << "a list without a line number is not set";
+}
+
+TEST_F(LangControllerTest, ReadPropertyByPositionOrName) {
+    TXMLDocument document;
+    document.LoadXML(AnsiString("<btnOk Caption='Y' Hint='Z' Tag='3'/>"));
+    TComponentRead reader(btnOk, document.DocumentElement());
+    reader.ReadProperty(1);
+    EXPECT_EQ(btnOk->Hint(), "Z");
+    EXPECT_EQ(btnOk->Caption(), "");
+    reader.ReadProperty("Caption");
+    EXPECT_EQ(btnOk->Caption(), "Y");
+    for (const Variant& other : {Variant(7), Variant("Nope"), Variant(1.5), Variant::Null()})
+        reader.ReadProperty(other);
+    EXPECT_EQ(btnOk->Tag(), 0)
+        << "neither a position beyond the attributes, a missing name nor another value";
 }
 
 TEST_F(LangControllerTest, ExcludedNamesAreSkippedButWhatTheyOwnIsNot) {
