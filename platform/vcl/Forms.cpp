@@ -363,23 +363,24 @@ void TApplication::PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lPar
     FQueue.push_back(TQueuedMessage{handle, TMessage{msg, wParam, lParam, 0}});
 }
 
-void TApplication::ProcessMessages() {
-    WidgetSet()->ProcessEvents(false);
-    for (size_t n = FQueue.size(); n > 0 && !FQueue.empty(); --n) {
-        TQueuedMessage q = FQueue.front();
-        FQueue.pop_front();
-        if (TWinControl* control = FindControl(q.Handle)) control->MainWndProc(q.Message);
-    }
-}
-
-void TApplication::HandleMessage() {
-    if (FQueue.empty()) {
-        WidgetSet()->ProcessEvents(true);
-        return;
-    }
+void TApplication::DeliverNext() {
     TQueuedMessage q = FQueue.front();
     FQueue.pop_front();
     if (TWinControl* control = FindControl(q.Handle)) control->MainWndProc(q.Message);
+}
+
+void TApplication::ProcessMessages() {
+    WidgetSet()->ProcessEvents(false);
+    for (int round = 0; round < MaxDrainRounds && !FQueue.empty(); ++round)
+        for (size_t n = FQueue.size(); n > 0 && !FQueue.empty(); --n)
+            DeliverNext();
+}
+
+void TApplication::HandleMessage() {
+    if (FQueue.empty())
+        WidgetSet()->ProcessEvents(true);
+    else
+        DeliverNext();
 }
 
 void TApplication::Run() {

@@ -184,9 +184,13 @@ public:
 
     // Queues a message for handle; the queue is Application's, one for the program.
     void PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);
-    // Delivers the messages queued when it starts, in order; messages posted while they run
-    // wait for the next call. Messages to windows that are gone are dropped.
+    // Delivers queued messages in order until the queue is empty, so what a message posts
+    // (a close posting its release) runs in the same call. It goes round by round (a round is
+    // what was queued when it began); a message that keeps posting itself stops the drain
+    // after MaxDrainRounds rounds and the rest waits for the next call. Messages to windows
+    // that are gone are dropped.
     void ProcessMessages();
+    static constexpr int MaxDrainRounds = 1000;
     // Delivers one queued message, or lets the widget set wait for an event when none is queued.
     void HandleMessage();
     // Runs until Terminate or the main form closes.
@@ -209,6 +213,7 @@ private:
         HWND Handle;
         TMessage Message;
     };
+    void DeliverNext();
     AnsiString FTitle;
     int FHintHidePause = 2500;
     bool FShowHint = true;

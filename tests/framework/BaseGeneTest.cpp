@@ -46,6 +46,11 @@ protected:
         return VarArrayOf(
             {true, VarArrayOf({mode, VarArrayOf({hasValues, VarArrayOf({items, VarArrayOf({"v"})})})})});
     }
+    // Before the queue is drained: a stand-alone form has posted itself a close that would free it.
+    void TearDown() override {
+        Form.reset();
+        TFrameworkTest::TearDown();
+    }
     TOwned<TfrmGeneProbe> Form;
 };
 
@@ -136,8 +141,7 @@ TEST_F(BaseGeneTest, WithoutTheExtraElementTheWindowShowsE000038AndClosesItself)
     EXPECT_EQ(Trim(Headless().Shown()[0].Text), "E;000038");
     EXPECT_EQ(form->CompanyID(), "C01") << "processing goes on";
     Form.release();
-    Application->ProcessMessages(); // the close request
-    Application->ProcessMessages(); // the posted release
+    Application->ProcessMessages(); // the close request and the release it posts
     for (int i = 0; i < Screen->FormCount(); ++i)
         EXPECT_NE(Screen->Forms(i), watched);
 }

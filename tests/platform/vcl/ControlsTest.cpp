@@ -193,11 +193,13 @@ TEST_F(Controls, MessagesGoToWindowProceduresAtOnceOrThroughTheQueue) {
     struct TProbe : TWinControl {
         using TWinControl::TWinControl;
         std::vector<UINT> Seen;
+        bool SelfRepost = true;
         void WndProc(TMessage& m) override {
             if (m.Msg >= WM_USER) {
                 Seen.push_back(m.Msg);
                 m.Result = static_cast<LRESULT>(m.LParam) * 2;
                 if (m.Msg == WM_USER + 1) PostMessage(Handle(), WM_USER + 2, 0, 0);
+                if (m.Msg == WM_USER + 4 && SelfRepost) PostMessage(Handle(), WM_USER + 4, 0, 0);
                 return;
             }
             TWinControl::WndProc(m);
@@ -213,11 +215,22 @@ TEST_F(Controls, MessagesGoToWindowProceduresAtOnceOrThroughTheQueue) {
     EXPECT_EQ(probe->Perform(WM_USER + 11, 0, 1), 2);
     EXPECT_TRUE(PostMessage(handle, WM_USER + 1, 0, 0));
     EXPECT_EQ(probe->Seen.size(), 2u);
-    Application->ProcessMessages(); // runs WM_USER + 1; what it posts waits for the next drain
-    EXPECT_EQ(probe->Seen.back(), WM_USER + 1u);
-    EXPECT_EQ(Application->QueuedMessages(), 1);
+    Application->ProcessMessages(); // WM_USER + 1 and what it posts
+    EXPECT_EQ(probe->Seen, (std::vector<UINT>{WM_USER + 10, WM_USER + 11, WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(Application->QueuedMessages(), 0);
+
+    // A message that posts itself again runs once a round and does not hang the drain.
+    probe->Seen.clear();
+    PostMessage(handle, WM_USER + 4, 0, 0);
     Application->ProcessMessages();
-    EXPECT_EQ(probe->Seen.back(), WM_USER + 2u);
+    EXPECT_EQ(probe->Seen.size(), static_cast<size_t>(TApplication::MaxDrainRounds));
+    EXPECT_EQ(Application->QueuedMessages(), 1);
+    probe->Seen.clear();
+    Application->ProcessMessages();
+    EXPECT_EQ(probe->Seen.size(), static_cast<size_t>(TApplication::MaxDrainRounds));
+    probe->SelfRepost = false;
+    Application->ProcessMessages();
+    EXPECT_EQ(Application->QueuedMessages(), 0);
 
     PostMessage(handle, WM_USER + 3, 0, 0);
     probe->Free();

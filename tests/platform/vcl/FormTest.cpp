@@ -283,6 +283,21 @@ TEST_F(Forms, APostedReleaseFreesTheFormAfterItsHandlerOnce) {
     EXPECT_TRUE(EventLog.empty());
 }
 
+TEST_F(Forms, APostedCloseFreesTheFormInOneProcessMessages) {
+    auto* form = NewComponent<TfrmTestBase>(Application);
+    form->Show();
+    form->CloseAction = caFree;
+    Take();
+    PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Screen->FormCount(), 1);
+    Application->ProcessMessages(); // the close, then the release it posts
+    EXPECT_EQ(Screen->FormCount(), 0);
+    EXPECT_EQ(Application->QueuedMessages(), 0);
+    EXPECT_EQ(Take(), (std::vector<AnsiString>{"close", "destroy frmTestBase"}));
+    Application->ProcessMessages();
+    EXPECT_TRUE(EventLog.empty());
+}
+
 TEST_F(Forms, AFreedFormFiresOnDestroyOnceAndHidesFirst) {
     auto* form = NewComponent<TfrmTestBase>(Application);
     form->Show();
