@@ -439,8 +439,10 @@ void TSelectPanel::CheckBounds() {
         FEndEdit->SetText(last);
     }
     if (first.empty() || last.empty()) return;
+    // Trimmed on both sides: step 1 may have trimmed the bounds, never the blank text.
     auto blank = [&](const AnsiString& bound) {
-        return bound == FBlankText || (FUseDiscard && Trim(bound) == Trim(FDiscard));
+        AnsiString text = Trim(bound);
+        return text == Trim(FBlankText) || (FUseDiscard && text == Trim(FDiscard));
     };
     bool exchange = false;
     switch (FValueType) {

@@ -1,5 +1,6 @@
 #include "controls/SelectPanel.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -277,15 +278,29 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{vt_Date, dt_YYYYMMDD, false, "2004/12/31", "2004/01/01", "2004/12/31", "2004/01/01"}));
 
 TEST_F(SelectPanelTest, ABlankBoundOrTheDiscardTextLeavesTheOrderAlone) {
-    Panel->SetEditMask("!9999/99/99;1;_");
-    EXPECT_EQ(Panel->BlankText(), "    /  /  ");
-    for (TValueType type : {vt_String, vt_Time, vt_Date}) {
-        Panel->SetValueType(type);
-        Panel->SetDateType(dt_YYYYMMDD);
-        Panel->BeginEdit()->SetText("2004/12/31");
-        Panel->EndEdit()->SetText("");
-        Panel->CheckBounds();
-        EXPECT_EQ(Panel->BeginEdit()->Text(), "2004/12/31") << type;
+    // With "!" the bounds are compared as they stand, without it after trimming; either way a
+    // bound showing only the mask's literals is blank.
+    struct {
+        const char* Mask;
+        TDateType Order;
+        const char* Date;
+    } masks[] = {
+        {"!9999/99/99;1;_", dt_YYYYMMDD, "2004/12/31"},
+        {"9999/99/99;1; ", dt_YYYYMMDD, "2004/12/31"},
+        {"99/99/9999;1; ", dt_MMDDYYYY, "12/31/2004"},
+    };
+    for (const auto& m : masks) {
+        Panel->SetEditMask(m.Mask);
+        Panel->SetDateType(m.Order);
+        ASSERT_EQ(Trim(Panel->BlankText()), "/  /") << m.Mask;
+        for (TValueType type : {vt_String, vt_Time, vt_Date}) {
+            Panel->SetValueType(type);
+            Panel->BeginEdit()->SetText(m.Date);
+            Panel->EndEdit()->SetText("");
+            Panel->CheckBounds();
+            EXPECT_EQ(Panel->BeginEdit()->Text(), m.Date) << m.Mask << " " << type;
+            EXPECT_EQ(Panel->EndEdit()->Text(), Panel->BlankText()) << m.Mask << " " << type;
+        }
     }
     Panel->SetEditMask("");
     Panel->SetValueType(vt_String);
