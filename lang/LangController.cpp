@@ -115,7 +115,7 @@ void TLanguageController::Open() {
     if (document.ParseError().ErrorCode() != 0)
         throw LanguageControllerError(document.ParseError().ReasonA());
     FDocument = document;
-    FReader = std::make_unique<TLangReader>(document, TextCodePage());
+    FReader = std::make_shared<TLangReader>(document, TextCodePage());
     FReader->SetExcludeControls(FExcludeControls.get());
     FReader->SetBeforeLoadComponent(FBeforeLoadComponent);
     FReader->SetAfterLoadComponent(FAfterLoadComponent);

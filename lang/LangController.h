@@ -66,7 +66,7 @@ private:
     AnsiString FPackageFile;
     std::optional<TXMLDocument> FDocument;
     std::unique_ptr<TStringList> FExcludeControls;
-    std::unique_ptr<TLangReader> FReader;
+    std::shared_ptr<TLangReader> FReader;
     std::unique_ptr<TStringList> FPackageText;
     bool FPendingActive = false;
     TLoadComponentEvent FBeforeLoadComponent, FAfterLoadComponent;

@@ -77,6 +77,7 @@ TLangReader::TLangReader(const TXMLDocument& document, unsigned codePage)
 TLangReader::~TLangReader() = default;
 
 void TLangReader::LoadComponent(TComponent* component) {
+    const std::shared_ptr<TLangReader> keepAlive = weak_from_this().lock();
     if (component->Is<TCustomForm>())
         if (const TXMLNode root = FDocument.DocumentElement()) Read(component, root);
     const AnsiString& name = component->Name();

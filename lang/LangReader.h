@@ -72,8 +72,9 @@ public:
                                                    unsigned codePage = CP_ACP);
 };
 
-// Lives while its controller's package is open.
-class TLangReader : public TObject {
+// Lives while its controller's package is open and, when held by a shared pointer, until its
+// LoadComponent returns: a package may close or reopen its own controller.
+class TLangReader : public TObject, public std::enable_shared_from_this<TLangReader> {
     KR_CLASS(TLangReader, TObject)
 public:
     explicit TLangReader(const TXMLDocument& document, unsigned codePage = CP_ACP);

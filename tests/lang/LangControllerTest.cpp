@@ -342,6 +342,45 @@ TEST_F(LangControllerTest, ActiveReadFromAFormFileOpensAfterLoading) {
     EXPECT_EQ(form->Caption(), "Packaged");
 }
 
+// A package may name the controller itself: whatever it sets there, the walk goes on with the
+// package it started with and the controller ends as the attributes left it.
+TEST_F(LangControllerTest, APackageThatRetargetsItsOwnController) {
+    auto* btnLater = Add<TButton>("btnLater"); // owned after the controller
+    const struct {
+        const char* Attributes;
+        bool Active;
+        const char* PackageFile;
+        const char* PackageText; // nullptr: the package applied
+    } cases[] = {
+        {"Active='False'", false, "", nullptr},
+        {"PackageText_0='x'", false, "", "x\r\n"},
+        {"PackageFile='other.Lng'", false, "other.Lng", ""},
+        {"LangPackageName='TOther'", false, "TOther.Lng", ""},
+        {"PackageText_0='&lt;Root Caption=\"new\"/&gt;' Active='True'", true, "",
+         "<Root Caption=\"new\"/>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Attributes);
+        Form->SetCaption("Form");
+        btnLater->SetCaption("");
+        Controller->SetActive(false);
+        Controller->SetPackageFile("");
+        const AnsiString package = "<Root Caption='X'><LangController " + AnsiString(c.Attributes) +
+                                   "/><btnLater Caption='later'/></Root>";
+        Apply(package);
+        EXPECT_EQ(Form->Caption(), "X");
+        EXPECT_EQ(btnLater->Caption(), "later");
+        EXPECT_EQ(Controller->Active(), c.Active);
+        EXPECT_EQ(Controller->PackageFile(), c.PackageFile);
+        EXPECT_EQ(Controller->PackageText()->Text(), c.PackageText ? c.PackageText : package + "\r\n");
+        if (c.Active) {
+            Controller->Reader()->LoadComponent(Form.get());
+            EXPECT_EQ(Form->Caption(), "new");
+        } else
+            EXPECT_THROW(Controller->Reader(), LanguageControllerError);
+    }
+}
+
 // ---- Failures -----------------------------------------------------------------------------------
 
 TEST_F(LangControllerTest, OpeningFailuresRaiseLanguageControllerError) {
