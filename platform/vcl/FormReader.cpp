@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <stdexcept>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -190,7 +192,11 @@ TValue TReader::ReadNumber() {
         while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos])))
             ++FPos;
         if (FPos == digits) Error("Invalid number");
-        v.Int = std::stoll(FText.substr(digits, FPos - digits), nullptr, 16);
+        try {
+            v.Int = std::stoll(FText.substr(digits, FPos - digits), nullptr, 16);
+        } catch (const std::out_of_range&) {
+            Error(Format("Invalid number %s", {FText.substr(start, FPos - start)}));
+        }
         if (FText[start] == '-') v.Int = -v.Int;
         return v;
     }
@@ -507,13 +513,15 @@ void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& va
 void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value,
                      int line) {
     const TTypeInfo* type = prop->PropType;
-    auto invalid = [&]() { Error(Format("Invalid value for property %s", {path}), line); };
+    auto invalid = [&]() { Error(Format("Invalid property value for %s", {path}), line); };
+    auto inRange = [&](long long low, long long high) { return value.Int >= low && value.Int <= high; };
     switch (type->Kind) {
     case tkInteger: {
         int n = 0;
-        if (value.Kind == TValue::vkInteger)
+        if (value.Kind == TValue::vkInteger) {
+            if (!inRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) invalid();
             n = static_cast<int>(value.Int);
-        else if (value.Kind != TValue::vkIdent || !IdentToInt(type, value.Text, n))
+        } else if (value.Kind != TValue::vkIdent || !IdentToInt(type, value.Text, n))
             invalid();
         SetOrdProp(obj, prop->Name, n);
         return;
@@ -523,7 +531,7 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
             SetOrdProp(obj, prop->Name, static_cast<unsigned char>(value.Text[0]));
         else if (value.Kind == TValue::vkString && value.Text.empty())
             SetOrdProp(obj, prop->Name, 0);
-        else if (value.Kind == TValue::vkInteger)
+        else if (value.Kind == TValue::vkInteger && inRange(0, 255))
             SetOrdProp(obj, prop->Name, static_cast<int>(value.Int));
         else
             invalid();

@@ -139,6 +139,18 @@ TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
          "Ancestor"},
         {"list for a string",
          "object Root: TGadgetRoot\n  object g: TGadget\n    Title = ('a')\n  end\nend\n", 3, "Title"},
+        {"hex number beyond 64 bits",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Tag = $FFFFFFFFFFFFFFFFFFFF\n  end\nend\n", 3,
+         "Invalid number"},
+        {"integer beyond the int range",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Tag = 9999999999\n  end\nend\n", 3,
+         "Invalid property value for Tag"},
+        {"negative integer beyond the int range",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Count = -2147483649\n  end\nend\n", 3, "Count"},
+        {"hex integer beyond the int range",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Tag = $100000000\n  end\nend\n", 3, "Tag"},
+        {"character code beyond a byte",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Letter = 256\n  end\nend\n", 3, "Letter"},
     };
     for (const TBrokenCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -152,6 +164,25 @@ TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
             EXPECT_NE(e.Message().find(c.Mentions), AnsiString::npos) << e.Message();
         }
     }
+}
+
+TEST_F(FormReader, IntegersAtTheEndsOfTheirRangeAreRead) {
+    const struct {
+        const char* Line;
+        int Tag;
+    } cases[] = {{"Tag = 2147483647", 2147483647},
+                 {"Tag = -2147483648", std::numeric_limits<int>::min()},
+                 {"Tag = $7FFFFFFF", 2147483647},
+                 {"Tag = -$80000000", std::numeric_limits<int>::min()}};
+    for (const auto& c : cases) {
+        TGadgetRoot root(nullptr);
+        ReadComponentText(&root, AnsiString("object Root: TGadgetRoot\n  ") + c.Line + "\nend\n", "ends.dfm");
+        EXPECT_EQ(root.Tag(), c.Tag) << c.Line;
+    }
+    TGadgetRoot root(nullptr);
+    ReadComponentText(&root, "object Root: TGadgetRoot\n  object g: TGadget\n    Letter = 255\n  end\nend\n",
+                      "ends.dfm");
+    EXPECT_EQ(static_cast<TGadget*>(root.FindComponent("g"))->Letter(), '\xFF');
 }
 
 TEST_F(FormReader, AFormWithABrokenDescriptionIsNotMade) {
