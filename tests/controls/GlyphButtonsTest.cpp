@@ -1,5 +1,6 @@
 #include "controls/GlyphButtons.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -47,17 +48,21 @@ TEST_F(GlyphButtonsTest, AnUnreadablePictureIsReportedAndLeavesTheNumber) {
     TPictureFolder folder;
     folder.Picture(2, 16, 16);
     folder.Write("0003.bmp", "BM broken");
-    auto* button = NewComponent<TGSpeedButton>(Form);
-    button->SetGlyphIndex(2);
-    button->SetGlyphIndex(3);
-    EXPECT_EQ(button->GlyphIndex(), 3);
-    EXPECT_TRUE(button->Glyph()->Empty());
-    EXPECT_EQ(button->Caption(), "3");
-    ASSERT_EQ(Headless().Shown().size(), 1u);
-    EXPECT_EQ(Headless().Shown()[0].Text, "读取 BMP 发生错误");
-    EXPECT_EQ(Headless().Shown()[0].DlgType, mtError);
-    ASSERT_EQ(Headless().Shown()[0].Buttons.size(), 1u);
-    EXPECT_EQ(Headless().Shown()[0].Buttons[0].Name, "OK");
+    folder.Picture(4, 4, 0); // no pixels: no number of images either
+    for (int index : {3, 4}) {
+        size_t shown = Headless().Shown().size();
+        auto* button = NewComponent<TGSpeedButton>(Form);
+        button->SetGlyphIndex(2);
+        button->SetGlyphIndex(index);
+        EXPECT_EQ(button->GlyphIndex(), index);
+        EXPECT_TRUE(button->Glyph()->Empty()) << index;
+        EXPECT_EQ(button->Caption(), IntToStr(index));
+        ASSERT_EQ(Headless().Shown().size(), shown + 1) << index;
+        EXPECT_EQ(Headless().Shown().back().Text, "读取 BMP 发生错误");
+        EXPECT_EQ(Headless().Shown().back().DlgType, mtError);
+        ASSERT_EQ(Headless().Shown().back().Buttons.size(), 1u);
+        EXPECT_EQ(Headless().Shown().back().Buttons[0].Name, "OK");
+    }
 }
 
 TEST_F(GlyphButtonsTest, ALookupButtonStartsFlatWithTheMagnifier) {

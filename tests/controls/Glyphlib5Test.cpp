@@ -48,10 +48,16 @@ TEST_F(Glyphlib5FolderTest, OnlyFourDigitBitmapNamesCount) {
     EXPECT_EQ(bitmap.Width(), 46);
 }
 
-TEST_F(Glyphlib5FolderTest, ADamagedPictureRaises) {
+TEST_F(Glyphlib5FolderTest, ADamagedOrEmptyPictureRaisesAndLeavesTheBitmap) {
     Folder.Write("0003.bmp", "BM not really a bitmap");
-    TBitmap bitmap;
-    EXPECT_THROW(LoadBmp(&bitmap, 3), EInvalidGraphic);
+    Folder.Picture(4, 4, 0); // a well-formed file without pixels
+    for (int index : {3, 4}) {
+        TBitmap bitmap;
+        bitmap.SetSize(3, 2);
+        EXPECT_THROW(LoadBmp(&bitmap, index), EInvalidGraphic) << index;
+        EXPECT_EQ(bitmap.Width(), 3) << index;
+        EXPECT_EQ(bitmap.Height(), 2) << index;
+    }
 }
 
 } // namespace

@@ -40,6 +40,10 @@ bool LoadBmp(TBitmap* Bitmap, int Index) {
     if (!Bitmap || Index < 1 || Index > 9999) return false;
     AnsiString file = PictureFolder() + Format("%.4d.bmp", {Index});
     if (!FileExists(file)) return false;
-    Bitmap->LoadFromFile(file);
+    TBitmap picture;
+    picture.LoadFromFile(file);
+    // Buttons divide a picture's width by its height.
+    if (picture.Empty()) throw EInvalidGraphic("Bitmap image is not valid");
+    Bitmap->Assign(&picture);
     return true;
 }

@@ -9,5 +9,6 @@ class TBitmap;
 // The highest picture number present; 0 when there is none.
 GLYPHLIB5_API int GetMaxBmpID();
 // Loads picture Index into Bitmap; false (Bitmap untouched) when there is no such picture.
-// A damaged picture file raises the bitmap reader's EInvalidGraphic.
+// A damaged picture file, or one without pixels, raises EInvalidGraphic and leaves Bitmap as it
+// was, so a picture loaded is never empty.
 GLYPHLIB5_API bool LoadBmp(TBitmap* Bitmap, int Index);
