@@ -151,7 +151,7 @@ void TSelectPanel::SetStyle(TSelectStyle value) {
 
 void TSelectPanel::ShowParts(TSelectStyle style) {
     FUserChoiceBox->SetVisible(style == sp_UserChoice);
-    bool range = style == sp_Range || (style == sp_UserChoice && FUserChoiceBox->Checked());
+    bool range = style == sp_Range || (style == sp_UserChoice && UserChoice());
     FRangePanel->SetVisible(range);
     FListPanel->SetVisible(!range);
 }
@@ -181,7 +181,6 @@ void TSelectPanel::UserChoiceClick(TObject*) {
 }
 
 void TSelectPanel::ApplyUserChoice() {
-    FUserChoice = FUserChoiceBox->Checked();
     LayOut(sp_UserChoice);
     if (Designing()) return;
     ShowParts(FStyle);
@@ -385,7 +384,7 @@ void TSelectPanel::SetCheckDuplicate(TCheckDuplicate value) {
 }
 
 bool TSelectPanel::IsRangeMode() const {
-    return FStyle == sp_Range || (FStyle == sp_UserChoice && FUserChoiceBox->Checked());
+    return FStyle == sp_Range || (FStyle == sp_UserChoice && UserChoice());
 }
 
 TDateTime TSelectPanel::ParseBoundDate(const AnsiString& text) const {

@@ -109,7 +109,8 @@ public:
 
     TSelectStyle Style() const { return FStyle; }
     void SetStyle(TSelectStyle value);
-    bool UserChoice() const { return FUserChoice; }
+    // The state of the user-choice box, which is checked at creation only while designing.
+    bool UserChoice() const { return FUserChoiceBox->Checked(); }
     void SetUserChoice(bool value);
     const AnsiString& HintWord() const { return FUserChoiceBox->Caption(); }
     void SetHintWord(const AnsiString& value);
@@ -287,7 +288,6 @@ private:
     TGSpeedButton* FClearButton;
 
     TSelectStyle FStyle = sp_Range;
-    bool FUserChoice = true;
     std::unique_ptr<TStringList> FBeginWords, FFinalWords, FChildHints;
     mutable std::unique_ptr<TStringList> FColumnCaptions;
     TValueType FValueType = vt_String;

@@ -34,8 +34,8 @@ AnsiString TSelectPanel::SavedValue() const {
     case sp_Discrete:
         return text + RowsToSavedText(RowsOf(Items()));
     case sp_UserChoice:
-        return text + (FUserChoice ? "True" : "False") + SavedFieldSep +
-               (FUserChoice ? bounds : RowsToSavedText(RowsOf(Items())));
+        return text + (UserChoice() ? "True" : "False") + SavedFieldSep +
+               (UserChoice() ? bounds : RowsToSavedText(RowsOf(Items())));
     }
     return text;
 }

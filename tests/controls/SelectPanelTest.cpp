@@ -75,8 +75,8 @@ protected:
 
 TEST_F(SelectPanelTest, ChildrenAndPropertiesStartAsDesigned) {
     EXPECT_EQ(Panel->Style(), sp_Range);
-    EXPECT_TRUE(Panel->UserChoice());
-    EXPECT_FALSE(Panel->UserChoiceBox()->Checked());
+    EXPECT_FALSE(Panel->UserChoiceBox()->Checked()) << "checked at creation only while designing";
+    EXPECT_FALSE(Panel->UserChoice()) << "it mirrors the box";
     EXPECT_EQ(Panel->HintWord(), "区间选择");
     EXPECT_EQ(Panel->BeginWords()->Text(), "起\r\n起\r\n");
     EXPECT_EQ(Panel->FinalWords()->Text(), "止\r\n止\r\n");

@@ -54,6 +54,32 @@ TEST_F(SelectPanelValuesTest, EachStyleHasItsSavedForm) {
     EXPECT_EQ(NewPanel(sp_Discrete)->SavedValue(), "sp_Discrete\3");
 }
 
+TEST_F(SelectPanelValuesTest, AUserChoicePanelComesBackInTheEntryItWasSavedIn) {
+    // A fresh panel shows the list; then the range is chosen.
+    for (bool range : {false, true}) {
+        TSelectPanel* panel = NewPanel(sp_UserChoice);
+        if (range) panel->SetUserChoice(true);
+        EXPECT_EQ(panel->IsRangeMode(), range);
+        panel->AddRow({"A", "x"});
+        panel->BeginEdit()->SetText("from");
+        panel->EndEdit()->SetText("to");
+        AnsiString saved = panel->SavedValue();
+        EXPECT_EQ(saved, range ? "sp_UserChoice\3True\3from\3to" : "sp_UserChoice\3False\3A\1x\4");
+        TSelectPanel* other = NewPanel(sp_UserChoice);
+        if (!range) other->SetUserChoice(true);
+        ASSERT_TRUE(other->LoadSavedValue(saved));
+        EXPECT_EQ(other->IsRangeMode(), range) << saved;
+        EXPECT_EQ(other->UserChoice(), range) << saved;
+        if (range) {
+            EXPECT_EQ(other->BeginEdit()->Text(), "from");
+            EXPECT_EQ(other->EndEdit()->Text(), "to");
+        } else {
+            EXPECT_EQ(RowsOf(other), (std::vector<TRowValues>{{"A", "x"}}));
+        }
+        EXPECT_EQ(other->SavedValue(), saved);
+    }
+}
+
 TEST_F(SelectPanelValuesTest, TheStoredStyleOnlySaysHowToReadTheRest) {
     TSelectPanel* choice = NewPanel(sp_UserChoice);
     choice->SetUserChoice(false);
