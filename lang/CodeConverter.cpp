@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/DBNavigator.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Tabs.h"
@@ -163,6 +164,10 @@ struct TFormConversion {
     AnsiString Text(const AnsiString& text) const { return VarToStr(Converter.ConvertValue(Kind, text)); }
     void Font(TFont* font) const { Converter.SetKindFont(Kind, font); }
     void Strings(TStrings* strings) const { strings->SetText(Text(strings->Text())); }
+    void EachLine(TStrings* strings) const {
+        for (int i = 0; i < strings->Count(); ++i)
+            strings->SetStrings(i, Text(strings->Strings(i)));
+    }
 };
 
 // The published property of that name whose declared type is typeName, or nullptr.
@@ -250,9 +255,7 @@ void ConvertTabSet(const TFormConversion& c, TComponent* component) {
 // Its hints and label words, the user-choice caption and the texts of its list.
 void ConvertSelectPanel(const TFormConversion& c, TComponent* component) {
     auto* panel = static_cast<TSelectPanel*>(component);
-    TStrings* hints = panel->ChildHints();
-    for (int i = 0; i < hints->Count(); ++i)
-        hints->SetStrings(i, c.Text(hints->Strings(i)));
+    c.EachLine(panel->ChildHints());
     for (auto [words, set] : {std::pair{panel->BeginWords(), &TSelectPanel::SetBeginWords},
                               std::pair{panel->FinalWords(), &TSelectPanel::SetFinalWords}}) {
         TStringList fresh;
@@ -273,6 +276,10 @@ void ConvertComboBox(const TFormConversion& c, TComponent* component) {
 
 void ConvertMenu(const TFormConversion&, TComponent* component) {
     static_cast<TMenu*>(component)->SetOwnerDraw(true);
+}
+
+void ConvertDBNavigator(const TFormConversion& c, TComponent* component) {
+    c.EachLine(static_cast<TDBNavigator*>(component)->Hints());
 }
 
 void ConvertTreeView(const TFormConversion& c, TComponent* component) {
@@ -337,6 +344,7 @@ const TClassHandler* FindClassHandler(TComponent* component) {
         {TComboBox::StaticClass(), ConvertComboBox},
         {TPopupMenu::StaticClass(), ConvertMenu},
         {TMainMenu::StaticClass(), ConvertMenu},
+        {TDBNavigator::StaticClass(), ConvertDBNavigator},
         {TTreeView::StaticClass(), ConvertTreeView},
         {TStringAlignGrid::StaticClass(), ConvertStringAlignGrid},
         {TStringGrid::StaticClass(), ConvertStringGrid},

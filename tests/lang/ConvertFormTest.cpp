@@ -5,6 +5,8 @@
 #include "controls/SelectPanel.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/DBNavigator.h"
+#include "platform/vcl/FormReader.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Tabs.h"
@@ -183,6 +185,31 @@ TEST_F(ConvertFormTest, SelectionPanelHintsWordsAndList) {
     EXPECT_EQ(spKinds->Columns()->Items(1)->Caption(), Big5(u"名稱"));
     EXPECT_EQ(row->Caption(), Big5(u"簡體"));
     EXPECT_EQ(row->SubItems()->Strings(0), Big5(u"報表"));
+}
+
+TEST_F(TLangTest, NavigatorHintsLineByLine) {
+    const std::u16string description = u"object frmNav: TForm\n"
+                                       u"  object navRows: TDBNavigator\n"
+                                       u"    Hint = '记录'\n"
+                                       u"    Hints.Strings = (\n"
+                                       u"      '首记录'\n"
+                                       u"      ''\n"
+                                       u"      '上一条')\n"
+                                       u"  end\n"
+                                       u"  object navPlain: TDBNavigator\n"
+                                       u"  end\n"
+                                       u"end\n";
+    ConfigureBig5Interface();
+    TOwned<TForm> form(NewComponent<TForm>(nullptr));
+    ReadComponentText(form.get(), WideCharToMultiByte(CP_UTF8, description), "nav.dfm");
+    NewComponent<TCodeConverter>(form.get())->ConvertForm(form.get(), true);
+    auto* navRows = dynamic_cast<TDBNavigator*>(form->FindComponent("navRows"));
+    auto* navPlain = dynamic_cast<TDBNavigator*>(form->FindComponent("navPlain"));
+    ASSERT_NE(navRows, nullptr);
+    ASSERT_NE(navPlain, nullptr);
+    EXPECT_EQ(navRows->Hint(), Big5(u"記錄"));
+    EXPECT_EQ(navRows->Hints()->Text(), Big5(u"首記錄\r\n\r\n上一條\r\n"));
+    EXPECT_EQ(navPlain->Hints()->Count(), 0) << "no hints are made up";
 }
 
 TEST_F(ConvertFormTest, ListViewColumnsWithoutItemsAndASortedList) {
