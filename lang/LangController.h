@@ -55,6 +55,14 @@ protected:
     virtual void DoAfterOpen() { FAfterOpen(this); }
     virtual void DoBeforeClose() { FBeforeClose(this); }
     virtual void DoBeforeOpen() { FBeforeOpen(this); }
+    // The controller's current load events. Loading through the Reader calls the reader's own
+    // notifications, with the events copied when the package opened, not these.
+    virtual void DoAfterLoadComponent(TComponent* component, const TXMLNode& node) {
+        FAfterLoadComponent(component, node);
+    }
+    virtual void DoBeforeLoadComponent(TComponent* component, const TXMLNode& node) {
+        FBeforeLoadComponent(component, node);
+    }
     // The code page the package's texts are given to the components in.
     virtual unsigned TextCodePage() const { return CP_ACP; }
 

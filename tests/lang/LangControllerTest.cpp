@@ -23,6 +23,21 @@ public:
     using TfrmLangBase::TfrmLangBase;
 };
 
+// Each load event as "before|after <component> <element>".
+struct TLoadRecorder {
+    std::vector<std::string> Calls;
+    void Before(TComponent* c, const TXMLNode& n) {
+        Calls.push_back("before " + c->Name() + " " + WideToAnsi(n.NodeName()));
+    }
+    void After(TComponent* c, const TXMLNode& n) {
+        Calls.push_back("after " + c->Name() + " " + WideToAnsi(n.NodeName()));
+    }
+    void Listen(TLanguageController* controller) {
+        controller->SetBeforeLoadComponent(TLoadComponentEvent::Bind<&TLoadRecorder::Before>(this));
+        controller->SetAfterLoadComponent(TLoadComponentEvent::Bind<&TLoadRecorder::After>(this));
+    }
+};
+
 class LangControllerTest : public TLangTest {
 protected:
     void SetUp() override {
@@ -263,25 +278,48 @@ TEST_F(LangControllerTest, AGBPackageRelabelsAGBInterface) {
 }
 
 TEST_F(LangControllerTest, LoadEventsSeeEachComponentWithItsElement) {
-    struct TRecorder {
-        std::vector<std::string> Calls;
-        void Before(TComponent* c, const TXMLNode& n) {
-            Calls.push_back("before " + c->Name() + " " + WideToAnsi(n.NodeName()));
-        }
-        void After(TComponent* c, const TXMLNode& n) {
-            Calls.push_back("after " + c->Name() + " " + WideToAnsi(n.NodeName()));
-        }
-    } recorder, late;
-    Controller->SetBeforeLoadComponent(TLoadComponentEvent::Bind<&TRecorder::Before>(&recorder));
-    Controller->SetAfterLoadComponent(TLoadComponentEvent::Bind<&TRecorder::After>(&recorder));
+    TLoadRecorder recorder, late;
+    recorder.Listen(Controller);
     Controller->PackageText()->SetText("<Root><btnOk Caption='Y'/></Root>");
     Controller->SetActive(true);
     // The reader keeps the handlers it was given when the package opened.
-    Controller->SetBeforeLoadComponent(TLoadComponentEvent::Bind<&TRecorder::Before>(&late));
+    late.Listen(Controller);
     Controller->Reader()->LoadComponent(Form.get());
     EXPECT_EQ(recorder.Calls, (std::vector<std::string>{"before frmTest Root", "after frmTest Root",
                                                         "before btnOk btnOk", "after btnOk btnOk"}));
     EXPECT_TRUE(late.Calls.empty());
+}
+
+class TNotifyingController : public TLanguageController {
+    KR_CLASS(TNotifyingController, TLanguageController)
+public:
+    using TLanguageController::DoAfterLoadComponent;
+    using TLanguageController::DoBeforeLoadComponent;
+    using TLanguageController::TLanguageController;
+};
+
+TEST_F(LangControllerTest, TheControllersLoadNotificationsCallItsCurrentEvents) {
+    auto* controller = NewComponent<TNotifyingController>(Form.get());
+    TLoadRecorder opened, current;
+    opened.Listen(controller);
+    controller->PackageText()->SetText("<Root><btnOk Caption='Y'/></Root>");
+    controller->SetActive(true);
+    current.Listen(controller);
+    controller->Reader()->LoadComponent(btnOk);
+    EXPECT_EQ(opened.Calls, (std::vector<std::string>{"before btnOk btnOk", "after btnOk btnOk"}));
+    EXPECT_TRUE(current.Calls.empty()) << "loading goes through the reader's copies";
+
+    TXMLDocument document;
+    document.LoadXML(AnsiString("<Root/>"));
+    controller->DoBeforeLoadComponent(btnOk, document.DocumentElement());
+    controller->DoAfterLoadComponent(lblName, document.DocumentElement());
+    EXPECT_EQ(current.Calls, (std::vector<std::string>{"before btnOk Root", "after lblName Root"}));
+    EXPECT_EQ(opened.Calls.size(), 2u);
+    controller->SetBeforeLoadComponent(TLoadComponentEvent());
+    controller->SetAfterLoadComponent(TLoadComponentEvent());
+    controller->DoBeforeLoadComponent(btnOk, document.DocumentElement());
+    controller->DoAfterLoadComponent(btnOk, document.DocumentElement());
+    EXPECT_EQ(current.Calls.size(), 2u) << "unassigned events call nothing";
 }
 
 TEST_F(LangControllerTest, OpenAndCloseNotifications) {
