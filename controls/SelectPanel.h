@@ -197,11 +197,11 @@ public:
 
     // The saved-value string: the style's name, then the bounds or the rows, fields ending at #3.
     AnsiString SavedValue() const;
-    // Reads a saved value without changing Style; an unknown first field is ignored. A damaged
-    // sp_Discrete list raises Exception "parse spSaveValue error".
+    // Reads a saved value without changing Style; an unknown first field is ignored. A
+    // sp_Discrete list with a row that cannot be added raises Exception "parse spSaveValue error".
     bool LoadSavedValue(const AnsiString& saved);
-    // Clears the rows and adds those of a saved list; false when the list is damaged (the rows
-    // before the damage stay).
+    // Clears the rows and adds those of a saved list; false when a row could not be added (the
+    // others are kept).
     bool RebuildRows(const AnsiString& rows);
     // The panel's element of the job's condition array, put at target[index]: [#4, begin, end]
     // in range mode, else [#5, row 1, ..., row n] with each row [caption, sub-items...].

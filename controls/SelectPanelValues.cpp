@@ -43,9 +43,7 @@ AnsiString TSelectPanel::SavedValue() const {
 bool TSelectPanel::RebuildRows(const AnsiString& rows) {
     ClearRows();
     if (rows.empty()) return true;
-    std::vector<TRowValues> parsed;
-    bool whole = SavedTextToRows(rows, parsed);
-    return AddRows(parsed) && whole;
+    return AddRows(SavedTextToRows(rows));
 }
 
 bool TSelectPanel::LoadSavedValue(const AnsiString& saved) {

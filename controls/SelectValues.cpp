@@ -30,12 +30,11 @@ AnsiString RowsToSavedText(const std::vector<TRowValues>& rows) {
     return text;
 }
 
-bool SavedTextToRows(const AnsiString& text, std::vector<TRowValues>& rows) {
-    rows.clear();
-    std::vector<AnsiString> pieces = SplitAt(text, SavedRowEnd);
-    for (size_t i = 0; i + 1 < pieces.size(); ++i)
-        if (!pieces[i].empty()) rows.push_back(SplitAt(pieces[i], SavedValueSep));
-    return pieces.back().empty();
+std::vector<TRowValues> SavedTextToRows(const AnsiString& text) {
+    std::vector<TRowValues> rows;
+    for (const AnsiString& piece : SplitAt(text, SavedRowEnd))
+        if (!piece.empty()) rows.push_back(SplitAt(piece, SavedValueSep));
+    return rows;
 }
 
 namespace {

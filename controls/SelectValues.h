@@ -28,10 +28,9 @@ AnsiString SavedField(const AnsiString& saved, int k);
 
 // Each row as its values joined by #1, followed by #4.
 AnsiString RowsToSavedText(const std::vector<TRowValues>& rows);
-// The rows of a saved list (empty pieces between row ends are skipped). False when the text is
-// damaged, its last row lacking the row end (the text was cut short); rows then holds the rows
-// before the damaged one.
-bool SavedTextToRows(const AnsiString& text, std::vector<TRowValues>& rows);
+// The rows of a saved list: each non-empty piece between row ends, the last one included
+// whether or not its row end is there.
+std::vector<TRowValues> SavedTextToRows(const AnsiString& text);
 
 // The date a bound holds in the given order of its parts, or 0 when it holds none: blank (or
 // equal to the trimmed blank text), not one or two separators, a part that is no number, an

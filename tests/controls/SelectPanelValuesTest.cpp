@@ -108,20 +108,45 @@ TEST_F(SelectPanelValuesTest, TheStoredStyleOnlySaysHowToReadTheRest) {
     EXPECT_EQ(range->EndEdit()->Text(), "to");
 }
 
-TEST_F(SelectPanelValuesTest, ADamagedSavedListFailsOnlyForTheListStyle) {
-    TSelectPanel* panel = NewPanel(sp_Discrete);
-    try {
-        panel->LoadSavedValue("sp_Discrete\3A\1x\4B\1y"); // cut short inside its last row
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "parse spSaveValue error");
+TEST_F(SelectPanelValuesTest, ALastRowWithoutItsRowEndIsStillARow) {
+    for (TSelectStyle style : {sp_Discrete, sp_UserChoice}) {
+        TSelectPanel* panel = NewPanel(style);
+        AnsiString saved = style == sp_Discrete ? "sp_Discrete\3A\1x\4B" : "sp_UserChoice\3False\3A\1x\4B";
+        EXPECT_TRUE(panel->LoadSavedValue(saved));
+        EXPECT_EQ(RowsOf(panel), (std::vector<TRowValues>{{"A", "x"}, {"B", ""}})) << style;
     }
-    EXPECT_EQ(RowsOf(panel), (std::vector<TRowValues>{{"A", "x"}})) << "the rows before the damage stay";
+}
 
-    TSelectPanel* choice = NewPanel(sp_UserChoice);
-    EXPECT_TRUE(choice->LoadSavedValue("sp_UserChoice\3False\3A\4B"));
-    EXPECT_EQ(RowsOf(choice), (std::vector<TRowValues>{{"A"}}));
-    EXPECT_FALSE(choice->RebuildRows("C\1"));
+// A list is broken when one of its rows cannot be added; only the list style reports it.
+TEST_F(SelectPanelValuesTest, ARowThatCannotBeAddedFailsTheListStyleOnly) {
+    struct TRefuser {
+        void Change(TObject*, TListItem* item, TItemChange) {
+            if (item->Caption() == "B") throw Exception("refused");
+        }
+    } refuser;
+    struct {
+        const char* Saved;
+        const char* Error;
+    } cases[] = {
+        {"sp_Discrete\3A\4B\4C\4", "parse spSaveValue error"},
+        {"sp_UserChoice\3False\3A\4B\4C\4", ""},
+    };
+    for (const auto& c : cases) {
+        TSelectPanel* panel = NewPanel(sp_UserChoice);
+        panel->SetOnItemChange(TLVChangeEvent::Bind<&TRefuser::Change>(&refuser));
+        AnsiString error;
+        try {
+            EXPECT_TRUE(panel->LoadSavedValue(c.Saved));
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.Error) << c.Saved;
+        std::vector<TRowValues> rows = RowsOf(panel);
+        ASSERT_GE(rows.size(), 2u) << "the other rows are kept";
+        EXPECT_EQ(rows.front()[0], "A");
+        EXPECT_EQ(rows.back()[0], "C");
+        EXPECT_FALSE(panel->RebuildRows("B"));
+    }
 }
 
 TEST_F(SelectPanelValuesTest, AnUnknownSavedValueIsIgnored) {

@@ -64,27 +64,23 @@ TEST(SavedRowsTest, RowsRoundTripThroughTheirText) {
     std::vector<TRowValues> rows = {{"A", "x"}, {"B", ""}, {"", "", "z"}};
     AnsiString text = RowsToSavedText(rows);
     EXPECT_EQ(text, "A\1x\4B\1\4\1\1z\4");
-    std::vector<TRowValues> back;
-    ASSERT_TRUE(SavedTextToRows(text, back));
-    EXPECT_EQ(back, rows);
+    EXPECT_EQ(SavedTextToRows(text), rows);
 }
 
-TEST(SavedRowsTest, EmptyPiecesAreSkippedAndACutTextIsDamaged) {
+TEST(SavedRowsTest, EveryNonEmptyPieceIsARowWithOrWithoutItsRowEnd) {
     struct {
         const char* Text;
-        bool Whole;
         std::vector<TRowValues> Rows;
     } cases[] = {
-        {"", true, {}},
-        {"\4\4A\4", true, {{"A"}}},
-        {"A\1x\4B\1y", false, {{"A", "x"}}},
-        {"B", false, {}},
+        {"", {}},
+        {"\4\4A\4\4", {{"A"}}},
+        {"A\1x\4B", {{"A", "x"}, {"B"}}},
+        {"A\1x\4B\1y", {{"A", "x"}, {"B", "y"}}},
+        {"B", {{"B"}}},
+        {"\1", {{"", ""}}},
     };
-    for (const auto& c : cases) {
-        std::vector<TRowValues> rows = {{"old"}};
-        EXPECT_EQ(SavedTextToRows(c.Text, rows), c.Whole) << c.Text;
-        EXPECT_EQ(rows, c.Rows) << c.Text;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(SavedTextToRows(c.Text), c.Rows) << c.Text;
 }
 
 TEST(SavedFieldTest, CountsFieldsFromOne) {
