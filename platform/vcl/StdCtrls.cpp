@@ -566,13 +566,53 @@ bool TCustomGroupBox::DialogChar(char key) {
 
 // ---- Combo and list boxes -----------------------------------------------------------------
 
+template <class F> auto TControlStrings::Quietly(F change) {
+    FQuiet = true;
+    struct TRestore {
+        bool& Quiet;
+        ~TRestore() { Quiet = false; }
+    } restore{FQuiet};
+    return change();
+}
+
+int TControlStrings::AddObject(const AnsiString& s, TObject* object) {
+    int count = Count();
+    int index = Quietly([&] { return TStringList::AddObject(s, object); });
+    if (Count() > count) Tell(index, 1); // not a duplicate ignored
+    return index;
+}
+
+void TControlStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
+    Quietly([&] { TStringList::InsertObject(index, s, object); });
+    Tell(index, 1);
+}
+
+void TControlStrings::Delete(int index) {
+    Quietly([&] { TStringList::Delete(index); });
+    Tell(index, -1);
+}
+
 void TControlStrings::Changed() {
     TStringList::Changed();
-    if (auto* combo = dynamic_cast<TCustomComboBox*>(FControl))
-        combo->ItemsChanged();
-    else if (auto* list = dynamic_cast<TCustomListBox*>(FControl))
-        list->ItemsChanged();
+    if (!FQuiet) Tell(-1, 0);
 }
+
+void TControlStrings::Tell(int index, int delta) {
+    if (auto* combo = dynamic_cast<TCustomComboBox*>(FControl))
+        combo->ItemsChanged(index, delta);
+    else if (auto* list = dynamic_cast<TCustomListBox*>(FControl))
+        list->ItemsChanged(index, delta);
+}
+
+namespace {
+// Where a selected item index goes when an item is inserted (delta 1) or deleted (-1) at index.
+int FollowItem(int itemIndex, int count, int index, int delta) {
+    if (delta > 0 && index <= itemIndex) return itemIndex + 1;
+    if (delta < 0 && index == itemIndex) return -1;
+    if (delta < 0 && index < itemIndex) return itemIndex - 1;
+    return itemIndex < count ? itemIndex : -1;
+}
+} // namespace
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
     : TWinControl(owner), FItems(std::make_unique<TControlStrings>(this)) {
@@ -613,11 +653,10 @@ void TCustomComboBox::Loaded() {
     FItemIndexRead = -1;
 }
 
-void TCustomComboBox::ItemsChanged() {
-    if (FItemIndex >= FItems->Count()) {
-        FItemIndex = -1;
-        if (FStyle == csDropDownList) TControl::SetText(AnsiString());
-    }
+void TCustomComboBox::ItemsChanged(int index, int delta) {
+    bool had = FItemIndex >= 0;
+    FItemIndex = FollowItem(FItemIndex, FItems->Count(), index, delta);
+    if (had && FItemIndex < 0 && FStyle == csDropDownList) TControl::SetText(AnsiString());
     WidgetChanged(wcItems);
 }
 
@@ -648,9 +687,13 @@ TCustomListBox::TCustomListBox(TComponent* owner)
 
 TCustomListBox::~TCustomListBox() = default;
 
-void TCustomListBox::ItemsChanged() {
+void TCustomListBox::ItemsChanged(int index, int delta) {
+    if (delta > 0)
+        FSelected.insert(FSelected.begin() + index, false);
+    else if (delta < 0)
+        FSelected.erase(FSelected.begin() + index);
     FSelected.resize(FItems->Count(), false);
-    if (FItemIndex >= FItems->Count()) FItemIndex = -1;
+    FItemIndex = FollowItem(FItemIndex, FItems->Count(), index, delta);
     WidgetChanged(wcItems);
 }
 

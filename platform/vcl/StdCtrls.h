@@ -266,17 +266,24 @@ public:
     using TCustomGroupBox::TCustomGroupBox;
 };
 
-// The item lists of combo and list boxes: a string list that tells its control.
+// The item lists of combo and list boxes: a string list that tells its control, with the item
+// inserted or deleted, so that the control's selection stays on its item as in Windows.
 class TControlStrings : public TStringList {
     KR_CLASS(TControlStrings, TStringList)
 public:
     explicit TControlStrings(TWinControl* control) : FControl(control) {}
+    int AddObject(const AnsiString& s, TObject* object) override;
+    void InsertObject(int index, const AnsiString& s, TObject* object) override;
+    void Delete(int index) override;
 
 protected:
     void Changed() override;
 
 private:
+    template <class F> auto Quietly(F change);
+    void Tell(int index, int delta);
     TWinControl* FControl;
+    bool FQuiet = false; // an edit that tells the control itself afterwards
 };
 
 class TCustomComboBox : public TWinControl {
@@ -306,7 +313,10 @@ public:
     bool UserSelect(int index) override; // OnClick, then OnChange
     void UserText(const AnsiString& text) override;
     unsigned DialogCode() const override;
-    void ItemsChanged();
+    // The items changed: an item was inserted (delta 1) or deleted (-1) at index, or with
+    // delta 0 anything. The index follows its item and is -1 once the item is gone; a
+    // drop-down list then shows no text, the edit of the other styles keeps its text.
+    void ItemsChanged(int index = -1, int delta = 0);
 
     const TNotifyEvent& OnChange() const { return FOnChange; }
     void SetOnChange(const TNotifyEvent& e) { FOnChange = e; }
@@ -360,7 +370,8 @@ public:
     // The user clicked an item: it becomes the item index (and toggles with MultiSelect); OnClick.
     bool UserSelect(int index) override;
     unsigned DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
-    void ItemsChanged();
+    // As the combo box's; the selected states move with their items.
+    void ItemsChanged(int index = -1, int delta = 0);
 
 protected:
     void Loaded() override;

@@ -328,6 +328,67 @@ TEST_F(Controls, ComboAndListBoxesTrackTheirItems) {
     EXPECT_THROW(list->Selected(3), EListError);
 }
 
+TEST_F(Controls, SelectionsFollowTheirItemAsItemsComeAndGo) {
+    using TEditItems = void (*)(TStrings*);
+    const struct {
+        const char* What;
+        int Selected;
+        TEditItems Edit;
+        int ListIndex;
+        int ComboIndex;
+        const char* DropDownText;
+        const char* DropDownListText;
+    } cases[] = {
+        {"delete before", 2, [](TStrings* s) { s->Delete(0); }, 1, 1, "c", "c"},
+        {"delete after", 0, [](TStrings* s) { s->Delete(2); }, 0, 0, "a", "a"},
+        {"delete the selected item", 1, [](TStrings* s) { s->Delete(1); }, -1, -1, "b", ""},
+        {"delete the last selected item", 2, [](TStrings* s) { s->Delete(2); }, -1, -1, "c", ""},
+        {"insert before", 0, [](TStrings* s) { s->Insert(0, "z"); }, 1, 1, "a", "a"},
+        {"insert after", 1, [](TStrings* s) { s->Insert(2, "z"); }, 1, 1, "b", "b"},
+        {"add", 1, [](TStrings* s) { s->Add("z"); }, 1, 1, "b", "b"},
+        {"move the selected item", 0, [](TStrings* s) { s->Move(0, 2); }, -1, -1, "a", ""},
+        {"clear", 1, [](TStrings* s) { s->Clear(); }, -1, -1, "b", ""},
+        {"new text", 0, [](TStrings* s) { s->SetText("x\ny"); }, -1, -1, "a", ""},
+        {"nothing selected", -1, [](TStrings* s) { s->Insert(0, "z"); }, -1, -1, "", ""},
+    };
+    TForm* form = NewComponent<TForm>(Application);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto* list = NewComponent<TListBox>(form);
+        list->SetParent(form);
+        list->Items()->SetText("a\nb\nc");
+        list->SetItemIndex(c.Selected);
+        c.Edit(list->Items());
+        EXPECT_EQ(list->ItemIndex(), c.ListIndex);
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            EXPECT_EQ(list->Selected(i), i == c.ListIndex) << i;
+        for (TComboBoxStyle style : {csDropDown, csDropDownList}) {
+            auto* combo = NewComponent<TComboBox>(form);
+            combo->SetParent(form);
+            combo->SetStyle(style);
+            combo->Items()->SetText("a\nb\nc");
+            combo->SetItemIndex(c.Selected);
+            c.Edit(combo->Items());
+            EXPECT_EQ(combo->ItemIndex(), c.ComboIndex) << style;
+            EXPECT_EQ(combo->Text(), style == csDropDown ? c.DropDownText : c.DropDownListText) << style;
+        }
+    }
+
+    // Multiple selections move with their items.
+    auto* list = NewComponent<TListBox>(form);
+    list->SetParent(form);
+    list->SetMultiSelect(true);
+    list->Items()->SetText("a\nb\nc\nd");
+    list->SetSelected(1, true);
+    list->SetSelected(3, true);
+    list->Items()->Insert(0, "z");
+    list->Items()->Delete(3); // c
+    std::vector<bool> selected;
+    for (int i = 0; i < list->Items()->Count(); ++i)
+        selected.push_back(list->Selected(i));
+    EXPECT_EQ(selected, (std::vector<bool>{false, false, true, true}));
+}
+
 TEST_F(Controls, EditsTakeTypedTextWithinTheirLimits) {
     TForm* form = NewComponent<TForm>(Application);
     auto* edit = NewComponent<TEdit>(form);
