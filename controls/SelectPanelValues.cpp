@@ -89,7 +89,9 @@ bool TSelectPanel::IsEmpty() const {
 }
 
 void TSelectPanel::PutLookupResult(TWinControl* target, const Variant& result, bool allColumns) {
-    if (VarIsEmpty(result) || VarIsNull(result)) return;
+    if (VarIsEmpty(result) || VarIsNull(result) ||
+        (result.IsArray() && result.HighBound() < result.LowBound()))
+        return;
     if (target == FListView) {
         if (!result.IsArray()) return;
         std::vector<TRowValues> rows;
@@ -105,8 +107,7 @@ void TSelectPanel::PutLookupResult(TWinControl* target, const Variant& result, b
     }
     if (target != FBeginEdit && target != FEndEdit) return;
     auto* edit = static_cast<TLyxMaskEdit*>(target);
-    const Variant& first =
-        result.IsArray() && result.HighBound() >= result.LowBound() ? result[result.LowBound()] : result;
+    const Variant& first = result.IsArray() ? result[result.LowBound()] : result;
     if (FUseDiscard)
         edit->SetText(JoinLookupValues(ValuesOf(first.IsArray() ? first : result, allColumns), FDiscard));
     else if (first.IsArray())

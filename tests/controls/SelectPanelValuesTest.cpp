@@ -227,6 +227,25 @@ TEST_F(SelectPanelValuesTest, LookupRowsGoIntoTheList) {
     }
 }
 
+TEST_F(SelectPanelValuesTest, AnEmptyOrNullAnswerChangesNothing) {
+    const Variant answers[] = {Variant(), Variant::Null(), VarArrayCreate({0, -1}, varVariant)};
+    for (bool useDiscard : {false, true}) {
+        TSelectPanel* panel = NewPanel(sp_UserChoice);
+        panel->SetUseDiscard(useDiscard);
+        panel->SetDiscard("-");
+        panel->AddRow({"A", "x"});
+        panel->BeginEdit()->SetText("from");
+        panel->EndEdit()->SetText("to");
+        for (const Variant& answer : answers)
+            for (TWinControl* target :
+                 std::initializer_list<TWinControl*>{panel->BeginEdit(), panel->EndEdit(), panel->ListView()})
+                panel->PutLookupResult(target, answer, false);
+        EXPECT_EQ(panel->BeginEdit()->Text(), "from") << useDiscard;
+        EXPECT_EQ(panel->EndEdit()->Text(), "to") << useDiscard;
+        EXPECT_EQ(RowsOf(panel), (std::vector<TRowValues>{{"A", "x"}})) << useDiscard;
+    }
+}
+
 TEST_F(SelectPanelValuesTest, ALookupChoiceGoesIntoABoundEdit) {
     TSelectPanel* panel = NewPanel(sp_Range);
     TLyxMaskEdit* edit = panel->EndEdit();
