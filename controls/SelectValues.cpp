@@ -92,6 +92,9 @@ TDateTime ParseBoundDate(const AnsiString& text, TDateType dateType, const AnsiS
 
 AnsiString NormalFloatBound(const AnsiString& text) {
     AnsiString s = Trim(text);
+    double value;
+    // The two parts carry plain digits only; a number with an exponent keeps its own form.
+    if (TryStrToFloat(s, value) && s.find_first_of("eE") != AnsiString::npos) return s;
     AnsiString sign;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
         sign = s.substr(0, 1);

@@ -39,7 +39,8 @@ std::vector<TRowValues> SavedTextToRows(const AnsiString& text);
 TDateTime ParseBoundDate(const AnsiString& text, TDateType dateType, const AnsiString& dateSign,
                          const AnsiString& blankText);
 // A decimal bound rebuilt as sign, whole part, ".", fraction, each part kept as typed when it
-// is digits and 0 when it is not: "12.50" stays, "12" becomes "12.0", "x.5" becomes "0.5".
+// is digits and 0 when it is not: "12.50" stays, "12" becomes "12.0", "x.5" becomes "0.5". The
+// value of a number never changes: one with an exponent ("1e3") is only trimmed.
 AnsiString NormalFloatBound(const AnsiString& text);
 
 // The texts of a lookup row (a variant array): all of them, or only those up to index 3.

@@ -267,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{vt_Number, dt_NoneCare, true, "5", "abc", "abc", "5"},
         TExitCase{vt_Float, dt_NoneCare, true, "10.50", "2.25", "2.25", "10.50"},
         TExitCase{vt_Float, dt_NoneCare, true, "2.5", "10", "2.5", "10.0"},
+        TExitCase{vt_Float, dt_NoneCare, true, "1e3", "2.5", "2.5", "1e3"},
         TExitCase{vt_Time, dt_NoneCare, true, "23:00", "08:00", "08:00", "23:00"},
         TExitCase{vt_OtherMask, dt_NoneCare, true, "Z", "A", "Z", "A"},
         TExitCase{vt_Date, dt_YYYYMMDD, true, "2004/12/31", "2004/01/01", "2004/01/01", "2004/12/31"},

@@ -46,9 +46,10 @@ TEST(NormalFloatBoundTest, KeepsTheValueOfNumbersAndZeroesTheRest) {
     struct {
         const char* Text;
         const char* Normal;
-    } cases[] = {{"12.50", "12.50"}, {" 12 ", "12.0"},   {"12.05", "12.05"}, {"-3.5", "-3.5"},
-                 {"-.5", "-0.5"},    {"abc", "0.0"},     {"x.25", "0.25"},   {"7.y", "7.0"},
-                 {"1.2.3", "1.0"},   {"+4. 5 ", "+4.5"}, {"", "0.0"}};
+    } cases[] = {{"12.50", "12.50"},       {" 12 ", "12.0"},   {"12.05", "12.05"}, {"-3.5", "-3.5"},
+                 {"-.5", "-0.5"},          {"abc", "0.0"},     {"x.25", "0.25"},   {"7.y", "7.0"},
+                 {"1.2.3", "1.0"},         {"+4. 5 ", "+4.5"}, {"", "0.0"},        {"1e3", "1e3"},
+                 {" -1.5E+3 ", "-1.5E+3"}, {"2.e-1", "2.e-1"}, {"1e", "0.0"},      {"e3", "0.0"}};
     for (const auto& c : cases) {
         AnsiString normal = NormalFloatBound(c.Text);
         EXPECT_EQ(normal, c.Normal) << c.Text;
