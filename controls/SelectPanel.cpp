@@ -102,9 +102,9 @@ TSelectPanel::TSelectPanel(TComponent* owner)
         button->SetOnClick(TNotifyEvent::Bind<&TSelectPanel::LookupClick>(this));
     FDeleteButton->SetOnClick(TNotifyEvent::Bind<&TSelectPanel::DeleteClick>(this));
     FClearButton->SetOnClick(TNotifyEvent::Bind<&TSelectPanel::ClearClick>(this));
-    for (TControl* child :
-         std::initializer_list<TControl*>{FUserChoiceBox, FRangePanel, FBeginLabel, FBeginEdit, FEndLabel,
-                                          FEndEdit, FListPanel, FListView})
+    for (TControl* child : std::initializer_list<TControl*>{
+             FUserChoiceBox, FRangePanel, FBeginLabel, FBeginEdit, FBeginButton, FEndLabel, FEndEdit,
+             FEndButton, FListPanel, FListView, FListButton, FDeleteButton, FClearButton})
         FeedEventsFrom(child);
 
     FBeginWords->SetText("起\n起\n");
@@ -540,7 +540,8 @@ void TSelectPanel::ChildMouseMove(TObject* sender, TShiftState shift, int x, int
 }
 
 void TSelectPanel::FeedEventsFrom(TControl* child) {
-    if (child != FUserChoiceBox) {
+    // The clicks of the user-choice box and of the buttons are their own actions.
+    if (child != FUserChoiceBox && !dynamic_cast<TSpeedButton*>(child)) {
         child->SetOnClick(TNotifyEvent::Bind<&TSelectPanel::ChildClick>(this));
         child->SetOnDblClick(TNotifyEvent::Bind<&TSelectPanel::ChildDblClick>(this));
     }

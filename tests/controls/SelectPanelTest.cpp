@@ -529,6 +529,8 @@ TEST_F(SelectPanelTest, ChildEventsReachThePanelsHandlers) {
     // The begin label at (2, 8) of the range panel at (2, 14): its point (1, 1) is (5, 23) in the panel.
     TWidgetInput::MouseDown(Panel->BeginLabel(), mbLeft, {ssLeft}, 1, 1);
     TWidgetInput::MouseDown(Panel->BeginEdit(), mbLeft, {ssLeft}, 3, 4);
+    // The end button at (326, 2) of the range panel: its point (1, 1) is (329, 17) in the panel.
+    TWidgetInput::MouseDown(Panel->EndButton(), mbLeft, {ssLeft}, 1, 1);
     Panel->BeginEdit()->SetFocus();
     Headless().PressKey(VK_F2);
     EXPECT_EQ(Senders, std::vector<TObject*>{Panel->BeginEdit()});
@@ -537,7 +539,8 @@ TEST_F(SelectPanelTest, ChildEventsReachThePanelsHandlers) {
     TWidgetInput::MouseDown(Panel->ListView(), mbLeft, {ssLeft}, 7, 8);
     EXPECT_TRUE(Panel->ListView()->Focused()) << "a press focuses the list";
     Panel->Items()->Item(1)->SetSelected(true);
-    EXPECT_EQ(Log, (std::vector<std::string>{"panel 5,23", "other 3,4", "list 7,8", "select b 1 on"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel 5,23", "other 3,4", "panel 329,17", "list 7,8",
+                                             "select b 1 on"}));
 }
 
 } // namespace
