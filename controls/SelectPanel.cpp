@@ -293,21 +293,20 @@ void TSelectPanel::LayOutHorizontalRange() {
     FEndLabel->SetCaption(Words(FFinalWords.get(), false));
     int editHeight = FBeginEdit->Height();
     int top = (FRangePanel->Height() - editHeight) / 2;
-    int labelTop = top + (editHeight - FBeginLabel->Height()) / 2;
-    FBeginLabel->SetBounds(2, labelTop, FBeginLabel->Width(), FBeginLabel->Height());
+    FBeginLabel->SetBounds(2, top, FBeginLabel->Width(), FBeginLabel->Height());
     int editLeft = Right(FBeginLabel) + 1;
     if (FCanOpenWin) {
         int room = FRangePanel->Width() - 2 - FBeginLabel->Width() - 8 - FBeginButton->Width() -
                    FEndButton->Width() - FEndLabel->Width();
         FBeginEdit->SetBounds(editLeft, top, room / 2, editHeight);
         FBeginButton->SetBounds(Right(FBeginEdit) + 2, top, FBeginButton->Width(), FBeginButton->Height());
-        FEndLabel->SetBounds(Right(FBeginButton) + 2, labelTop, FEndLabel->Width(), FEndLabel->Height());
+        FEndLabel->SetBounds(Right(FBeginButton) + 2, top, FEndLabel->Width(), FEndLabel->Height());
         FEndEdit->SetBounds(Right(FEndLabel) + 2, top, room / 2, editHeight);
         FEndButton->SetBounds(Right(FEndEdit) + 2, top, FEndButton->Width(), FEndButton->Height());
     } else {
         int room = FRangePanel->Width() - 2 - FBeginLabel->Width() - FEndLabel->Width() - 4;
         FBeginEdit->SetBounds(editLeft, top, room / 2, editHeight);
-        FEndLabel->SetBounds(Right(FBeginEdit) + 4, labelTop, FEndLabel->Width(), FEndLabel->Height());
+        FEndLabel->SetBounds(Right(FBeginEdit) + 4, top, FEndLabel->Width(), FEndLabel->Height());
         FEndEdit->SetBounds(Right(FEndLabel) + 2, top, room / 2, editHeight);
     }
 }
@@ -325,8 +324,7 @@ void TSelectPanel::LayOutVerticalRange() {
     TLyxMaskEdit* edits[] = {FBeginEdit, FEndEdit};
     TF2Button* buttons[] = {FBeginButton, FEndButton};
     for (int row = 0; row < 2; ++row) {
-        labels[row]->SetBounds(2, tops[row] + (editHeight - labels[row]->Height()) / 2, labels[row]->Width(),
-                               labels[row]->Height());
+        labels[row]->SetBounds(2, tops[row], labels[row]->Width(), labels[row]->Height());
         edits[row]->SetBounds(editLeft, tops[row], width, editHeight);
         buttons[row]->SetBounds(editLeft + width + 1, tops[row], buttons[row]->Width(),
                                 buttons[row]->Height());

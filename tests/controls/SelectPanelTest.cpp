@@ -118,13 +118,13 @@ TEST_F(SelectPanelTest, TheHorizontalRangeLayout) {
     EXPECT_EQ(
         Bounds({Panel->BeginLabel(), Panel->BeginEdit(), Panel->BeginButton(), Panel->EndLabel(),
                 Panel->EndEdit(), Panel->EndButton()}),
-        (std::vector<TRect>{::Bounds(2, 8, 11, 11), ::Bounds(14, 2, 135, 24), ::Bounds(151, 2, 23, 23),
-                            ::Bounds(176, 8, 11, 11), ::Bounds(189, 2, 135, 24), ::Bounds(326, 2, 23, 23)}));
+        (std::vector<TRect>{::Bounds(2, 2, 11, 11), ::Bounds(14, 2, 135, 24), ::Bounds(151, 2, 23, 23),
+                            ::Bounds(176, 2, 11, 11), ::Bounds(189, 2, 135, 24), ::Bounds(326, 2, 23, 23)}));
     Panel->SetCanOpenWin(false);
     EXPECT_FALSE(Panel->BeginButton()->Visible());
     EXPECT_EQ(
         Bounds({Panel->BeginEdit(), Panel->EndLabel(), Panel->EndEdit()}),
-        (std::vector<TRect>{::Bounds(14, 2, 160, 24), ::Bounds(178, 8, 11, 11), ::Bounds(191, 2, 160, 24)}));
+        (std::vector<TRect>{::Bounds(14, 2, 160, 24), ::Bounds(178, 2, 11, 11), ::Bounds(191, 2, 160, 24)}));
 }
 
 TEST_F(SelectPanelTest, TheVerticalRangeLayoutTradesSizes) {
@@ -139,8 +139,8 @@ TEST_F(SelectPanelTest, TheVerticalRangeLayoutTradesSizes) {
     int width = 195 - 2 - 54 - 23 - 4;
     EXPECT_EQ(Bounds({Panel->BeginLabel(), Panel->BeginEdit(), Panel->BeginButton(), Panel->EndLabel(),
                       Panel->EndEdit(), Panel->EndButton()}),
-              (std::vector<TRect>{::Bounds(2, 19, 54, 11), ::Bounds(58, 13, width, 24),
-                                  ::Bounds(58 + width + 1, 13, 23, 23), ::Bounds(2, 56, 11, 11),
+              (std::vector<TRect>{::Bounds(2, 13, 54, 11), ::Bounds(58, 13, width, 24),
+                                  ::Bounds(58 + width + 1, 13, 23, 23), ::Bounds(2, 50, 11, 11),
                                   ::Bounds(58, 50, width, 24), ::Bounds(58 + width + 1, 50, 23, 23)}));
     Panel->SetUseVertical(false);
     EXPECT_EQ(Panel->BoundsRect(), ::Bounds(10, 10, 353, 45));
@@ -171,7 +171,9 @@ TEST_F(SelectPanelTest, TheUserChoiceLayoutShowsTheBoxAndBothParts) {
     EXPECT_TRUE(Panel->ListPanel()->Visible());
     EXPECT_EQ(Panel->RangePanel()->BoundsRect(), ::Bounds(2, 25, 196, 78));
     EXPECT_EQ(Panel->ListPanel()->BoundsRect(), ::Bounds(2, 25, 196, 78));
+    EXPECT_EQ(Panel->BeginLabel()->BoundsRect(), ::Bounds(2, 10, 11, 11));
     EXPECT_EQ(Panel->BeginEdit()->BoundsRect(), ::Bounds(15, 10, 156, 24));
+    EXPECT_EQ(Panel->EndLabel()->BoundsRect(), ::Bounds(2, 44, 11, 11));
     EXPECT_EQ(Panel->EndEdit()->BoundsRect(), ::Bounds(15, 44, 156, 24));
     EXPECT_EQ(Panel->ListView()->BoundsRect(), ::Bounds(0, 0, 170, 78));
 }
@@ -526,7 +528,7 @@ TEST_F(SelectPanelTest, ChildEventsReachThePanelsHandlers) {
     Panel->SetOnKeyDown(TKeyEvent::Bind<&SelectPanelTest::KeyDown>(this));
     Panel->SetOnItemSelect(TItemSelectEvent::Bind<&SelectPanelTest::ItemSelect>(this));
     Form->Show();
-    // The begin label at (2, 8) of the range panel at (2, 14): its point (1, 1) is (5, 23) in the panel.
+    // The begin label at (2, 2) of the range panel at (2, 14): its point (1, 1) is (5, 17) in the panel.
     TWidgetInput::MouseDown(Panel->BeginLabel(), mbLeft, {ssLeft}, 1, 1);
     TWidgetInput::MouseDown(Panel->BeginEdit(), mbLeft, {ssLeft}, 3, 4);
     // The end button at (326, 2) of the range panel: its point (1, 1) is (329, 17) in the panel.
@@ -539,7 +541,7 @@ TEST_F(SelectPanelTest, ChildEventsReachThePanelsHandlers) {
     TWidgetInput::MouseDown(Panel->ListView(), mbLeft, {ssLeft}, 7, 8);
     EXPECT_TRUE(Panel->ListView()->Focused()) << "a press focuses the list";
     Panel->Items()->Item(1)->SetSelected(true);
-    EXPECT_EQ(Log, (std::vector<std::string>{"panel 5,23", "other 3,4", "panel 329,17", "list 7,8",
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel 5,17", "other 3,4", "panel 329,17", "list 7,8",
                                              "select b 1 on"}));
 }
 
