@@ -65,7 +65,6 @@ void TKrRadioButton::PaintSelf(TDisplayList& list) {
     canvas->Brush()->SetColor(Color());
     canvas->Pen()->SetColor(Color());
     canvas->Rectangle(Rect(offset - 4, client.Top - 4, client.Right + 4, client.Bottom + 4));
-    canvas->Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
     DrawTextLine(canvas, Rect(offset, client.Top, client.Right, client.Bottom), CaptionText(Caption()),
                  false);
     FCanvas->SetTarget(nullptr, {});

@@ -33,8 +33,11 @@ TEST_F(KrRadioTest, ANinePointFontPutsTheCaptionNineteenPixelsIn) {
     EXPECT_EQ(texts[0].From, Point(19, (17 - 12) / 2));
     EXPECT_EQ(texts[0].FontHeight, -12);
     EXPECT_EQ(texts[0].Color, clWindowText);
+    button->Font()->SetColor(clNavy);
     button->SetEnabled(false);
-    EXPECT_EQ(TextsOf(button->PaintWindow(), "Daily")[0].Color, clGrayText);
+    texts = TextsOf(button->PaintWindow(), "Daily");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Color, clNavy) << "painted over in the button's font, enabled or not";
 }
 
 TEST_F(KrRadioTest, CheckingOneUnchecksItsSiblings) {
