@@ -3,8 +3,7 @@
 #include "platform/vcl/ComCtrls.h"
 
 // (Control, TabIndex, Rect, Active); TabIndex counts only the pages whose tab is visible.
-using TDrawTabEvent = TEvent<TPageControl*, int, const TRect&, bool>;
-KR_EVENT_INFO(TDrawTabEvent)
+KR_EVENT(TDrawTabEvent, TPageControl*, int, const TRect&, bool)
 
 class TExtPageControl : public TPageControl {
     KR_CLASS(TExtPageControl, TPageControl)

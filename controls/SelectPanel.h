@@ -88,18 +88,14 @@ private:
 
 class TSelectPanel;
 
-using TStyleChangingEvent = TEvent<TObject*, TSelectStyle, TSelectStyle, bool&>;
-KR_EVENT_INFO(TStyleChangingEvent)
-using TStyleChangeEvent = TEvent<TObject*, TSelectStyle, TSelectStyle>;
-KR_EVENT_INFO(TStyleChangeEvent)
+KR_EVENT(TStyleChangingEvent, TObject*, TSelectStyle, TSelectStyle, bool&)
+KR_EVENT(TStyleChangeEvent, TObject*, TSelectStyle, TSelectStyle)
 // (SenderParent, Sender): the panel and the control the lookup is for.
-using TOpenWinClickEvent = TEvent<TSelectPanel*, TWinControl*>;
-KR_EVENT_INFO(TOpenWinClickEvent)
-// (Sender, var Accept); the same type as TCloseQueryEvent, whose type information it shares.
-using TDeleteClickEvent = TEvent<TObject*, bool&>;
+KR_EVENT(TOpenWinClickEvent, TSelectPanel*, TWinControl*)
+// (Sender, var Accept)
+KR_EVENT(TDeleteClickEvent, TObject*, bool&)
 // (Sender, xItem, xIndex, xIsSelect)
-using TItemSelectEvent = TEvent<TObject*, TListItem*, int, bool>;
-KR_EVENT_INFO(TItemSelectEvent)
+KR_EVENT(TItemSelectEvent, TObject*, TListItem*, int, bool)
 
 class TSelectPanel : public TCustomGroupBox {
     KR_CLASS(TSelectPanel, TCustomGroupBox)

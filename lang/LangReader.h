@@ -9,8 +9,7 @@
 class TComponent;
 
 // xComponentNode: the package element applied to xComponent.
-using TLoadComponentEvent = TEvent<TComponent*, const TXMLNode&>;
-KR_EVENT_INFO(TLoadComponentEvent)
+KR_EVENT(TLoadComponentEvent, TComponent*, const TXMLNode&)
 
 // Reads one element's attributes into one component. Attribute values become 8-bit text in the
 // reader's code page.

@@ -19,18 +19,14 @@ class TDataSet;
 class TDataSource;
 class TField;
 
-using TDataSetNotifyEvent = TEvent<TDataSet*>;
-KR_EVENT_INFO(TDataSetNotifyEvent)
+KR_EVENT(TDataSetNotifyEvent, TDataSet*)
 // (Sender, var Text, DisplayText): DisplayText is true for the text a control shows, false
 // for the text being edited.
-using TFieldGetTextEvent = TEvent<TField*, AnsiString&, bool>;
-KR_EVENT_INFO(TFieldGetTextEvent)
-using TFieldSetTextEvent = TEvent<TField*, const AnsiString&>;
-KR_EVENT_INFO(TFieldSetTextEvent)
+KR_EVENT(TFieldGetTextEvent, TField*, AnsiString&, bool)
+KR_EVENT(TFieldSetTextEvent, TField*, const AnsiString&)
 // (Sender, Field): Field is the one field that changed, or nullptr when the record or the data
 // set as a whole changed.
-using TDataChangeEvent = TEvent<TObject*, TField*>;
-KR_EVENT_INFO(TDataChangeEvent)
+KR_EVENT(TDataChangeEvent, TObject*, TField*)
 
 // A column as a provider describes it.
 struct TFieldDesc {

@@ -6,8 +6,8 @@
 
 KR_ENUM(TCellEditor, ceText, ceEditButton, cePickList, ceTwoState)
 
-// (Sender, ACol, ARow, var Hint): the type of TGetEditEvent.
-using TShowHintCellEvent = TGetEditEvent;
+// (Sender, ACol, ARow, var Hint)
+KR_EVENT(TShowHintCellEvent, TObject*, int, int, AnsiString&)
 
 class TStringAlignGrid : public TStringGrid {
     KR_CLASS(TStringAlignGrid, TStringGrid)

@@ -3,7 +3,7 @@
 // elsewhere.
 #include "platform/vcl/Forms.h"
 
-using TTabChangingEvent = TEvent<TObject*, bool&>;
+KR_EVENT(TTabChangingEvent, TObject*, bool&)
 
 class TPageControl;
 

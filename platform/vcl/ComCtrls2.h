@@ -149,23 +149,15 @@ private:
     bool FWrapText = true;
 };
 
-using TLVChangeEvent = TEvent<TObject*, TListItem*, TItemChange>;
-KR_EVENT_INFO(TLVChangeEvent)
-using TLVChangingEvent = TEvent<TObject*, TListItem*, TItemChange, bool&>;
-KR_EVENT_INFO(TLVChangingEvent)
-using TLVSelectItemEvent = TEvent<TObject*, TListItem*, bool>;
-KR_EVENT_INFO(TLVSelectItemEvent)
+KR_EVENT(TLVChangeEvent, TObject*, TListItem*, TItemChange)
+KR_EVENT(TLVChangingEvent, TObject*, TListItem*, TItemChange, bool&)
+KR_EVENT(TLVSelectItemEvent, TObject*, TListItem*, bool)
 // (Sender, Item1, Item2, Data, var Compare)
-using TLVCompareEvent = TEvent<TObject*, TListItem*, TListItem*, int, int&>;
-KR_EVENT_INFO(TLVCompareEvent)
-using TLVEditingEvent = TEvent<TObject*, TListItem*, bool&>;
-KR_EVENT_INFO(TLVEditingEvent)
-using TLVEditedEvent = TEvent<TObject*, TListItem*, AnsiString&>;
-KR_EVENT_INFO(TLVEditedEvent)
-using TLVColumnClickEvent = TEvent<TObject*, TListColumn*>;
-KR_EVENT_INFO(TLVColumnClickEvent)
-using TLVDeletedEvent = TEvent<TObject*, TListItem*>;
-KR_EVENT_INFO(TLVDeletedEvent)
+KR_EVENT(TLVCompareEvent, TObject*, TListItem*, TListItem*, int, int&)
+KR_EVENT(TLVEditingEvent, TObject*, TListItem*, bool&)
+KR_EVENT(TLVEditedEvent, TObject*, TListItem*, AnsiString&)
+KR_EVENT(TLVColumnClickEvent, TObject*, TListColumn*)
+KR_EVENT(TLVDeletedEvent, TObject*, TListItem*)
 // < 0, 0, > 0 for item1 before, with, after item2.
 using TLVCompare = int (*)(TListItem* item1, TListItem* item2, LPARAM data);
 
@@ -390,10 +382,8 @@ private:
     int FUpdateCount = 0;
 };
 
-using TTVChangedEvent = TEvent<TObject*, TTreeNode*>;
-KR_EVENT_INFO(TTVChangedEvent)
-using TTVChangingEvent = TEvent<TObject*, TTreeNode*, bool&>;
-KR_EVENT_INFO(TTVChangingEvent)
+KR_EVENT(TTVChangedEvent, TObject*, TTreeNode*)
+KR_EVENT(TTVChangingEvent, TObject*, TTreeNode*, bool&)
 
 class TCustomTreeView : public TWinControl {
     KR_CLASS(TCustomTreeView, TWinControl)

@@ -46,14 +46,10 @@ enum TCursor : int {
 const std::vector<TIdentMapEntry>& CursorIdents();
 KR_INT_INFO(TCursor, CursorIdents())
 
-using TKeyEvent = TEvent<TObject*, Word&, TShiftState>;
-KR_EVENT_INFO(TKeyEvent)
-using TKeyPressEvent = TEvent<TObject*, char&>;
-KR_EVENT_INFO(TKeyPressEvent)
-using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int>;
-KR_EVENT_INFO(TMouseEvent)
-using TMouseMoveEvent = TEvent<TObject*, TShiftState, int, int>;
-KR_EVENT_INFO(TMouseMoveEvent)
+KR_EVENT(TKeyEvent, TObject*, Word&, TShiftState)
+KR_EVENT(TKeyPressEvent, TObject*, char&)
+KR_EVENT(TMouseEvent, TObject*, TMouseButton, TShiftState, int, int)
+KR_EVENT(TMouseMoveEvent, TObject*, TShiftState, int, int)
 
 // The modifier keys held during the key or mouse message being handled; widget sets set
 // them before they deliver one.

@@ -599,7 +599,7 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
         if (value.Kind != TValue::vkIdent) invalid();
         const TMethodEntry* m = FindMethodEntry(FRoot->ClassType(), value.Text);
         if (!m) Error(Format("Method %s not found in %s", {value.Text, FRoot->ClassName()}), line);
-        if (m->EventType != type && type != TypeInfo<TMethod>())
+        if (m->EventType != EventSignature(type) && type != TypeInfo<TMethod>())
             Error(Format("Method %s does not fit %s (%s)", {value.Text, path, type->Name}), line);
         SetMethodProp(obj, prop->Name, TMethod{m->Code, FRoot});
         return;

@@ -15,10 +15,8 @@ KR_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
 KR_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 KR_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
 
-using TCloseEvent = TEvent<TObject*, TCloseAction&>;
-KR_EVENT_INFO(TCloseEvent)
-using TCloseQueryEvent = TEvent<TObject*, bool&>;
-KR_EVENT_INFO(TCloseQueryEvent)
+KR_EVENT(TCloseEvent, TObject*, TCloseAction&)
+KR_EVENT(TCloseQueryEvent, TObject*, bool&)
 
 class TScrollingWinControl : public TWinControl {
     KR_CLASS(TScrollingWinControl, TWinControl)
@@ -157,8 +155,7 @@ public:
     using TCustomForm::TCustomForm;
 };
 
-using TExceptionEvent = TEvent<TObject*, Exception&>;
-KR_EVENT_INFO(TExceptionEvent)
+KR_EVENT(TExceptionEvent, TObject*, Exception&)
 
 class TApplication : public TComponent {
     KR_CLASS(TApplication, TComponent)

@@ -19,14 +19,10 @@ struct TGridRect {
     friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
-using TSelectCellEvent = TEvent<TObject*, int, int, bool&>; // (Sender, ACol, ARow, var CanSelect)
-KR_EVENT_INFO(TSelectCellEvent)
-using TDrawCellEvent = TEvent<TObject*, int, int, TRect, TGridDrawState>;
-KR_EVENT_INFO(TDrawCellEvent)
-using TGetEditEvent = TEvent<TObject*, int, int, AnsiString&>;
-KR_EVENT_INFO(TGetEditEvent)
-using TSetEditEvent = TEvent<TObject*, int, int, const AnsiString&>;
-KR_EVENT_INFO(TSetEditEvent)
+KR_EVENT(TSelectCellEvent, TObject*, int, int, bool&) // (Sender, ACol, ARow, var CanSelect)
+KR_EVENT(TDrawCellEvent, TObject*, int, int, TRect, TGridDrawState)
+KR_EVENT(TGetEditEvent, TObject*, int, int, AnsiString&)
+KR_EVENT(TSetEditEvent, TObject*, int, int, const AnsiString&)
 
 class TCustomGrid : public TCustomControl {
     KR_CLASS(TCustomGrid, TCustomControl)

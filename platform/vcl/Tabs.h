@@ -2,8 +2,7 @@
 // The tab set: a row of tabs, one of them selected.
 #include "platform/vcl/Controls.h"
 
-using TTabChangeEvent = TEvent<TObject*, int, bool&>; // (Sender, NewTab, var AllowChange)
-KR_EVENT_INFO(TTabChangeEvent)
+KR_EVENT(TTabChangeEvent, TObject*, int, bool&) // (Sender, NewTab, var AllowChange)
 
 class TTabSet : public TCustomControl {
     KR_CLASS(TTabSet, TCustomControl)

@@ -77,6 +77,16 @@ TTypeInfo MakeSetTypeInfo(const char* name, const TTypeInfo* element) {
     return info;
 }
 
+TTypeInfo MakeEventTypeInfo(const char* name, const TTypeInfo* signature) {
+    TTypeInfo info = MakeTypeInfo(tkMethod, name);
+    info.Signature = signature;
+    return info;
+}
+
+const TTypeInfo* EventSignature(const TTypeInfo* eventType) {
+    return eventType->Signature ? eventType->Signature : eventType;
+}
+
 TTypeInfo MakeIntTypeInfo(const char* name, const std::vector<TIdentMapEntry>& idents) {
     TTypeInfo info = MakeTypeInfo(tkInteger, name);
     info.Idents = idents;

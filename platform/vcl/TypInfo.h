@@ -75,11 +75,12 @@ struct TIdentMapEntry {
 
 struct TTypeInfo {
     TTypeKind Kind = tkUnknown;
-    AnsiString Name;                     // the declared type name: "Integer", "TColor", "TFont", ...
-    std::vector<AnsiString> EnumNames;   // tkEnumeration: value names, value 0 first
-    const TTypeInfo* CompType = nullptr; // tkSet: the element type
-    TClass ClassType = nullptr;          // tkClass
-    std::vector<TIdentMapEntry> Idents;  // tkInteger: identifier names of values (clBtnFace, crDefault)
+    AnsiString Name;                      // the declared type name: "Integer", "TColor", "TFont", ...
+    std::vector<AnsiString> EnumNames;    // tkEnumeration: value names, value 0 first
+    const TTypeInfo* CompType = nullptr;  // tkSet: the element type
+    TClass ClassType = nullptr;           // tkClass
+    std::vector<TIdentMapEntry> Idents;   // tkInteger: identifier names of values (clBtnFace, crDefault)
+    const TTypeInfo* Signature = nullptr; // a named event: the record of its parameter list
 };
 
 TTypeInfo MakeEnumTypeInfo(const char* name, const char* commaSeparatedNames);
@@ -87,6 +88,10 @@ TTypeInfo MakeSetTypeInfo(const char* name, const TTypeInfo* element);
 TTypeInfo MakeIntTypeInfo(const char* name, const std::vector<TIdentMapEntry>& idents);
 
 TTypeInfo MakeTypeInfo(TTypeKind kind, const char* name);
+TTypeInfo MakeEventTypeInfo(const char* name, const TTypeInfo* signature);
+// The record of an event type's parameter list, shared by every event type with that list: a
+// published method fits an event property when their signatures are the same record.
+const TTypeInfo* EventSignature(const TTypeInfo* eventType);
 
 // TypeInfo<T>() is found through the overloads of KrTypeInfo(T*) below; an enumeration,
 // set, integer type with identifiers or event type declares its own with the macros.
@@ -113,6 +118,16 @@ template <class... A> const TTypeInfo* KrTypeInfo(TEvent<A...>*) {
     return &info;
 }
 
+// An event type with a declared name of its own (declare it with KR_EVENT): the same two-pointer
+// closure as TEvent<Args...> and interchangeable with it, but a type of its own, so that two
+// event types with one parameter list keep their own type information. Tag makes it unique.
+template <class Tag, class... Args> class TNamedEvent : public TEvent<Args...> {
+public:
+    using TEvent<Args...>::TEvent;
+    TNamedEvent() = default;
+    TNamedEvent(const TEvent<Args...>& event) : TEvent<Args...>(event) {}
+};
+
 template <class T> const TTypeInfo* TypeInfo() {
     return KrTypeInfo(static_cast<T*>(nullptr));
 }
@@ -138,12 +153,27 @@ template <class T> const TTypeInfo* TypeInfo() {
         static const TTypeInfo info = MakeIntTypeInfo(#Type, idents);                                        \
         return &info;                                                                                        \
     }
-// A named event type: KR_EVENT_INFO(TKeyEvent) after `using TKeyEvent = TEvent<...>;`
+namespace kr_detail {
+template <class... A> const TTypeInfo* SignatureInfo(TEvent<A...>*) {
+    return nullptr; // the event's own record stands for its parameter list
+}
+template <class Tag, class... A> const TTypeInfo* SignatureInfo(TNamedEvent<Tag, A...>*) {
+    return TypeInfo<TEvent<A...>>();
+}
+} // namespace kr_detail
+
+// The type information of the event type Type, under its name.
 #define KR_EVENT_INFO(Type)                                                                                  \
     inline const TTypeInfo* KrTypeInfo(Type*) {                                                              \
-        static const TTypeInfo info = MakeTypeInfo(tkMethod, #Type);                                         \
+        static const TTypeInfo info =                                                                        \
+            MakeEventTypeInfo(#Type, kr_detail::SignatureInfo(static_cast<Type*>(nullptr)));                 \
         return &info;                                                                                        \
     }
+// KR_EVENT(TKeyEvent, TObject*, Word&, TShiftState) declares the event type TKeyEvent, whose
+// handler is void(TObject*, Word&, TShiftState), and its type information.
+#define KR_EVENT(Type, ...)                                                                                  \
+    using Type = TNamedEvent<struct Type##Tag, __VA_ARGS__>;                                                 \
+    KR_EVENT_INFO(Type)
 KR_EVENT_INFO(TNotifyEvent)
 
 // Enumeration value names both ways; GetEnumValue gives -1 for an unknown name (any case).
@@ -185,6 +215,7 @@ template <class T> struct IsSet : std::false_type {};
 template <class E> struct IsSet<SetOf<E>> : std::true_type {};
 template <class T> struct IsEvent : std::false_type {};
 template <class... A> struct IsEvent<TEvent<A...>> : std::true_type {};
+template <class Tag, class... A> struct IsEvent<TNamedEvent<Tag, A...>> : std::true_type {};
 
 template <auto G> struct Getter;
 template <class C, class R, R (C::*G)() const> struct Getter<G> {

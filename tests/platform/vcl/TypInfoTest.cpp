@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/vcl/AlignGrid.h"
+#include "platform/vcl/ComCtrls2.h"
 #include "tests/platform/vcl/TestForms.h"
 
 namespace {
@@ -35,6 +37,46 @@ TEST(TypInfo, EachPropertyKnowsItsKindAndDeclaredType) {
         EXPECT_EQ(p->PropType->Name, c.TypeName);
     }
     EXPECT_FALSE(IsPublishedProp(&gadget, "Missing"));
+}
+
+TEST(TypInfo, EventTypesOfOneSignatureKeepTheirOwnNames) {
+    const struct {
+        TClass Class;
+        const char* Prop;
+        const char* TypeName;
+    } cases[] = {
+        {TPageControl::StaticClass(), "OnChanging", "TTabChangingEvent"},
+        {TForm::StaticClass(), "OnCloseQuery", "TCloseQueryEvent"},
+        {TForm::StaticClass(), "OnClose", "TCloseEvent"},
+        {TStringGrid::StaticClass(), "OnGetEditText", "TGetEditEvent"},
+        {TStringAlignGrid::StaticClass(), "OnShowHintCell", "TShowHintCellEvent"},
+        {TTreeView::StaticClass(), "OnChanging", "TTVChangingEvent"},
+        {TListView::StaticClass(), "OnEditing", "TLVEditingEvent"},
+        {TEdit::StaticClass(), "OnKeyPress", "TKeyPressEvent"},
+        {TForm::StaticClass(), "OnShow", "TNotifyEvent"},
+    };
+    for (const auto& c : cases) {
+        const TPropInfo* p = GetPropInfo(c.Class, c.Prop);
+        ASSERT_NE(p, nullptr) << c.Prop;
+        EXPECT_EQ(p->PropType->Kind, tkMethod);
+        EXPECT_EQ(p->PropType->Name, c.TypeName) << c.Class->Name << "." << c.Prop;
+    }
+
+    // One handler fits every event type of its parameter list, and only those.
+    const TTypeInfo* changing = GetPropInfo(TPageControl::StaticClass(), "OnChanging")->PropType;
+    const TTypeInfo* closeQuery = GetPropInfo(TForm::StaticClass(), "OnCloseQuery")->PropType;
+    const TMethodEntry* handler = FindMethodEntry(TfrmTestBase::StaticClass(), "pgMainChanging");
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->EventType, EventSignature(changing));
+    EXPECT_EQ(handler->EventType, EventSignature(closeQuery));
+    EXPECT_NE(handler->EventType, EventSignature(GetPropInfo(TForm::StaticClass(), "OnClose")->PropType));
+    EXPECT_EQ(EventSignature(TypeInfo<TNotifyEvent>()), TypeInfo<TNotifyEvent>());
+
+    // The closures are the same two pointers and interchangeable.
+    static_assert(sizeof(TTabChangingEvent) == 2 * sizeof(void*));
+    TCloseQueryEvent query = TTabChangingEvent::Bind<&TfrmTestBase::pgMainChanging>(nullptr);
+    TTabChangingEvent tabs = query;
+    EXPECT_EQ(tabs.Method(), query.Method());
 }
 
 struct TVariantCase {
