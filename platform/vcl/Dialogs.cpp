@@ -30,7 +30,7 @@ TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgB
     };
     static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", ""};
 
-    TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : mbYes;
+    TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : buttons.Contains(mbYes) ? mbYes : mbRetry;
     TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
 
     auto* form = NewComponent<TMessageForm>(Application);

@@ -23,8 +23,8 @@ private:
 };
 
 // Caption "Warning", "Error", "Information", "Confirm", or Application's title for mtCustom.
-// The buttons appear in the order of TMsgDlgBtn; OK (else Yes) is the default button and
-// Cancel (else No, else OK) the cancel button. The caller frees the form.
+// The buttons appear in the order of TMsgDlgBtn; OK (else Yes, else Retry) is the default
+// button and Cancel (else No, else OK) the cancel button. The caller frees the form.
 TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons);
 TModalResult MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons,
                         int helpContext = 0);

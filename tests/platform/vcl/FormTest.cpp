@@ -244,6 +244,35 @@ TEST_F(Forms, MessageDialogsAreAnsweredByTheResponderAndReadBack) {
     EXPECT_EQ(Headless().Shown()[2].Caption, "Error");
 }
 
+TEST_F(Forms, MessageDialogsChooseTheirDefaultAndCancelButtons) {
+    const struct {
+        TMsgDlgButtons Buttons;
+        const char* Default;
+        const char* Cancel;
+    } cases[] = {
+        {{mbOK}, "OK", "OK"},
+        {{mbOK, mbCancel}, "OK", "Cancel"},
+        {{mbYes, mbNo}, "Yes", "No"},
+        {{mbYes, mbNo, mbCancel}, "Yes", "Cancel"},
+        {{mbYes, mbOK, mbNo}, "OK", "No"},
+        {{mbAbort, mbRetry, mbIgnore}, "Retry", ""},
+        {{mbRetry, mbCancel}, "Retry", "Cancel"},
+        {{mbIgnore}, "", ""},
+    };
+    for (const auto& c : cases) {
+        TForm* dialog = CreateMessageDialog("?", mtWarning, c.Buttons);
+        AnsiString defaults, cancels;
+        for (int i = 0; i < dialog->ComponentCount(); ++i)
+            if (auto* button = dynamic_cast<TButton*>(dialog->Components(i))) {
+                if (button->Default()) defaults += button->Name();
+                if (button->Cancel()) cancels += button->Name();
+            }
+        EXPECT_EQ(defaults, c.Default) << SetToString(TypeInfo<TMsgDlgButtons>(), c.Buttons.Bits());
+        EXPECT_EQ(cancels, c.Cancel) << SetToString(TypeInfo<TMsgDlgButtons>(), c.Buttons.Bits());
+        dialog->Free();
+    }
+}
+
 TEST_F(Forms, AModalFormRunsUntilItsModalResultIsSet) {
     auto* form = NewComponent<TfrmTestBase>(Application);
     Headless().SetResponder([](TCustomForm& shown) {
