@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <unordered_map>
@@ -12,7 +14,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace {
 
@@ -201,6 +203,33 @@ public:
             if (form->ModalFinished()) return;
             ProcessEvents(true);
         }
+    }
+
+    void RunMessageDialog(TMessageForm* dialog) override {
+        static const std::pair<QStyle::StandardPixmap, bool> kinds[] = {
+            {QStyle::SP_MessageBoxWarning, true},
+            {QStyle::SP_MessageBoxCritical, true},
+            {QStyle::SP_MessageBoxInformation, true},
+            {QStyle::SP_MessageBoxQuestion, false}, // the question has no sound of its own
+        };
+        QPointer<QLabel> icon;
+        struct TRemove {
+            QPointer<QLabel>& Icon;
+            ~TRemove() { delete Icon.data(); }
+        } remove{icon};
+        TQtPeer* peer = Find(dialog);
+        const TRect& r = dialog->IconRect();
+        if (peer && dialog->DlgType() != mtCustom && !r.Empty()) {
+            auto [pixmap, beeps] = kinds[dialog->DlgType()];
+            icon = new QLabel(peer->Widget());
+            icon->setObjectName("MessageIcon");
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents); // clicks are the form's
+            icon->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+            icon->setPixmap(peer->Widget()->style()->standardIcon(pixmap).pixmap(r.Width(), r.Height()));
+            icon->show();
+            if (beeps) QApplication::beep();
+        }
+        RunModal(dialog);
     }
 
     void UpdateWindow(HWND handle) override {

@@ -8,6 +8,10 @@ KR_PUBLISH(TMessageForm);
 
 TMessageForm::TMessageForm(TComponent* owner) : TForm(owner) {}
 
+void TMessageForm::RunModal() {
+    WidgetSet()->RunMessageDialog(this);
+}
+
 TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons) {
     struct TButtonKind {
         TMsgDlgBtn Button;
@@ -42,20 +46,22 @@ TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgB
         form->SetPosition(poScreenCenter);
         form->SetCaption(type == mtCustom ? Application->Title() : AnsiString(captions[type]));
 
+        const int margin = 16, iconSize = 32;
+        if (type != mtCustom) form->FIconRect = Bounds(margin, margin, iconSize, iconSize);
         auto* label = NewComponent<TLabel>(form);
         label->SetName("Message");
         label->SetParent(form);
         label->SetCaption(message); // sizes itself to the lines of the message
-        label->SetLeft(16);
-        label->SetTop(16);
+        label->SetLeft(type != mtCustom ? form->FIconRect.Right + margin : margin);
+        label->SetTop(margin);
 
         const int buttonWidth = 75, buttonHeight = 25, spacing = 8;
         int count = 0;
         for (const TButtonKind& k : kinds)
             count += buttons.Contains(k.Button);
         int rowWidth = count * buttonWidth + std::max(count - 1, 0) * spacing;
-        int clientWidth = std::max(label->Width(), rowWidth) + 32;
-        int top = label->Top() + label->Height() + 16;
+        int clientWidth = std::max(label->Left() + label->Width() - margin, rowWidth) + 2 * margin;
+        int top = std::max(label->Top() + label->Height(), form->FIconRect.Bottom) + margin;
         int left = (clientWidth - rowWidth) / 2;
         bool first = true;
         for (const TButtonKind& k : kinds) {
@@ -73,7 +79,7 @@ TForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, TMsgDlgB
             left += buttonWidth + spacing;
         }
         form->SetClientWidth(clientWidth);
-        form->SetClientHeight(top + buttonHeight + 16);
+        form->SetClientHeight(top + buttonHeight + margin);
     } catch (...) {
         form->Free();
         throw;

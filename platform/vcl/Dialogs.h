@@ -16,10 +16,16 @@ class TMessageForm : public TForm {
 public:
     explicit TMessageForm(TComponent* owner);
     TMsgDlgType DlgType() const { return FDlgType; }
+    // Where the icon of the kind stands, left of the message; empty for mtCustom, which has none.
+    const TRect& IconRect() const { return FIconRect; }
+
+protected:
+    void RunModal() override;
 
 private:
     friend TForm* CreateMessageDialog(const AnsiString&, TMsgDlgType, TMsgDlgButtons);
     TMsgDlgType FDlgType = mtCustom;
+    TRect FIconRect;
 };
 
 // Caption "Warning", "Error", "Information", "Confirm", or Application's title for mtCustom.

@@ -273,7 +273,7 @@ TModalResult TCustomForm::ShowModal() {
     FModalResult = mrNone;
     try {
         SetVisible(true);
-        WidgetSet()->RunModal(this);
+        RunModal();
     } catch (...) {
         FModal = false;
         if (Visible()) SetVisible(false);

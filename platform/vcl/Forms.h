@@ -118,6 +118,8 @@ protected:
     virtual void Activate() { FOnActivate(this); }
     virtual void Deactivate() { FOnDeactivate(this); }
     void Notification(TComponent* component, TOperation operation) override;
+    // ShowModal's loop, run by the widget set.
+    virtual void RunModal() { WidgetSet()->RunModal(this); }
     // Tab and Shift+Tab move through the tab order; arrows move among the focused control's siblings.
     bool DialogKey(Word key, TShiftState shift) override;
 

@@ -45,6 +45,8 @@ public:
     // result, or mrCancel) until the form closes; a form that refuses 16 answers in a row
     // raises EInvalidOperation rather than hang.
     void RunModal(TCustomForm* form) override;
+    // Answered as any modal window, recorded as a message dialog.
+    void RunMessageDialog(TMessageForm* dialog) override { RunModal(dialog); }
     void UpdateWindow(HWND handle) override { FUpdatedWindows.push_back(handle); }
     void SetForegroundWindow(HWND handle) override { FForegroundWindows.push_back(handle); }
     TSize ScreenSize() override { return TSize{1024, 768}; }

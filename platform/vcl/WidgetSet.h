@@ -8,6 +8,7 @@
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TMessageForm;
 
 // What changed on a windowed control; the widget set reads the new state from the control.
 enum TWidgetChange {
@@ -41,6 +42,10 @@ public:
     // Runs the modal loop of a shown form: returns once form->ModalFinished() says so. The
     // loop keeps Application's queue drained.
     virtual void RunModal(TCustomForm* form) = 0;
+    // Runs a shown message dialog as RunModal does. A widget set with a display shows it as the
+    // system's message boxes are shown: the icon of its kind at its IconRect, and the alert
+    // sound of the kinds that have one.
+    virtual void RunMessageDialog(TMessageForm* dialog) = 0;
     // Repaints the window at once; the handle may belong to another program part (the host).
     virtual void UpdateWindow(HWND handle) = 0;
     virtual void SetForegroundWindow(HWND handle) = 0;

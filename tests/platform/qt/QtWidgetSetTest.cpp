@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -296,6 +297,7 @@ TEST_F(QtWidgetSetTest, AcceleratorsAreTheModelsNotQts) {
 
 TEST_F(QtWidgetSetTest, AButtonClickShowsARealMessageDialogAnsweredByClickingIt) {
     bool seen = false;
+    QPointer<QLabel> shownIcon;
     WhenModal([&](TCustomForm& dialog) {
         seen = true;
         QWidget* window = QtWidget(&dialog);
@@ -303,6 +305,14 @@ TEST_F(QtWidgetSetTest, AButtonClickShowsARealMessageDialogAnsweredByClickingIt)
         EXPECT_TRUE(window->isWindow());
         EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(window->windowTitle(), Q(u"Confirm"));
+        // The question icon where the model left room for it, left of the message.
+        auto* icon = window->findChild<QLabel*>("MessageIcon");
+        ASSERT_NE(icon, nullptr);
+        shownIcon = icon;
+        const TRect& place = static_cast<TMessageForm&>(dialog).IconRect();
+        EXPECT_EQ(icon->geometry(), QRect(place.Left, place.Top, place.Width(), place.Height()));
+        EXPECT_FALSE(icon->pixmap().isNull());
+        EXPECT_LE(place.Right, static_cast<TLabel*>(dialog.FindComponent("Message"))->Left());
         auto* yes = dynamic_cast<TButton*>(dialog.FindComponent("Yes"));
         ASSERT_NE(yes, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -313,6 +323,7 @@ TEST_F(QtWidgetSetTest, AButtonClickShowsARealMessageDialogAnsweredByClickingIt)
     EXPECT_TRUE(seen);
     EXPECT_EQ(Form->Answer, mrYes);
     EXPECT_EQ(Screen->FormCount(), 1); // the dialog is gone
+    EXPECT_TRUE(shownIcon.isNull()) << "the icon goes with the dialog";
     ExpectFocusOn(Form->btnOk);
 }
 

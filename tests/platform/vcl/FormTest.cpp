@@ -273,6 +273,28 @@ TEST_F(Forms, MessageDialogsChooseTheirDefaultAndCancelButtons) {
     }
 }
 
+TEST_F(Forms, MessageDialogsLeaveRoomForTheIconOfTheirKind) {
+    for (TMsgDlgType type : {mtWarning, mtError, mtInformation, mtConfirmation, mtCustom}) {
+        auto* dialog = static_cast<TMessageForm*>(CreateMessageDialog("一行", type, {mbOK}));
+        auto* message = static_cast<TLabel*>(dialog->FindComponent("Message"));
+        auto* ok = static_cast<TButton*>(dialog->FindComponent("OK"));
+        if (type == mtCustom) {
+            EXPECT_TRUE(dialog->IconRect().Empty());
+            EXPECT_EQ(message->Left(), 16);
+        } else {
+            EXPECT_EQ(dialog->IconRect(), Bounds(16, 16, 32, 32)) << type;
+            EXPECT_EQ(message->Left(), 64) << type;
+            EXPECT_GE(ok->Top(), dialog->IconRect().Bottom + 16) << "buttons below the icon";
+        }
+        EXPECT_GE(dialog->ClientWidth(), message->Left() + message->Width() + 16);
+        dialog->Free();
+    }
+    // Through the widget set's message dialog call, recorded as such.
+    MessageDlg("一行", mtInformation, {mbOK});
+    ASSERT_EQ(Headless().Shown().size(), 1u);
+    EXPECT_TRUE(Headless().Shown()[0].IsMessageDialog);
+}
+
 TEST_F(Forms, AModalFormRunsUntilItsModalResultIsSet) {
     auto* form = NewComponent<TfrmTestBase>(Application);
     Headless().SetResponder([](TCustomForm& shown) {
