@@ -1,5 +1,7 @@
 #include "plugin/Controller.h"
 
+#include <utility>
+
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
 
@@ -142,13 +144,11 @@ void TDLLRPCtrller::DoFormHide(TObject* sender) {
 }
 
 void TDLLRPCtrller::DoFormDestroy(TObject* sender) {
-    struct TFormGone {
-        TfrmBaseGene*& Form;
-        ~TFormGone() { Form = nullptr; }
-    } gone{Form};
-    if (Form) {
-        ResultCode = Form->JobResultCode();
-        ResultValue = Form->JobResultValue();
+    // Form is nil before the host hears of it: the host may delete this controller in its
+    // handler, so nothing here touches the controller once Notify has been called.
+    if (TfrmBaseGene* form = std::exchange(Form, nullptr)) {
+        ResultCode = form->JobResultCode();
+        ResultValue = form->JobResultValue();
         SavedOnDestroy(sender);
     }
     TDLLBaseController::DoFormDestroy(sender);

@@ -44,6 +44,7 @@ public:
     bool FormIsFree() override;
     void DoFormShow(TObject* sender) override;
     void DoFormHide(TObject* sender) override;
-    // Keeps the window's job result in ResultCode and ResultValue, then tells the host.
+    // Keeps the window's job result in ResultCode and ResultValue, lets go of the window, then
+    // tells the host, which may delete this controller there.
     void DoFormDestroy(TObject* sender) override;
 };

@@ -14,8 +14,10 @@
 // Ownership: GetController hands over a new controller that the host deletes (the virtual
 // destructor runs inside the library) before it unloads the library. Variants passed in stay the
 // host's; Variants and wide strings written to out arguments or fields are the host's afterwards.
-// The controller owns its window. Errors: GetController and OpenForm raise Exception (from
-// platform/rtl) when the library was not set up; the other operations answer by result.
+// The controller owns its window. Notification 304 comes once the window has left the controller
+// (FormIsFree is true; ResultCode and ResultValue hold its final result): the handler may delete
+// the controller. Errors: GetController and OpenForm raise Exception (from platform/rtl) when the
+// library was not set up; the other operations answer by result.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

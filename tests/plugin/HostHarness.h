@@ -65,6 +65,12 @@ protected:
         auto* test = static_cast<THostTest*>(data);
         test->Log.push_back(std::to_string(code));
         EXPECT_EQ(controller, test->Controller);
+        if (code != ncFormDestroy || !test->FreeOnDestroy) return;
+        // The typical host: read the job result, then free the controller inside the handler.
+        test->Log.push_back(std::string(controller->FormIsFree() ? "free" : "busy") + " result " +
+                            std::to_string(controller->ResultCode) + " " + VarToStr(controller->ResultValue));
+        delete controller;
+        test->Controller = nullptr;
     }
 
     // [user, company, db, host window, extra] cut to count elements.
@@ -82,6 +88,7 @@ protected:
     TDLLBaseController* (*GetControllerExport)() = nullptr;
     TDLLBaseController* Controller = nullptr;
     std::vector<AnsiString> Log; // notification codes and the windows' "Log" calls, in order
+    bool FreeOnDestroy = false;  // the handler deletes the controller on 304
 };
 
 using TLog = std::vector<AnsiString>;

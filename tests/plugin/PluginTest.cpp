@@ -163,6 +163,44 @@ TEST_F(PluginTest, DeletingTheControllerClosesItsWindow) {
     EXPECT_EQ(Log, (TLog{"256", "272", "288", "304"}));
 }
 
+// The ways a window ends, with a host that frees the controller in its 304 handler.
+struct TEndingCase {
+    const char* Name;
+    int Elements;
+    void (*End)(TDLLBaseController* controller, TCustomForm* window);
+    friend void PrintTo(const TEndingCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class FreeOnDestroyTest : public PluginTest, public ::testing::WithParamInterface<TEndingCase> {};
+
+TEST_P(FreeOnDestroyTest, TheHostMayFreeTheControllerWhenTheWindowGoes) {
+    const int forms = Screen->FormCount();
+    FreeOnDestroy = true;
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(GetParam().Elements)), 0);
+    GetParam().End(Controller, Window());
+    Application->ProcessMessages();
+    EXPECT_EQ(Controller, nullptr) << "no 304, or the handler did not run";
+    EXPECT_EQ(Log.back(), "free result 0 ") << "the window had left the controller, its result kept";
+    EXPECT_EQ(Screen->FormCount(), forms) << "the window is gone as well";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeOnDestroyTest,
+    ::testing::Values(TEndingCase{"CloseForm", 5,
+                                  [](TDLLBaseController* c, TCustomForm*) { c->CloseForm(); }},
+                      TEndingCase{"CloseBox", 5,
+                                  [](TDLLBaseController* c, TCustomForm* window) {
+                                      c->SetFormVisible(-1);
+                                      TWidgetInput::CloseRequested(window);
+                                  }},
+                      TEndingCase{"ModalEnds", 5,
+                                  [](TDLLBaseController* c, TCustomForm*) {
+                                      Variant modal;
+                                      c->ShowFormModal(modal);
+                                  }},
+                      TEndingCase{"ClosesItself", 4, [](TDLLBaseController*, TCustomForm*) {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(PluginTest, FourElementsShowTheMissingParameterMessageAndTheWindowClosesItself) {
     EXPECT_EQ(Controller->OpenForm(LaunchArray(4)), 0);
     ASSERT_EQ(Headless().Shown().size(), 1u);
@@ -204,6 +242,9 @@ struct THostWindowCase {
     int Elements;
     int HostWindow;
     bool Repainted;
+    friend void PrintTo(const THostWindowCase& c, std::ostream* os) {
+        *os << c.Elements << " elements, host window " << c.HostWindow;
+    }
 };
 
 class HostWindowTest : public PluginTest, public ::testing::WithParamInterface<THostWindowCase> {};
@@ -248,6 +289,7 @@ struct TRequestCase {
     const char* Name;
     Variant Params;
     int Result;
+    friend void PrintTo(const TRequestCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class RunRequestTest : public PluginTest, public ::testing::WithParamInterface<TRequestCase> {};

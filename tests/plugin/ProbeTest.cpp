@@ -75,6 +75,22 @@ TEST_F(ProbeTest, CancelGivesHideThenDestroyWithResultTwo) {
     EXPECT_TRUE(Controller->ResultValue.IsEmpty());
 }
 
+TEST_F(ProbeTest, TheHostReadsTheJobResultAndFreesTheControllerOn304) {
+    for (auto [button, result] :
+         {std::pair{"btnOk", "free result 1 J0001"}, {"btnCancel", "free result 2 "}}) {
+        Log.clear();
+        NewController();
+        FreeOnDestroy = true;
+        ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
+        Controller->SetFormVisible(-1);
+        ASSERT_TRUE(THeadlessWidgetSet::ClickButton(*Window(), button));
+        Application->ProcessMessages();
+        EXPECT_EQ(Controller, nullptr) << button;
+        EXPECT_EQ(Log, (TLog{"256", "own show", "272", "own hide", "288", "own destroy", "304", result}))
+            << button;
+    }
+}
+
 struct TCommandCase {
     const char* Name;
     int Mode;
