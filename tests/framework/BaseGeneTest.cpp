@@ -39,6 +39,18 @@ protected:
         return form;
     }
     void OkClicked(TObject*) { Form->Calls.push_back("ok"); }
+    // True when the window freed itself through its posted close request; the fixture then lets
+    // go of it.
+    bool ClosesItself() {
+        TfrmGeneProbe* watched = Form.release();
+        Application->ProcessMessages();
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i) == watched) {
+                Form.reset(watched);
+                return false;
+            }
+        return true;
+    }
     static Variant Launch() { return VarArrayOf({"U01", "C01", "DB01", 0, "extra"}); }
     // [flag, [mode, [hasValues, [items, valueList]]]] with one item naming control.
     static Variant Request(int mode, bool hasValues, const AnsiString& control) {
@@ -114,6 +126,7 @@ TEST_P(ModulePathTest, ProgramCodeFromTheFileName) {
     form->SetModulePath(GetParam().Path);
     EXPECT_EQ(form->IsLibraryMode(), GetParam().Library);
     EXPECT_EQ(form->ProgramCodeFromFile(), GetParam().ProgramCode);
+    if (!GetParam().Library) EXPECT_TRUE(ClosesItself()) << "the test launch array has no extra element";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModulePathTest,
@@ -131,19 +144,16 @@ TEST_F(BaseGeneTest, StandAloneModeInitialisesItselfWithTheTestLaunchArray) {
     EXPECT_EQ(form->DbName(), "TEST");
     EXPECT_EQ(form->ProgramCode(), "MERX52");
     EXPECT_FALSE(form->InitFromLaunchParams(Launch())) << "the window has its launch parameters";
+    EXPECT_TRUE(ClosesItself());
 }
 
 TEST_F(BaseGeneTest, WithoutTheExtraElementTheWindowShowsE000038AndClosesItself) {
     TfrmGeneProbe* form = NewForm();
-    TComponent* watched = form;
     EXPECT_TRUE(form->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 0})));
     ASSERT_EQ(Headless().Shown().size(), 1u);
     EXPECT_EQ(Trim(Headless().Shown()[0].Text), "E;000038");
     EXPECT_EQ(form->CompanyID(), "C01") << "processing goes on";
-    Form.release();
-    Application->ProcessMessages(); // the close request and the release it posts
-    for (int i = 0; i < Screen->FormCount(); ++i)
-        EXPECT_NE(Screen->Forms(i), watched);
+    EXPECT_TRUE(ClosesItself());
 }
 
 TEST_F(BaseGeneTest, CancelClosesAndFreesTheWindow) {
