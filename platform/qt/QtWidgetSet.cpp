@@ -327,28 +327,48 @@ private:
         TShiftState shift = ShiftOf(event->modifiers(), {});
         Word key = VirtualKey(*event);
         bool used;
+        QString typed = event->text();
         if (event->type() == QEvent::KeyRelease)
             used = key && TWidgetInput::KeyUp(control, key, shift);
         else {
             used = key && TWidgetInput::KeyDown(control, key, shift);
-            if (!used && alive && !shift.Contains(ssAlt)) used = Characters(control, event->text());
+            if (!used && alive && !shift.Contains(ssAlt)) {
+                typed = Characters(control, typed);
+                used = typed.isEmpty() && !event->text().isEmpty();
+            }
         }
         event->accept();
         // Native editing of what the model let through, in the control that still has the focus.
-        if (!used && alive && FocusTarget(control) == control) Forward(peer, receiver, event);
+        if (used || !alive || FocusTarget(control) != control) return;
+        if (typed == event->text()) {
+            Forward(peer, receiver, event);
+            return;
+        }
+        // A handler changed the key: the native widget types the new character.
+        QKeyEvent changed(event->type(), Qt::Key_unknown, event->modifiers(), typed);
+        Forward(peer, receiver, &changed);
     }
 
-    // The single-byte characters of a key go through the model's key press; a double-byte one
-    // is typed by the native widget, as it arrives from an input method.
-    bool Characters(TWinControl* control, const QString& text) {
+    // What the native widget is to type of a key's text: the single-byte characters as the
+    // model's key press left them (the used ones dropped); a double-byte one as it arrives from
+    // an input method. Empty once the control went away.
+    QString Characters(TWinControl* control, const QString& text) {
+        QString typed;
         for (QChar c : text) {
-            if (c.isSurrogate()) continue; // outside the code pages: typed natively
+            if (c.isSurrogate()) { // outside the code pages: typed natively
+                typed += c;
+                continue;
+            }
             TWinControl* target = FocusTarget(control);
-            AnsiString bytes = FromQString(QString(c), target->Font()->Charset());
-            if (bytes.size() == 1 && TWidgetInput::KeyPress(target, bytes[0])) return true;
-            if (!Find(target)) return true; // the control went away
+            TFontCharset charset = target->Font()->Charset();
+            AnsiString bytes = FromQString(QString(c), charset);
+            if (bytes.size() != 1)
+                typed += c;
+            else if (char key = TWidgetInput::KeyPress(target, bytes[0]))
+                typed += ToQString(AnsiString(1, key), charset);
+            if (!Find(target)) return QString(); // the control went away
         }
-        return false;
+        return typed;
     }
 
     void Mouse(TQtPeer* peer, QWidget* receiver, QMouseEvent* event) {

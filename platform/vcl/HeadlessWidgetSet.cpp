@@ -152,16 +152,18 @@ bool THeadlessWidgetSet::PressKey(Word key, TShiftState shift) {
     if (!used && ch && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
         // The character goes to whichever control has the focus now.
         if (TWinControl* now = FindControl(handle) ? FocusedControl() : nullptr) {
-            used = TWidgetInput::KeyPress(now, ch);
-            if (!used)
-                if (auto* edit = dynamic_cast<TCustomEdit*>(now)) {
-                    if (ch == 8)
-                        edit->UserBackspace();
-                    else if (ch == '\r' && dynamic_cast<TMemo*>(edit))
-                        edit->UserInsert("\r");
-                    else if (ch == '\t' && (edit->DialogCode() & DLGC_WANTTAB))
-                        edit->UserInsert("\t");
-                }
+            ch = TWidgetInput::KeyPress(now, ch); // as the handlers left it
+            used = ch == 0;
+            if (auto* edit = used ? nullptr : dynamic_cast<TCustomEdit*>(now)) {
+                if (ch == 8)
+                    edit->UserBackspace();
+                else if (ch == '\r' && dynamic_cast<TMemo*>(edit))
+                    edit->UserInsert("\r");
+                else if (ch == '\t' && (edit->DialogCode() & DLGC_WANTTAB))
+                    edit->UserInsert("\t");
+                else if (static_cast<unsigned char>(ch) >= ' ')
+                    edit->UserInsert(AnsiString(1, ch));
+            }
         }
     }
     if (TWinControl* now = FocusedControl()) TWidgetInput::KeyUp(now, key, shift);
@@ -176,7 +178,10 @@ void THeadlessWidgetSet::Type(const AnsiString& text) {
         AnsiString unit = text.substr(i, lead ? 2 : 1);
         if (lead) ++i;
         // A double-byte character arrives as one input, not through the key handlers.
-        if (!lead && TWidgetInput::KeyPress(target, unit[0])) continue;
+        if (!lead) {
+            unit[0] = TWidgetInput::KeyPress(target, unit[0]); // as the handlers left it
+            if (!unit[0]) continue;
+        }
         TWinControl* now = FocusedControl();
         if (auto* edit = dynamic_cast<TCustomEdit*>(now))
             edit->UserInsert(unit);

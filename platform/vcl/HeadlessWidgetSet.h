@@ -71,7 +71,8 @@ public:
     // Key down, the character it makes (Enter, Tab, Esc, Backspace, Space) unless used, key up.
     // True when the model used the key.
     static bool PressKey(Word key, TShiftState shift = {});
-    // Types text into the focused control; an edit takes what its handlers let through.
+    // Types text into the focused control; an edit takes what its handlers let through, as
+    // they left it.
     static void Type(const AnsiString& text);
     // Focuses a windowed control (when it can be) and clicks it in the middle.
     static void Click(TControl* control);

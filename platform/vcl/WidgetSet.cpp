@@ -64,8 +64,13 @@ bool TWidgetInput::KeyDown(TWinControl* target, Word key, TShiftState shift) {
     return SendMessage(target->Handle(), shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0) != 0;
 }
 
-bool TWidgetInput::KeyPress(TWinControl* target, char key) {
-    return SendMessage(target->Handle(), WM_CHAR, static_cast<unsigned char>(key), 0) != 0;
+char TWidgetInput::KeyPress(TWinControl* target, char key) {
+    TMessage m{WM_CHAR, static_cast<unsigned char>(key), 0, 0};
+    bool delivered = Guarded(target, false, [&] {
+        target->WndProc(m);
+        return true;
+    });
+    return delivered && !m.Result ? static_cast<char>(m.WParam) : '\0';
 }
 
 bool TWidgetInput::KeyUp(TWinControl* target, Word key, TShiftState shift) {

@@ -74,7 +74,9 @@ public:
     // Keys go to the focused control. True when the model used the key (the native widget
     // must not act on it), after key preview, the control's handlers and navigation.
     static bool KeyDown(TWinControl* target, Word key, TShiftState shift);
-    static bool KeyPress(TWinControl* target, char key);
+    // The character the native widget is to type: key as the handlers left it (a handler may
+    // change it), or 0 when the model used it or a handler failed.
+    static char KeyPress(TWinControl* target, char key);
     static bool KeyUp(TWinControl* target, Word key, TShiftState shift);
     static void MouseDown(TControl* target, TMouseButton button, TShiftState shift, int x, int y);
     static void MouseUp(TControl* target, TMouseButton button, TShiftState shift, int x, int y);

@@ -190,6 +190,23 @@ TEST_F(QtWidgetSetTest, TypingChangesTheModelsTextAndFiresOnChange) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(Form->edName))->cursorPosition(), 1);
 }
 
+TEST_F(QtWidgetSetTest, AKeyChangedByTheHandlerIsWhatTheEditTypes) {
+    struct TUpper {
+        void KeyPress(TObject*, char& key) {
+            if (key == '-') key = 0;
+            key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+        }
+    } upper;
+    Form->edName->SetOnKeyPress(TKeyPressEvent::Bind<&TUpper::KeyPress>(&upper));
+    Type("ab");
+    SendKey(Qt::Key_Minus, "-");
+    SendKey(Qt::Key_C, "c");
+    EXPECT_EQ(Form->edName->Text(), "ABC");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(Form->edName))->text(), "ABC");
+    SendKey(Qt::Key_Backspace, "\b"); // unchanged keys keep their native meaning
+    EXPECT_EQ(Form->edName->Text(), "AB");
+}
+
 TEST_F(QtWidgetSetTest, TheEditsRulesHoldForTypedText) {
     auto* edit = qobject_cast<QLineEdit*>(Widget(Form->edName));
     Form->edName->SetMaxLength(3); // bytes

@@ -389,6 +389,37 @@ TEST_F(Controls, SelectionsFollowTheirItemAsItemsComeAndGo) {
     EXPECT_EQ(selected, (std::vector<bool>{false, false, true, true}));
 }
 
+TEST_F(Controls, AKeyChangedByTheHandlerIsWhatTheEditTypes) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* edit = NewComponent<TEdit>(form);
+    edit->SetParent(form);
+    struct TUpper {
+        void KeyPress(TObject*, char& key) {
+            if (key == '-') key = 0;
+            if (key == '\r') key = '!';
+            key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+        }
+    } upper;
+    edit->SetOnKeyPress(TKeyPressEvent::Bind<&TUpper::KeyPress>(&upper));
+    form->Show();
+    edit->SetFocus();
+    EXPECT_EQ(TWidgetInput::KeyPress(edit, 'q'), 'Q');
+    EXPECT_EQ(TWidgetInput::KeyPress(edit, '-'), '\0') << "used";
+    THeadlessWidgetSet::Type("ab-c中");
+    EXPECT_EQ(edit->Text(), "ABC中");
+    EXPECT_FALSE(THeadlessWidgetSet::PressKey(VK_RETURN));
+    EXPECT_EQ(edit->Text(), "ABC中!");
+
+    // A failing handler: the key is not typed.
+    struct TThrower {
+        void KeyPress(TObject*, char&) { throw Exception("no keys"); }
+    } thrower;
+    edit->SetOnKeyPress(TKeyPressEvent::Bind<&TThrower::KeyPress>(&thrower));
+    Headless().PushAnswer(mrOk);
+    EXPECT_EQ(TWidgetInput::KeyPress(edit, 'z'), '\0');
+    EXPECT_EQ(Headless().Shown().size(), 1u) << "the error dialog";
+}
+
 TEST_F(Controls, EditsTakeTypedTextWithinTheirLimits) {
     TForm* form = NewComponent<TForm>(Application);
     auto* edit = NewComponent<TEdit>(form);
