@@ -277,7 +277,8 @@ TValue TReader::ReadString() {
     }
     TValue v;
     v.Kind = TValue::vkString;
-    v.Text = WideCharToMultiByte(CP_ACP, text);
+    // Built-in texts are GB2312 whatever the machine's ANSI code page.
+    v.Text = WideCharToMultiByte(936, text);
     return v;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/CodePage.h"
 #include "platform/vcl/FormReader.h"
 #include "tests/platform/vcl/TestForms.h"
 
@@ -89,6 +93,42 @@ TEST_F(FormReader, ReadsEveryKindOfValue) {
     g->OnPing()(g);
     g->OnCount()(g, 4);
     EXPECT_EQ(EventLog, (std::vector<AnsiString>{"ping", "count 4"}));
+}
+
+// Points the registry at a file saying the machine's ANSI code page is 950, for one test.
+class Big5Machine {
+public:
+    Big5Machine() {
+        if (const char* old = std::getenv("KRV_REGISTRY")) FOld = old;
+        std::ofstream("acp950.reg", std::ios::trunc)
+            << "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
+               "\"ACP\"=\"950\"\n";
+        setenv("KRV_REGISTRY", "acp950.reg", 1);
+        GetACP();
+    }
+    ~Big5Machine() {
+        FOld.empty() ? unsetenv("KRV_REGISTRY") : setenv("KRV_REGISTRY", FOld.c_str(), 1);
+        GetACP();
+    }
+
+private:
+    std::string FOld;
+};
+
+TEST_F(FormReader, TextsAreGb2312OnABig5Machine) {
+    Big5Machine machine;
+    ASSERT_EQ(GetACP(), 950u);
+    TGadgetRoot root(nullptr);
+    ReadComponentText(&root,
+                      Utf8(u8"object Root: TGadgetRoot\n"
+                           u8"  object gadget: TGadget\n"
+                           u8"    Title = '中文'\n"
+                           u8"  end\n"
+                           u8"end\n"),
+                      "big5.dfm");
+    auto* g = static_cast<TGadget*>(root.FindComponent("gadget"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Title(), "中文");
 }
 
 struct TBrokenCase {
