@@ -131,6 +131,9 @@ int RunHost(const THostOptions& options, std::ostream& out, std::ostream& err) {
         for (const AnsiString& action : options.Script)
             session.Run(action);
         Application->ProcessMessages();
+        if (options.Gui) RunHostDisplay();
+        // The last lines are the window's final job result: a window still open closes first.
+        controller->CloseForm();
         out << "ResultCode " << controller->ResultCode << "\n"
             << "ResultValue " << Printable(controller->ResultValue) << "\n";
         status = opened == 0 ? 0 : 1;

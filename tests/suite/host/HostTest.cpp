@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "suite/host/Host.h"
+#include "tests/suite/host/HostOutput.h"
 
 namespace {
 struct TParseCase {
@@ -83,24 +84,34 @@ protected:
     std::ostringstream Out, Err;
 };
 
-TEST_F(HostRunTest, OpensShowsAndClosesTheWindow) {
-    EXPECT_EQ(Run({"--script", "show,results,version,close"}), 0);
-    EXPECT_EQ(Out.str(), "notify 256\n"
-                         "OpenForm 0\n"
-                         "notify 272\n"
-                         "results 0 [796, KRV, MERX52, ]\n"
-                         "version 870401-0.00.00\n"
-                         "notify 288\n"
-                         "notify 304 ResultCode 0 ResultValue (unassigned)\n"
-                         "ResultCode 0\n"
-                         "ResultValue (unassigned)\n");
+struct TScriptCase {
+    const char* Name;
+    const char* Script;
+    const char* Printed; // between the showing and the hiding
+};
+
+class HostScriptTest : public HostRunTest, public ::testing::WithParamInterface<TScriptCase> {};
+
+// A window the script leaves open closes before the results, so they are its final ones.
+TEST_P(HostScriptTest, ResultsComeLastOnceTheWindowIsGone) {
+    EXPECT_EQ(Run({"--script", GetParam().Script}), 0);
+    EXPECT_EQ(Out.str(), OpenedAndShown + GetParam().Printed + HiddenAndGone);
     EXPECT_EQ(Err.str(), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostScriptTest,
+    ::testing::Values(TScriptCase{"ClosedByTheScript", "show,results,version,close",
+                                  "results 0 [796, KRV, MERX52, ]\nversion 870401-0.00.00\n"},
+                      TScriptCase{"LeftOpen", "show,results", "results 0 [796, KRV, MERX52, ]\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(HostRunTest, FourElementsShowTheMessageFromTheHostsManager) {
-    EXPECT_EQ(Run({"--no-extra", "--script", "show"}), 0);
+    EXPECT_EQ(Run({"--no-extra", "--script", "show,process,results"}), 0);
     EXPECT_NE(Out.str().find("dialog frmBaseGene: Message E;000038"), std::string::npos) << Out.str();
-    EXPECT_NE(Out.str().find("notify 304"), std::string::npos) << "the window closed itself";
+    EXPECT_NE(Out.str().find("notify 304 ResultCode 0 ResultValue (unassigned)\nresults -1 (unassigned)\n"),
+              std::string::npos)
+        << "the window closed itself: " << Out.str();
 }
 
 TEST_F(HostRunTest, RequestsAnswerByResult) {
