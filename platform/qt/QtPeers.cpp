@@ -624,6 +624,9 @@ void TQtPeer::Apply(TWidgetChange what) {
     case wcStyle:
         ApplyStyle();
         break;
+    case wcCursor:
+        ApplyCursor();
+        break;
     case wcZOrder:
         if (FWidget->isWindow() || !FControl->Parent())
             FWidget->raise();
@@ -640,11 +643,64 @@ void TQtPeer::Apply(TWidgetChange what) {
 void TQtPeer::ApplyAll() {
     TApplyScope scope;
     ApplyStyle();
+    ApplyCursor();
     ApplyFont(); // with the texts, which are read by the font's character set
     ApplyState();
     FWidget->setEnabled(FControl->Enabled());
     ApplyBounds();
     ApplyVisible();
+}
+
+void TQtPeer::ApplyCursor() {
+    if (FControl->Cursor() == crDefault)
+        FWidget->unsetCursor();
+    else
+        FWidget->setCursor(QtCursorShape(FControl->Cursor()));
+}
+
+Qt::CursorShape QtCursorShape(TCursor cursor) {
+    switch (cursor) {
+    case crNone:
+        return Qt::BlankCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crDrag:
+        return Qt::DragMoveCursor;
+    case crMultiDrag:
+        return Qt::DragCopyCursor;
+    case crNoDrop:
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHSplit:
+        return Qt::SplitHCursor;
+    case crVSplit:
+        return Qt::SplitVCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
 }
 
 void TQtPeer::ApplyBounds() {

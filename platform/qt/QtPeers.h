@@ -55,6 +55,8 @@ protected:
     // The control's colour fills Window and FaceRole, its font's colour the text roles; the
     // disabled colours stay Qt's.
     virtual void ApplyColor();
+    // crDefault leaves the native widget's own cursor.
+    void ApplyCursor();
     virtual QPalette::ColorRole FaceRole() const { return QPalette::Window; }
     // The widget shows the model's picture, which any change may alter.
     virtual bool PaintsItself() const { return false; }
@@ -64,6 +66,9 @@ private:
     QWidget* FWidget;
     std::unique_ptr<QObject> FContext;
 };
+
+// The Qt shape of a cursor other than crDefault.
+Qt::CursorShape QtCursorShape(TCursor cursor);
 
 // The peer of a control with a window; nullptr for none (or a null control).
 TQtPeer* FindPeer(const TWinControl* control);

@@ -193,6 +193,17 @@ public:
         --FSettingFocus;
     }
 
+    void ScreenCursorChanged() override {
+        bool wanted = Screen->Cursor() != crDefault;
+        if (FCursorOverridden && wanted)
+            QGuiApplication::changeOverrideCursor(QtCursorShape(Screen->Cursor()));
+        else if (wanted)
+            QGuiApplication::setOverrideCursor(QtCursorShape(Screen->Cursor()));
+        else if (FCursorOverridden)
+            QGuiApplication::restoreOverrideCursor();
+        FCursorOverridden = wanted;
+    }
+
     TSize TextExtent(const TFont& font, const AnsiString& text) override { return QtTextExtent(font, text); }
 
     void RunModal(TCustomForm* form) override {
@@ -448,6 +459,7 @@ private:
     std::unordered_map<const TWinControl*, std::unique_ptr<TQtPeer>> FPeers;
     std::unordered_map<const QWidget*, TQtPeer*> FByWidget;
     bool FForwarding = false;
+    bool FCursorOverridden = false; // Screen->Cursor is Qt's override cursor
     int FSettingFocus = 0;
     HWND FCaptureWindow = 0;
     TControl* FCaptureTarget = nullptr; // compared, never followed, until found among the children

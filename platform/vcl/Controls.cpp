@@ -297,6 +297,12 @@ void TControl::SetColor(TColor value) {
     ColorChanged();
 }
 
+void TControl::SetCursor(TCursor value) {
+    if (value == FCursor) return;
+    FCursor = value;
+    WidgetChanged(wcCursor);
+}
+
 void TControl::SetParentColor(bool value) {
     if (value == FParentColor) return;
     FParentColor = value;

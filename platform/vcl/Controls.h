@@ -127,7 +127,7 @@ public:
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool value);
     TCursor Cursor() const { return FCursor; }
-    void SetCursor(TCursor value) { FCursor = value; }
+    void SetCursor(TCursor value);
     // The menu a right click pops up (when the menu's AutoPopup is on).
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* value);

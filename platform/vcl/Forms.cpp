@@ -447,6 +447,12 @@ TCustomForm* TScreen::Forms(int index) const {
     return FForms[index];
 }
 
+void TScreen::SetCursor(TCursor value) {
+    if (value == FCursor) return;
+    FCursor = value;
+    WidgetSet()->ScreenCursorChanged();
+}
+
 int TScreen::Width() const {
     return WidgetSet()->ScreenSize().cx;
 }

@@ -234,7 +234,7 @@ public:
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TCustomForm* Forms(int index) const; // creation order
     TCursor Cursor() const { return FCursor; }
-    void SetCursor(TCursor value) { FCursor = value; }
+    void SetCursor(TCursor value);
     TFont* IconFont() const { return FIconFont.get(); }
     TFont* HintFont() const { return FHintFont.get(); }
     TFont* MenuFont() const { return FMenuFont.get(); }

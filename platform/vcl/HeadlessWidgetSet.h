@@ -40,6 +40,7 @@ public:
     void Changed(TWinControl* control, TWidgetChange what) override { ++FChangeCount; }
     void Invalidate(TControl* control) override { ++FInvalidateCount; }
     void SetFocus(TWinControl* control) override;
+    void ScreenCursorChanged() override {}
     TSize TextExtent(const TFont& font, const AnsiString& text) override;
     // Asks the responder (else the next scripted answer, else the default: the Cancel button's
     // result, or mrCancel) until the form closes; a form that refuses 16 answers in a row

@@ -23,6 +23,7 @@ enum TWidgetChange {
     wcItemIndex, // the selected item or active page
     wcStyle,     // style and border
     wcZOrder,    // brought to the front
+    wcCursor,    // Cursor
 };
 
 class TWidgetSet {
@@ -38,6 +39,9 @@ public:
     // TWidgetInput::Paint. The control may be leaving its parent: use it only during the call.
     virtual void Invalidate(TControl* control) = 0;
     virtual void SetFocus(TWinControl* control) = 0;
+    // Screen->Cursor changed; unless it is crDefault it shows over every window of the program,
+    // in place of the controls' own cursors.
+    virtual void ScreenCursorChanged() = 0;
     virtual TSize TextExtent(const TFont& font, const AnsiString& text) = 0;
     // Runs the modal loop of a shown form: returns once form->ModalFinished() says so. The
     // loop keeps Application's queue drained.

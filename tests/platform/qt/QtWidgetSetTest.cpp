@@ -134,6 +134,7 @@ protected:
         Pump();
     }
     void TearDown() override {
+        Screen->SetCursor(crDefault);
         while (Screen->FormCount() > 0)
             Screen->Forms(0)->Free();
         Pump();
@@ -385,6 +386,33 @@ TEST_F(QtWidgetSetTest, AFreedFormTakesItsWidgetsWithIt) {
     Pump();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(edit.isNull());
+}
+
+TEST_F(QtWidgetSetTest, CursorsFollowTheModel) {
+    QWidget* edit = Widget(Form->edName);
+    Form->edName->SetCursor(crHandPoint);
+    EXPECT_EQ(edit->cursor().shape(), Qt::PointingHandCursor);
+    Form->edName->SetCursor(crDefault);
+    EXPECT_FALSE(edit->testAttribute(Qt::WA_SetCursor)) << "the native widget's own cursor";
+    auto* later = NewComponent<TEdit>(Form);
+    later->SetCursor(crHelp);
+    later->SetParent(Form);
+    ASSERT_NE(Widget(later), nullptr);
+    EXPECT_EQ(Widget(later)->cursor().shape(), Qt::WhatsThisCursor) << "set before the window was made";
+
+    // The screen's cursor shows over everything until it is crDefault again.
+    const struct {
+        TCursor Cursor;
+        Qt::CursorShape Shape;
+    } screens[] = {
+        {crHourGlass, Qt::WaitCursor}, {crHandPoint, Qt::PointingHandCursor}, {crHourGlass, Qt::WaitCursor}};
+    for (const auto& c : screens) {
+        Screen->SetCursor(c.Cursor);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), c.Shape);
+    }
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "one override, taken back once";
 }
 
 TEST_F(QtWidgetSetTest, HintsShowTheirShortPart) {
