@@ -627,6 +627,8 @@ void TQtPeer::Apply(TWidgetChange what) {
     case wcCursor:
         ApplyCursor();
         break;
+    case wcHint: // the widget set shows hints, reading them when asked for
+        break;
     case wcZOrder:
         if (FWidget->isWindow() || !FControl->Parent())
             FWidget->raise();

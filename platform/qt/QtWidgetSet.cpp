@@ -162,7 +162,12 @@ public:
     }
 
     void Changed(TWinControl* control, TWidgetChange what) override {
-        if (TQtPeer* peer = Find(control)) peer->Apply(what);
+        TQtPeer* peer = Find(control);
+        if (!peer) return;
+        if (what != wcHint)
+            peer->Apply(what);
+        else if (control == FHintTarget && FHintReceiver && QToolTip::isVisible())
+            ShowHint(control, FHintReceiver, FHintAt); // the hint being shown changed
     }
 
     void Invalidate(TControl* control) override {
@@ -446,14 +451,21 @@ private:
 
     void ShowHint(TQtPeer* peer, QWidget* receiver, QHelpEvent* event) {
         QPoint local;
-        TControl* target = HitTest(peer->Control(), receiver->mapTo(peer->Widget(), event->pos()), local);
+        ShowHint(HitTest(peer->Control(), receiver->mapTo(peer->Widget(), event->pos()), local), receiver,
+                 event->globalPos());
+    }
+
+    void ShowHint(TControl* target, QWidget* receiver, QPoint at) {
+        FHintTarget = target;
+        FHintReceiver = receiver;
+        FHintAt = at;
         AnsiString hint = ShortHint(target->Hint());
         if (hint.empty() || !target->ShowHint() || !Application->ShowHint()) {
             QToolTip::hideText();
             return;
         }
         QToolTip::setFont(ToQFont(*Screen->HintFont()));
-        QToolTip::showText(event->globalPos(), ToQString(hint, Screen->HintFont()->Charset()), receiver);
+        QToolTip::showText(at, ToQString(hint, Screen->HintFont()->Charset()), receiver);
     }
 
     std::unordered_map<const TWinControl*, std::unique_ptr<TQtPeer>> FPeers;
@@ -463,6 +475,10 @@ private:
     int FSettingFocus = 0;
     HWND FCaptureWindow = 0;
     TControl* FCaptureTarget = nullptr; // compared, never followed, until found among the children
+    // The control whose hint was shown last (compared, never followed), where and in which widget.
+    TControl* FHintTarget = nullptr;
+    QPointer<QWidget> FHintReceiver;
+    QPoint FHintAt;
 };
 
 TQtWidgetSet* Installed = nullptr;

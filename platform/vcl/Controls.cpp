@@ -297,6 +297,12 @@ void TControl::SetColor(TColor value) {
     ColorChanged();
 }
 
+void TControl::SetHint(const AnsiString& value) {
+    if (value == FHint) return;
+    FHint = value;
+    WidgetChanged(wcHint);
+}
+
 void TControl::SetCursor(TCursor value) {
     if (value == FCursor) return;
     FCursor = value;

@@ -112,7 +112,7 @@ public:
     const AnsiString& Text() const { return FText; }
     void SetText(const AnsiString& value);
     const AnsiString& Hint() const { return FHint; }
-    void SetHint(const AnsiString& value) { FHint = value; }
+    void SetHint(const AnsiString& value);
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool value);
     bool ParentShowHint() const { return FParentShowHint; }

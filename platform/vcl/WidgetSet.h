@@ -24,6 +24,7 @@ enum TWidgetChange {
     wcStyle,     // style and border
     wcZOrder,    // brought to the front
     wcCursor,    // Cursor
+    wcHint,      // Hint
 };
 
 class TWidgetSet {

@@ -420,6 +420,10 @@ TEST_F(QtWidgetSetTest, HintsShowTheirShortPart) {
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(edit, &help);
     EXPECT_EQ(QToolTip::text(), Q(u"单据代号"));
+    Form->edCode->SetHint("代号|状态栏的长说明"); // the hint being shown follows
+    EXPECT_EQ(QToolTip::text(), Q(u"代号"));
+    Form->edName->SetHint("别的"); // another control's hint leaves it
+    EXPECT_EQ(QToolTip::text(), Q(u"代号"));
     QToolTip::hideText();
 }
 
