@@ -126,7 +126,9 @@ TEST_P(ModulePathTest, ProgramCodeFromTheFileName) {
     form->SetModulePath(GetParam().Path);
     EXPECT_EQ(form->IsLibraryMode(), GetParam().Library);
     EXPECT_EQ(form->ProgramCodeFromFile(), GetParam().ProgramCode);
-    if (!GetParam().Library) EXPECT_TRUE(ClosesItself()) << "the test launch array has no extra element";
+    if (!GetParam().Library) {
+        EXPECT_TRUE(ClosesItself()) << "the test launch array has no extra element";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModulePathTest,

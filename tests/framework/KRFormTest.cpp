@@ -87,9 +87,13 @@ TEST_P(FontRuleTest, EnglishInterfaceShowsTahomaWithTheGBCharset) {
     EXPECT_EQ(edit->ImeName(), "") << "no input method is forced on any control";
     for (TControl* control : std::initializer_list<TControl*>{edit, label}) {
         EXPECT_EQ(control->Font()->Name() == "Tahoma", GetParam().Tahoma) << control->Name();
-        if (GetParam().Tahoma) EXPECT_EQ(control->Font()->Charset(), GB2312_CHARSET) << control->Name();
+        if (GetParam().Tahoma) {
+            EXPECT_EQ(control->Font()->Charset(), GB2312_CHARSET) << control->Name();
+        }
     }
-    if (!GetParam().Tahoma) EXPECT_EQ(label->Font()->Charset(), CHINESEBIG5_CHARSET);
+    if (!GetParam().Tahoma) {
+        EXPECT_EQ(label->Font()->Charset(), CHINESEBIG5_CHARSET);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FontRuleTest,
