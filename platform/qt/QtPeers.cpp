@@ -98,6 +98,10 @@ protected:
         if (event->type() == QEvent::ActivationChange && form && isActiveWindow() && form->Visible() &&
             !form->Active())
             TWidgetInput::Activated(form);
+        if (event->type() == QEvent::WindowStateChange && form && !TQtPeer::Applying())
+            TWidgetInput::WindowStateChanged(form, isMinimized()   ? wsMinimized
+                                                   : isMaximized() ? wsMaximized
+                                                                   : wsNormal);
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);

@@ -12,7 +12,6 @@ KR_SET_INFO(TBorderIcons)
 KR_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
         poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
 KR_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
-KR_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 KR_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
 
 KR_EVENT(TCloseEvent, TObject*, TCloseAction&)

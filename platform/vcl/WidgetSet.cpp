@@ -141,6 +141,13 @@ void TWidgetInput::BoundsChanged(TWinControl* target, const TRect& bounds) {
     });
 }
 
+void TWidgetInput::WindowStateChanged(TCustomForm* form, TWindowState state) {
+    Guarded(form, false, [&] {
+        form->SetWindowState(state);
+        return true;
+    });
+}
+
 void TWidgetInput::Activated(TCustomForm* form) {
     Guarded(form, false, [&] {
         form->BringToFrontAndActivate();

@@ -66,6 +66,7 @@ TWidgetSet* WidgetSet();
 void SetWidgetSet(TWidgetSet* widgetSet);
 
 KR_ENUM(TMouseButton, mbLeft, mbRight, mbMiddle)
+KR_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 KR_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble)
 using TShiftState = SetOf<TShiftStateItem>;
 KR_SET_INFO(TShiftState)
@@ -96,6 +97,8 @@ public:
     static bool FocusWanted(TWinControl* target);
     static void CloseRequested(TCustomForm* form);
     static void BoundsChanged(TWinControl* target, const TRect& bounds);
+    // The user minimised, maximised or restored the form's window.
+    static void WindowStateChanged(TCustomForm* form, TWindowState state);
     static void Activated(TCustomForm* form);
     // The picture of a windowed control: its own painting and its graphic children's.
     static TDisplayList Paint(TWinControl* target);

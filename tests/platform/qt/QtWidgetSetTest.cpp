@@ -371,6 +371,24 @@ TEST_F(QtWidgetSetTest, AWindowSizedOutsideTheModelTellsIt) {
     EXPECT_EQ(Form->BoundsRect(), Bounds(50, 60, 300, 200)); // its own change did not come back altered
 }
 
+TEST_F(QtWidgetSetTest, TheWindowStateFollowsTheUser) {
+    const struct {
+        Qt::WindowStates Qt;
+        TWindowState Model;
+    } cases[] = {{Qt::WindowMaximized, wsMaximized},
+                 {Qt::WindowMinimized, wsMinimized},
+                 {Qt::WindowNoState, wsNormal}};
+    for (const auto& c : cases) {
+        Window->setWindowState(c.Qt); // as the title bar's buttons do
+        Pump();
+        EXPECT_EQ(Form->WindowState(), c.Model) << c.Model;
+    }
+    Form->SetWindowState(wsMaximized);
+    Pump();
+    EXPECT_TRUE(Window->isMaximized());
+    EXPECT_EQ(Form->WindowState(), wsMaximized) << "its own change did not come back altered";
+}
+
 TEST_F(QtWidgetSetTest, ClosingTheWindowAsksTheModel) {
     QCloseEvent close;
     QCoreApplication::sendEvent(Window, &close);
