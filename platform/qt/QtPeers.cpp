@@ -464,12 +464,27 @@ protected:
     void ApplyState() override { Button()->setChecked(static_cast<TRadioButton*>(Control())->Checked()); }
 };
 
+// Tells the model before its list drops down, so that OnDropDown can still fill it.
+class TQtComboBox : public QComboBox {
+public:
+    TQtComboBox(TCustomComboBox* combo, QWidget* parent) : QComboBox(parent), FCombo(combo) {}
+    void Detach() { FCombo = nullptr; }
+    void showPopup() override {
+        if (FCombo) TWidgetInput::DroppingDown(FCombo);
+        if (FCombo) QComboBox::showPopup(); // unless the handler freed the combo box
+    }
+
+private:
+    TCustomComboBox* FCombo;
+};
+
 class TComboBoxPeer : public TQtPeer {
 public:
     TComboBoxPeer(TCustomComboBox* combo, QWidget* parent)
-        : TQtPeer(combo, new QComboBox(parent)), FCombo(combo) {
+        : TQtPeer(combo, new TQtComboBox(combo, parent)), FCombo(combo) {
         QObject::connect(Combo(), &QComboBox::activated, Context(), [this](int index) { Selected(index); });
     }
+    ~TComboBoxPeer() override { static_cast<TQtComboBox*>(Widget())->Detach(); }
 
 protected:
     void ApplyStyle() override {

@@ -312,6 +312,7 @@ public:
 
     bool UserSelect(int index) override; // OnClick, then OnChange
     void UserText(const AnsiString& text) override;
+    void UserDropDown() { FOnDropDown(this); }
     unsigned DialogCode() const override;
     // The items changed: an item was inserted (delta 1) or deleted (-1) at index, or with
     // delta 0 anything. The index follows its item and is -1 once the item is gone; a

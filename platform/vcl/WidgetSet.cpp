@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -114,6 +115,13 @@ void TWidgetInput::DoubleClicked(TControl* target) {
 void TWidgetInput::TextEdited(TWinControl* target, const AnsiString& text) {
     Guarded(target, false, [&] {
         target->UserText(text);
+        return true;
+    });
+}
+
+void TWidgetInput::DroppingDown(TCustomComboBox* combo) {
+    Guarded(combo, false, [&] {
+        combo->UserDropDown();
         return true;
     });
 }

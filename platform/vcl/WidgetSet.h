@@ -8,6 +8,7 @@
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TCustomComboBox;
 class TMessageForm;
 
 // What changed on a windowed control; the widget set reads the new state from the control.
@@ -92,6 +93,8 @@ public:
     static void DoubleClicked(TControl* target);
     // The user changed the text of an edit-like control.
     static void TextEdited(TWinControl* target, const AnsiString& text);
+    // The user opens the combo box's list, which shows the items as OnDropDown leaves them.
+    static void DroppingDown(TCustomComboBox* combo);
     // The user picked item index of a list, combo box or tab of a page control.
     static bool ItemSelected(TWinControl* target, int index);
     static bool FocusWanted(TWinControl* target);

@@ -479,6 +479,31 @@ TEST_F(QtWidgetSetTest, ComboAndListChoicesGoThroughTheModel) {
     ExpectFocusOn(list);
 }
 
+TEST_F(QtWidgetSetTest, AComboBoxListIsFilledByOnDropDownBeforeItShows) {
+    auto* combo = NewComponent<TComboBox>(Form);
+    combo->SetParent(Form);
+    combo->SetStyle(csDropDownList);
+    combo->SetBounds(250, 8, 90, 21);
+    struct TFiller {
+        int Calls = 0;
+        void DropDown(TObject* sender) {
+            ++Calls;
+            static_cast<TComboBox*>(sender)->Items()->SetText("甲\n乙\n丙");
+        }
+    } filler;
+    combo->SetOnDropDown(TNotifyEvent::Bind<&TFiller::DropDown>(&filler));
+    Pump();
+    auto* qcombo = qobject_cast<QComboBox*>(Widget(combo));
+    ASSERT_NE(qcombo, nullptr);
+    EXPECT_EQ(qcombo->count(), 0);
+    Click(qcombo);
+    EXPECT_EQ(filler.Calls, 1);
+    EXPECT_EQ(qcombo->count(), 3);
+    EXPECT_TRUE(qcombo->view()->isVisible());
+    qcombo->hidePopup();
+    Pump();
+}
+
 TEST_F(QtWidgetSetTest, MemosKeepTheirLinesInStep) {
     auto* memo = NewComponent<TMemo>(Form);
     memo->SetParent(Form);

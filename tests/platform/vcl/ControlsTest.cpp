@@ -328,6 +328,26 @@ TEST_F(Controls, ComboAndListBoxesTrackTheirItems) {
     EXPECT_THROW(list->Selected(3), EListError);
 }
 
+TEST_F(Controls, DroppingDownAComboBoxFiresOnDropDown) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* combo = NewComponent<TComboBox>(form);
+    combo->SetParent(form);
+    struct TFiller {
+        bool Fail = false;
+        void DropDown(TObject* sender) {
+            if (Fail) throw Exception("no list");
+            static_cast<TComboBox*>(sender)->Items()->Add("甲");
+        }
+    } filler;
+    combo->SetOnDropDown(TNotifyEvent::Bind<&TFiller::DropDown>(&filler));
+    TWidgetInput::DroppingDown(combo);
+    EXPECT_EQ(combo->Items()->Text(), "甲\r\n");
+    filler.Fail = true;
+    TWidgetInput::DroppingDown(combo);
+    ASSERT_EQ(Headless().Shown().size(), 1u) << "the error dialog";
+    EXPECT_EQ(Headless().Shown()[0].Text, "no list.");
+}
+
 TEST_F(Controls, SelectionsFollowTheirItemAsItemsComeAndGo) {
     using TEditItems = void (*)(TStrings*);
     const struct {
