@@ -131,7 +131,9 @@ TEST_F(PluginTest, SecondOpenFormOnTheSameWindowIsRefused) {
     Variant other = VarArrayOf({"U02", "C02", "DB02", 0, "extra"});
     EXPECT_EQ(Controller->OpenForm(other), -1);
     EXPECT_EQ(Controller->GetFormHandle(), handle);
-    EXPECT_EQ(Log, TLog{"256"});
+    Controller->SetFormVisible(-1);
+    Controller->SetFormVisible(0);
+    EXPECT_EQ(Log, (TLog{"256", "272", "288"})) << "the relays stay as installed, each notifying once";
     Variant results;
     Controller->GetResults(results);
     EXPECT_EQ(results[0].AsString(), "U01");
@@ -285,6 +287,12 @@ TEST_F(PluginTest, ShowFormModalAnswersTheModalResult) {
     EXPECT_EQ(Log, (TLog{"256", "272", "288", "304"}));
 }
 
+// Run request data naming a control the window lacks: a window that takes it warns (W000014).
+Variant WarnedRequestData() {
+    Variant items = VarArrayOf({VarArrayOf({0, "edNowhere"})});
+    return VarArrayOf({1, VarArrayOf({true, VarArrayOf({items, VarArrayOf({"x"})})})});
+}
+
 struct TRequestCase {
     const char* Name;
     Variant Params;
@@ -301,24 +309,16 @@ TEST_P(RunRequestTest, AnswersByResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunRequestTest,
-    ::testing::Values(
-        TRequestCase{"Unassigned", Variant(), -1}, TRequestCase{"Null", Variant::Null(), -1},
-        TRequestCase{"Text", Variant("mode"), -1}, TRequestCase{"NoData", VarArrayOf({0}), -1},
-        TRequestCase{"ModeOnly", VarArrayOf({0, VarArrayOf({1})}), 0},
-        TRequestCase{"EmptyData", VarArrayOf({0, Variant()}), 0},
-        TRequestCase{
-            "UnknownControl",
-            VarArrayOf(
-                {0, VarArrayOf({1, VarArrayOf({true, VarArrayOf({VarArrayOf({VarArrayOf({0, "edNowhere"})}),
-                                                                 VarArrayOf({"x"})})})})}),
-            0}),
+    ::testing::Values(TRequestCase{"Unassigned", Variant(), -1}, TRequestCase{"Null", Variant::Null(), -1},
+                      TRequestCase{"Text", Variant("mode"), -1}, TRequestCase{"NoData", VarArrayOf({0}), -1},
+                      TRequestCase{"ModeOnly", VarArrayOf({0, VarArrayOf({1})}), 0},
+                      TRequestCase{"EmptyData", VarArrayOf({0, Variant()}), 0},
+                      TRequestCase{"UnknownControl", VarArrayOf({0, WarnedRequestData()}), 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PluginTest, RequestNamingAControlThatCannotTakeAValueShowsAWarning) {
     ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
-    Variant items = VarArrayOf({VarArrayOf({0, "edNowhere"})});
-    Controller->RunRequest(
-        VarArrayOf({0, VarArrayOf({1, VarArrayOf({true, VarArrayOf({items, VarArrayOf({"x"})})})})}));
+    Controller->RunRequest(VarArrayOf({0, WarnedRequestData()}));
     ASSERT_EQ(Headless().Shown().size(), 1u);
     EXPECT_EQ(Trim(FirstDialogText()), "text of W000014");
 }
@@ -332,7 +332,10 @@ class HostMessageTest : public PluginTest, public ::testing::WithParamInterface<
 
 TEST_P(HostMessageTest, OnlyTypesFiveAndNineReachTheWindow) {
     ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
-    EXPECT_EQ(Controller->HostMessage(GetParam().Type, 0, VarArrayOf({0})), GetParam().Result);
+    EXPECT_EQ(Controller->HostMessage(GetParam().Type, 0, WarnedRequestData()), GetParam().Result);
+    EXPECT_EQ(Headless().Shown().size(), GetParam().Result == 0 ? 1u : 0u)
+        << "the warning shows the window took it";
+    EXPECT_EQ(Log, TLog{"256"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostMessageTest,

@@ -93,18 +93,22 @@ TEST_F(ProbeTest, TheHostReadsTheJobResultAndFreesTheControllerOn304) {
 
 struct TCommandCase {
     const char* Name;
+    int MsgType;
     int Mode;
     bool Values;
+    int Result;
     const char* Logged; // what the window did, after OpenForm's 256
+    friend void PrintTo(const TCommandCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class RunModeTest : public ProbeTest, public ::testing::WithParamInterface<TCommandCase> {};
 
-TEST_P(RunModeTest, ModesAboveTwoRunTheCommandOnlyWhenAccepted) {
+TEST_P(RunModeTest, ModesAboveTwoRunTheCommandOnlyWhenAcceptedAndSent) {
     NewController();
     ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
     Variant request = GetParam().Values ? VarArrayOf({false, VarArrayOf({0, 0})}) : Variant();
-    ASSERT_EQ(Controller->HostMessage(9, 0, VarArrayOf({GetParam().Mode, request})), 0);
+    EXPECT_EQ(Controller->HostMessage(GetParam().MsgType, 0, VarArrayOf({GetParam().Mode, request})),
+              GetParam().Result);
     TLog expected{"256"};
     if (*GetParam().Logged) expected.push_back(GetParam().Logged);
     EXPECT_EQ(Log, expected);
@@ -112,8 +116,9 @@ TEST_P(RunModeTest, ModesAboveTwoRunTheCommandOnlyWhenAccepted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunModeTest,
-                         ::testing::Values(TCommandCase{"Command", 4, true, "command 4"},
-                                           TCommandCase{"CommandWithoutValues", 4, false, ""},
-                                           TCommandCase{"PutValuesInOnly", 0, true, ""}),
+                         ::testing::Values(TCommandCase{"Command", 9, 4, true, 0, "command 4"},
+                                           TCommandCase{"CommandWithoutValues", 9, 4, false, 0, ""},
+                                           TCommandCase{"PutValuesInOnly", 9, 0, true, 0, ""},
+                                           TCommandCase{"TypeFourDoesNothing", 4, 4, true, -1, ""}),
                          [](const auto& info) { return std::string(info.param.Name); });
 } // namespace
