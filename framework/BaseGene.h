@@ -97,6 +97,9 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
 
+    // The program's identity, which the layers above complete (title, company, kind).
+    AnsiString FProgramCode, FProgramName, FProgramCaption, FServerProgID, FProgramKind, FCompanyName;
+
 private:
     bool RequestValuesFit(const Variant& items);
 
@@ -104,7 +107,6 @@ private:
     HWND FHostWindow = 0;
     Variant FLaunchExtra;
     AnsiString FModulePath;
-    AnsiString FProgramCode, FProgramName, FProgramCaption, FServerProgID, FProgramKind, FCompanyName;
     AnsiString FVersionStamp;
     Variant FManager;
     int FJobResultCode = 0;

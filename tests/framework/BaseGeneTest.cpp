@@ -20,6 +20,11 @@ public:
         Calls.push_back("command " + std::to_string(mode));
         return true;
     }
+    // What the program master record gives.
+    void SetTitle(const AnsiString& caption, const AnsiString& company) {
+        FProgramCaption = caption;
+        FCompanyName = company;
+    }
     bool AcceptValues = true;
     std::vector<AnsiString> Calls;
 };
@@ -217,6 +222,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TRunCase{"ProgramDecides", 1, false, "", {"values", "ok"}, true, true, false},
                       TRunCase{"Command", 5, true, "edPrintDate", {"command 5"}, true, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+struct TTitleCase {
+    const char* Acp;
+    const char* UICodePage;
+    unsigned CodePage; // of the program title expected
+    const char16_t* Title;
+    const char* Caption; // the window's caption after the request, "" for the title and company
+    friend void PrintTo(const TTitleCase& c, std::ostream* os) {
+        *os << "Windows " << c.Acp << ", interface " << c.UICodePage;
+    }
+};
+
+class RequestTitleTest : public BaseGeneTest, public ::testing::WithParamInterface<TTitleCase> {};
+
+// A Traditional-Chinese Windows shows the program title in traditional characters, converted once.
+TEST_P(RequestTitleTest, TheFirstRequestConvertsTheProgramTitleOnABig5Windows) {
+    Configure(GetParam().UICodePage, GetParam().Acp);
+    TfrmGeneProbe* form = NewForm();
+    form->SetTitle("销售报表", "KRV");
+    const AnsiString title = WideCharToMultiByte(GetParam().CodePage, GetParam().Title);
+    for (int request = 0; request < 2; ++request) {
+        form->ApplyRunRequest(Request(0, true, "edPrintDate"));
+        EXPECT_EQ(form->ProgramCaption(), title) << "request " << request;
+        EXPECT_EQ(form->Caption(), *GetParam().Caption ? AnsiString(GetParam().Caption) : title + "[KRV]");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestTitleTest,
+                         ::testing::Values(TTitleCase{"950", "950", 950, u"銷售報表", ""},
+                                           TTitleCase{"936", "950", 936, u"销售报表", "frmBaseGene"},
+                                           TTitleCase{"936", "936", 936, u"销售报表", "frmBaseGene"}));
 
 TEST_F(BaseGeneTest, RefusedProgramValuesRunNothing) {
     TfrmGeneProbe* form = NewForm();

@@ -26,9 +26,9 @@ protected:
         GetACP();
     }
 
-    // A Chinese Windows whose client shows the interface in uiCodePage.
-    void Configure(const char* uiCodePage) {
-        SetRegistry(Key("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", Value("ACP", "936")) +
+    // A Windows of code page acp whose client shows the interface in uiCodePage.
+    void Configure(const char* uiCodePage, const char* acp = "936") {
+        SetRegistry(Key("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", Value("ACP", acp)) +
                     Key("Software\\KRV\\Schedra",
                         Value("ClientPath", Path("app/")) + Value("ServerPath", Path("app/"))));
         WriteFile(Folder / "app" / "SchedraC.ini",

@@ -253,6 +253,31 @@ TEST_F(KRFormTest, ResourceStringsComeFromThePackageOrTheDefault) {
     EXPECT_EQ(text, "默认");
 }
 
+struct TDefaultTextCase {
+    const char* UICodePage;
+    bool ConvertDefault;
+    unsigned CodePage; // of the text expected
+    const char16_t* Text;
+    friend void PrintTo(const TDefaultTextCase& c, std::ostream* os) {
+        *os << "interface " << c.UICodePage << (c.ConvertDefault ? ", converted" : ", as it is");
+    }
+};
+
+class DefaultTextTest : public KRFormTest, public ::testing::WithParamInterface<TDefaultTextCase> {};
+
+TEST_P(DefaultTextTest, IsConvertedForDisplayOnlyWhenAsked) {
+    Configure(GetParam().UICodePage);
+    TKRForm* form = NewForm();
+    AnsiString text;
+    form->GetResString("TfrmBaseGene", "sNoPackage", "默认文字", GetParam().ConvertDefault, text);
+    EXPECT_EQ(text, WideCharToMultiByte(GetParam().CodePage, GetParam().Text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultTextTest,
+                         ::testing::Values(TDefaultTextCase{"950", true, 950, u"默認文字"},
+                                           TDefaultTextCase{"950", false, 936, u"默认文字"},
+                                           TDefaultTextCase{"936", true, 936, u"默认文字"}));
+
 TEST_F(KRFormTest, MessageDialogIsCaptionedLikeTheForm) {
     TKRForm* form = NewForm();
     form->SetCaption("报表");
