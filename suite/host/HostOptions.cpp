@@ -30,8 +30,10 @@ bool IsHostAction(const AnsiString& action) {
     return false;
 }
 
-bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options, AnsiString& error) {
+bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options, AnsiString& error,
+                      bool displayAvailable) {
     bool scriptGiven = false;
+    options.Gui = displayAvailable;
     for (size_t i = 0; i < args.size(); ++i) {
         const AnsiString& arg = args[i];
         auto value = [&](AnsiString& target) {
@@ -47,10 +49,9 @@ bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options
             options.Help = true;
         else if (arg == "--headless")
             options.Gui = false;
-        else if (arg == "--gui") {
+        else if (arg == "--gui")
             options.Gui = true;
-            if (!scriptGiven) options.Script = {"show"};
-        } else if (arg == "--no-extra")
+        else if (arg == "--no-extra")
             options.SendExtra = false;
         else if (arg == "--library") {
             if (!value(options.Library)) return false;
@@ -82,6 +83,7 @@ bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options
             return false;
         }
     }
+    if (options.Gui && !scriptGiven) options.Script = {"show"};
     return true;
 }
 
@@ -120,9 +122,10 @@ AnsiString HostUsage() {
            "                        visible          GetFormVisible\n"
            "                        run:MODE         RunRequest with that mode and no values\n"
            "                        message:TYPE     HostMessage of that type with no data\n"
-           "  --headless          run without a display, answering every dialog (the default)\n"
-           "  --gui               show real windows (Qt); after the script the user has the window\n"
-           "                      until it closes\n"
+           "  --headless          run without a display, answering every dialog (the default when\n"
+           "                      DISPLAY and WAYLAND_DISPLAY are unset)\n"
+           "  --gui               show real windows (Qt; the default with a display); after the script\n"
+           "                      the user has the window until it closes\n"
            "  --help              this text\n"
            "\n"
            "Exit status: 0 when the window opened, 1 when OpenForm failed, 2 for a bad command line or\n"

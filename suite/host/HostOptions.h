@@ -18,7 +18,9 @@ struct THostOptions {
 };
 
 // False with a reason for an unknown option, a missing value, a bad number or an unknown action.
-bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options, AnsiString& error);
+// Real windows are the default when a display is available; --gui and --headless choose.
+bool ParseHostOptions(const std::vector<AnsiString>& args, THostOptions& options, AnsiString& error,
+                      bool displayAvailable = false);
 AnsiString HostUsage();
 // [user, company, db, host window, extra]: five elements, or four without the extra.
 Variant LaunchArray(const THostOptions& options);

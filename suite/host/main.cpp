@@ -1,4 +1,5 @@
 // krhost: the suite's client shell, driving the report plug-in through its controller.
+#include <cstdlib>
 #include <iostream>
 
 #include "platform/win/CodePage.h"
@@ -10,9 +11,14 @@ int main(int argc, char** argv) {
     std::vector<AnsiString> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8ToAnsi(argv[i]));
+    const bool displaySet = [] {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* value = std::getenv(name); value && *value) return true;
+        return false;
+    }();
     THostOptions options;
     AnsiString error;
-    if (!ParseHostOptions(args, options, error)) {
+    if (!ParseHostOptions(args, options, error, displaySet && HostHasDisplay())) {
         std::cerr << "krhost: " << error << "\n" << HostUsage();
         return 2;
     }
@@ -23,6 +29,10 @@ int main(int argc, char** argv) {
     if (options.Gui) {
         if (!HostHasDisplay()) {
             std::cerr << "krhost: this build has no Qt widget set; run it with --headless\n";
+            return 2;
+        }
+        if (!displaySet) {
+            std::cerr << "krhost: no display to show the window on (DISPLAY is not set); run it with --headless\n";
             return 2;
         }
         InstallHostDisplay(argc, argv);

@@ -52,6 +52,29 @@ TEST(HostOptions, GuiShowsTheWindowUnlessAScriptIsGiven) {
     EXPECT_FALSE(scripted.Gui);
 }
 
+TEST(HostOptions, RealWindowsAreTheDefaultWithADisplay) {
+    struct Case {
+        std::vector<AnsiString> Args;
+        bool Display;
+        bool Gui;
+        std::vector<AnsiString> Script;
+    };
+    const Case cases[] = {
+        {{}, false, false, {"show", "close"}},
+        {{}, true, true, {"show"}},
+        {{"--headless"}, true, false, {"show", "close"}},
+        {{"--script", "show,hide"}, true, true, {"show", "hide"}},
+        {{"--gui"}, false, true, {"show"}},
+    };
+    for (const Case& c : cases) {
+        THostOptions options;
+        AnsiString error;
+        ASSERT_TRUE(ParseHostOptions(c.Args, options, error, c.Display)) << error;
+        EXPECT_EQ(options.Gui, c.Gui) << c.Args.size() << " " << c.Display;
+        EXPECT_EQ(options.Script, c.Script) << c.Args.size() << " " << c.Display;
+    }
+}
+
 TEST(HostOptions, ValuesReachTheLaunchArray) {
     THostOptions options;
     AnsiString error;
