@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtListPeers.h"
 #include "platform/qt/QtPaint.h"
 #include "platform/qt/QtText.h"
 #include "platform/vcl/Buttons.h"
@@ -758,6 +759,7 @@ std::unique_ptr<TQtPeer> CreatePeer(TWinControl* control, QWidget* parent) {
     if (auto* pages = dynamic_cast<TPageControl*>(control))
         return std::make_unique<TPageControlPeer>(pages, parent);
     if (dynamic_cast<TBitBtn*>(control)) return std::make_unique<TCanvasPeer>(control, parent);
+    if (std::unique_ptr<TQtPeer> list = CreateListPeer(control, parent)) return list;
     if (auto* memo = dynamic_cast<TMemo*>(control)) return std::make_unique<TMemoPeer>(memo, parent);
     if (auto* edit = dynamic_cast<TCustomEdit*>(control)) return std::make_unique<TEditPeer>(edit, parent);
     if (dynamic_cast<TButton*>(control)) return std::make_unique<TButtonPeer<QPushButton>>(control, parent);

@@ -37,6 +37,8 @@ public:
     virtual bool ModelOwnsState() const { return false; }
     // Called after the native widget handled an event the model passed on.
     virtual void AfterNative() {}
+    // Input to receiver (a part of the widget) goes to the native widget without the model.
+    virtual bool NativeInput(QObject* receiver) const { return false; }
     // A mouse event the peer turns into model input itself (true: no native handling).
     virtual bool OwnMouse(QObject* receiver, QMouseEvent* event) { return false; }
 

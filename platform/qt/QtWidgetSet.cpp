@@ -290,7 +290,7 @@ protected:
             return false;
         }
         TQtPeer* peer = PeerOf(receiver);
-        if (!peer) return false;
+        if (!peer || peer->NativeInput(receiver)) return false;
         auto* widget = static_cast<QWidget*>(receiver);
         switch (event->type()) {
         case QEvent::KeyPress:

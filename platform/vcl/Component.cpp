@@ -168,10 +168,7 @@ void TComponent::SetReference(bool enable) {
 // ---- TCollection --------------------------------------------------------------------------
 
 TCollectionItem::TCollectionItem(TCollection* collection) : FCollection(collection) {
-    if (FCollection) {
-        FCollection->FItems.push_back(this);
-        FCollection->Changed();
-    }
+    if (FCollection) FCollection->FItems.push_back(this);
 }
 
 TCollectionItem::~TCollectionItem() {
@@ -214,7 +211,9 @@ TCollectionItem* TCollection::Items(int index) const {
 }
 
 TCollectionItem* TCollection::Add() {
-    return FFactory(this);
+    TCollectionItem* item = FFactory(this);
+    Changed(); // once the item is whole: the owner may read it
+    return item;
 }
 
 void TCollection::Delete(int index) {

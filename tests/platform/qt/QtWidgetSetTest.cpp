@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -619,6 +623,251 @@ TEST_F(QtWidgetSetTest, TheScreenshotShowsTheChineseCaptions) {
                 ink += QColor(image.pixel(x, y)) != face;
         EXPECT_GT(ink, 10) << "character " << cell;
     }
+}
+
+// Pixels of rect in image that differ from the colour at its first pixel.
+int Ink(const QImage& image, QRect rect) {
+    QRgb background = image.pixel(rect.topLeft());
+    int ink = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            ink += image.pixel(x, y) != background;
+    return ink;
+}
+
+class QtListViewTest : public QtWidgetSetTest {
+protected:
+    void SetUp() override {
+        QtWidgetSetTest::SetUp();
+        List = NewComponent<TListView>(Form);
+        List->SetParent(Form);
+        List->SetBounds(8, 40, 240, 120);
+        List->SetViewStyle(vsReport);
+        const std::pair<const char*, int> columns[] = {{"方案名称", 100}, {"创建时间", 80}};
+        for (auto [caption, width] : columns) {
+            TListColumn* column = List->Columns()->Add();
+            column->SetCaption(caption);
+            column->SetWidth(width);
+        }
+        for (const char* name : {"月报方案", "年报方案", "日报方案"}) {
+            TListItem* item = List->Items()->Add();
+            item->SetCaption(name);
+            item->SubItems()->Add("2024-01-02");
+        }
+        List->SetOnColumnClick(TLVColumnClickEvent::Bind<&QtListViewTest::ColumnClick>(this));
+        Pump();
+        View = qobject_cast<QTreeView*>(Widget(List));
+        ASSERT_NE(View, nullptr);
+    }
+    void ColumnClick(TObject*, TListColumn* column) { Clicked.push_back(column->Index()); }
+    QAbstractItemModel* Items() const { return View->model(); }
+    QRect RowRect(int row, int column = 0) const { return View->visualRect(Items()->index(row, column)); }
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, modifiers, RowRect(row).center());
+        Pump();
+    }
+    // The caption editor, when it has the focus.
+    QLineEdit* Editor() const {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && View->viewport()->isAncestorOf(editor) ? editor : nullptr;
+    }
+    // Rows the widget shows selected.
+    std::vector<int> SelectedRows() const {
+        std::vector<int> rows;
+        for (int i = 0; i < Items()->rowCount(); ++i)
+            if (View->selectionModel()->isSelected(Items()->index(i, 0))) rows.push_back(i);
+        return rows;
+    }
+
+    TListView* List = nullptr;
+    QTreeView* View = nullptr;
+    std::vector<int> Clicked;
+};
+
+TEST_F(QtListViewTest, AReportShowsTheColumnsAndItemsOfTheModel) {
+    EXPECT_FALSE(View->isHeaderHidden());
+    ASSERT_EQ(Items()->columnCount(), 2);
+    EXPECT_EQ(Items()->headerData(0, Qt::Horizontal).toString(), Q(u"方案名称"));
+    EXPECT_EQ(Items()->headerData(1, Qt::Horizontal).toString(), Q(u"创建时间"));
+    EXPECT_EQ(View->header()->sectionSize(0), 100);
+    EXPECT_EQ(View->header()->sectionSize(1), 80);
+    ASSERT_EQ(Items()->rowCount(), 3);
+    EXPECT_EQ(Items()->index(0, 0).data().toString(), Q(u"月报方案"));
+    EXPECT_EQ(Items()->index(2, 1).data().toString(), "2024-01-02");
+    // Drawn, not a blank box: the header and each cell of the first row carry ink.
+    QImage image = View->grab().toImage();
+    image.save(QString(KR_BINARY_DIR) + "/qt-list-view.png");
+    QPoint origin = View->viewport()->mapTo(View, QPoint(0, 0));
+    EXPECT_GT(Ink(image, QRect(0, 0, 100, View->header()->height())), 20);
+    for (int column : {0, 1})
+        EXPECT_GT(Ink(image, RowRect(0, column).translated(origin)), 20) << column;
+
+    // Model changes reach the widget.
+    List->Items()->Item(0)->SetCaption("季报方案");
+    List->Columns()->Items(1)->SetCaption("修改时间");
+    List->Items()->Delete(2);
+    Pump();
+    EXPECT_EQ(Items()->index(0, 0).data().toString(), Q(u"季报方案"));
+    EXPECT_EQ(Items()->headerData(1, Qt::Horizontal).toString(), Q(u"修改时间"));
+    EXPECT_EQ(Items()->rowCount(), 2);
+    List->SetViewStyle(vsList); // a flat list of captions
+    Pump();
+    EXPECT_TRUE(View->isHeaderHidden());
+    EXPECT_EQ(Items()->columnCount(), 1);
+}
+
+TEST_F(QtListViewTest, SelectionAndColumnClicksGoThroughTheModel) {
+    ClickRow(1);
+    ExpectFocusOn(List);
+    ASSERT_NE(List->Selected(), nullptr);
+    EXPECT_EQ(List->Selected()->Index(), 1);
+    EXPECT_EQ(List->ItemFocused(), List->Items()->Item(1));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+    SendKey(Qt::Key_Down); // the native keys move the model's selection
+    EXPECT_EQ(List->ItemIndex(), 2);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+    List->SetItemIndex(0); // and the model's own change shows
+    Pump();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+    List->SetMultiSelect(true);
+    ClickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(List->SelCount(), 2);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 2}));
+
+    QHeaderView* header = View->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 10, 5));
+    Pump();
+    EXPECT_EQ(Clicked, std::vector<int>{1});
+    List->SetColumnClick(false);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    Pump();
+    EXPECT_EQ(Clicked, std::vector<int>{1});
+    header->resizeSection(0, 130); // the user sizes a column
+    EXPECT_EQ(List->Columns()->Items(0)->Width(), 130);
+}
+
+TEST_F(QtListViewTest, CaptionsAreEditedAsTheModelAllows) {
+    Form->SetOnKeyDown({}); // the probe form takes F2 for itself
+    struct TEditing {
+        bool Allow = true;
+        int Asked = 0;
+        void Editing(TObject*, TListItem*, bool& allow) {
+            ++Asked;
+            allow = Allow;
+        }
+        void Edited(TObject*, TListItem*, AnsiString& text) { text += "2"; }
+    } editing;
+    List->SetOnEditing(TLVEditingEvent::Bind<&TEditing::Editing>(&editing));
+    List->SetOnEdited(TLVEditedEvent::Bind<&TEditing::Edited>(&editing));
+    ClickRow(0);
+    editing.Allow = false;
+    SendKey(Qt::Key_F2);
+    EXPECT_EQ(editing.Asked, 1);
+    EXPECT_EQ(Editor(), nullptr);
+    editing.Allow = true;
+    SendKey(Qt::Key_F2);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    SendKey(Qt::Key_unknown, Q(u"新"));
+    SendKey(Qt::Key_Return, "\r"); // ends the edit: neither the form's Enter nor a default button
+    EXPECT_EQ(List->Items()->Item(0)->Caption(), "新2");
+    EXPECT_EQ(Items()->index(0, 0).data().toString(), Q(u"新2"));
+    ExpectFocusOn(List);
+    List->SetReadOnly(true);
+    SendKey(Qt::Key_F2);
+    EXPECT_EQ(editing.Asked, 2);
+    EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_F(QtListViewTest, CheckBoxesToggleThroughTheModel) {
+    List->SetCheckboxes(true);
+    Pump();
+    EXPECT_EQ(Items()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    QStyleOptionViewItem option;
+    option.initFrom(View);
+    option.rect = RowRect(1);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    QRect box = View->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, View);
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, box.center());
+    Pump();
+    EXPECT_TRUE(List->Items()->Item(1)->Checked());
+    EXPECT_EQ(Items()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(QtListViewTest, AHundredThousandItemsAreShownAndSelected) {
+    constexpr int count = 100000;
+    List->Items()->BeginUpdate();
+    for (int i = 0; i < count; ++i)
+        List->Items()->Add()->SetCaption(std::to_string(i));
+    List->Items()->EndUpdate();
+    Pump();
+    EXPECT_EQ(Items()->rowCount(), count + 3);
+    List->SetItemIndex(count + 2);
+    Pump();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{count + 2});
+    EXPECT_EQ(View->currentIndex().row(), count + 2);
+    List->Items()->Clear();
+    Pump();
+    EXPECT_EQ(Items()->rowCount(), 0);
+}
+
+TEST_F(QtWidgetSetTest, ATreeViewShowsTheModelsNodesAndSelectsThroughIt) {
+    auto* tree = NewComponent<TTreeView>(Form);
+    tree->SetParent(Form);
+    tree->SetBounds(8, 40, 200, 120);
+    TTreeNode* root = tree->Items()->AddChild(nullptr, "全部单据");
+    TTreeNode* first = tree->Items()->AddChild(root, "收款单");
+    tree->Items()->AddChild(root, "付款单");
+    root->SetExpanded(true);
+    Pump();
+    auto* widget = qobject_cast<QTreeWidget*>(Widget(tree));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = widget->topLevelItem(0);
+    EXPECT_EQ(top->text(0), Q(u"全部单据"));
+    ASSERT_EQ(top->childCount(), 2);
+    EXPECT_EQ(top->child(1)->text(0), Q(u"付款单"));
+    EXPECT_TRUE(top->isExpanded());
+
+    Click(widget->viewport(), widget->visualItemRect(top->child(0)).center());
+    ExpectFocusOn(tree);
+    EXPECT_EQ(tree->Selected(), first);
+    EXPECT_EQ(widget->currentItem(), top->child(0));
+    SendKey(Qt::Key_Up);
+    EXPECT_EQ(tree->Selected(), root);
+    tree->SetSelected(first);
+    Pump();
+    EXPECT_EQ(widget->currentItem(), top->child(0));
+    top->setExpanded(false); // as the expand button does
+    Pump();
+    EXPECT_FALSE(root->Expanded());
+    tree->Items()->AddChild(first, "子项");
+    Pump();
+    EXPECT_EQ(widget->topLevelItem(0)->child(0)->child(0)->text(0), Q(u"子项"));
+}
+
+TEST_F(QtWidgetSetTest, AStatusBarPaintsItsPanelsTexts) {
+    auto* bar = NewComponent<TStatusBar>(Form);
+    bar->SetParent(Form);
+    for (int width : {100, 50})
+        bar->Panels()->Add()->SetWidth(width);
+    bar->Panels()->Items(0)->SetText("就绪");
+    Pump();
+    QWidget* widget = Widget(bar);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(bar->Left(), bar->Top(), bar->Width(), bar->Height()));
+    QImage before = widget->grab().toImage();
+    QRect first(4, 4, 90, bar->Height() - 6), second(104, 4, 40, bar->Height() - 6);
+    EXPECT_GT(Ink(before, first), 20);
+    bar->Panels()->Items(1)->SetText("共三条");
+    Pump();
+    QImage after = widget->grab().toImage();
+    EXPECT_EQ(after.copy(first), before.copy(first));
+    EXPECT_GT(Ink(after, second), 20);
+    EXPECT_EQ(Ink(before, second), 0);
+    Click(widget);
+    EXPECT_NE(ModelFocus(), bar) << "a status bar takes no focus";
 }
 
 } // namespace
