@@ -174,6 +174,8 @@ class TPageControlPeer : public TCanvasPeer {
 public:
     TPageControlPeer(TPageControl* pages, QWidget* parent)
         : TCanvasPeer(pages, new TQtPageCanvas(pages, parent)), FPages(pages) {}
+    // A tab control takes the focus on a click, as a button does.
+    bool FocusOnClick() const override { return true; }
     bool OwnMouse(QObject*, QMouseEvent* event) override {
         if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton) return true;
         QPoint p = event->position().toPoint();

@@ -569,7 +569,14 @@ TEST_F(QtWidgetSetTest, PageTabsAreDrawnWhereTheModelPutsThemAndClickedThroughIt
     Click(widget, onSecond);
     EXPECT_EQ(pages->ActivePage(), sheets[0]);
     Form->AllowPageChange = true;
+    Form->edCode->SetFocus();
+    Form->RequireCode = true; // the exit check keeps the focus: the click does not happen
     Click(widget, onSecond);
+    ExpectFocusOn(Form->edCode);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    Form->edCode->SetText("1");
+    Click(widget, onSecond);
+    ExpectFocusOn(pages);
     EXPECT_EQ(pages->ActivePage(), sheets[1]);
     EXPECT_EQ(Form->PageChanges, 1);
     EXPECT_FALSE(Widget(sheets[0])->isVisible());
