@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -15,6 +16,7 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
 
 namespace {
 
@@ -125,6 +127,32 @@ bool AnyFormVisible() {
     for (int i = 0; i < Screen->FormCount(); ++i)
         if (Screen->Forms(i)->Visible()) return true;
     return false;
+}
+
+// The visible sub-items of parent as entries of menu; chosen maps each action to its item.
+void AddMenuItems(QMenu& menu, TMenuItem* parent, std::unordered_map<QAction*, TMenuItem*>& chosen) {
+    TFont* font = Screen->MenuFont();
+    menu.setFont(ToQFont(*font));
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
+        if (!item->Visible()) continue;
+        if (item->IsLine()) {
+            menu.addSeparator();
+            continue;
+        }
+        QString caption = ToQString(item->Caption(), font->Charset());
+        if (item->Count() > 0) {
+            QMenu* sub = menu.addMenu(caption);
+            sub->setEnabled(item->Enabled());
+            AddMenuItems(*sub, item, chosen);
+            continue;
+        }
+        QAction* action = menu.addAction(caption);
+        action->setEnabled(item->Enabled());
+        action->setCheckable(item->Checked() || item->AutoCheck() || item->RadioItem());
+        action->setChecked(item->Checked());
+        chosen[action] = item;
+    }
 }
 
 AnsiString ShortHint(const AnsiString& hint) {
@@ -248,6 +276,20 @@ public:
         RunModal(dialog);
     }
 
+    TMenuItem* PopupMenu(TPopupMenu* popup, int x, int y) override {
+        QMenu menu;
+        std::unordered_map<QAction*, TMenuItem*> chosen;
+        AddMenuItems(menu, popup->Items(), chosen);
+        if (menu.isEmpty()) return nullptr;
+        // The model's screen has each form's client area at the form's position.
+        QPoint at(x, y);
+        TCustomForm* form = Screen->ActiveForm();
+        if (TQtPeer* peer = Find(form))
+            at = peer->Widget()->mapToGlobal(QPoint(x - form->Left(), y - form->Top()));
+        QAction* action = menu.exec(at);
+        return action ? chosen[action] : nullptr;
+    }
+
     void UpdateWindow(HWND handle) override {
         if (TQtPeer* peer = Find(FindControl(handle))) peer->Widget()->repaint();
     }
@@ -285,6 +327,8 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::FocusIn:
         case QEvent::ToolTip:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
             break;
         default:
             return false;
@@ -306,6 +350,13 @@ protected:
             return false;
         case QEvent::ToolTip:
             ShowHint(peer, widget, static_cast<QHelpEvent*>(event));
+            return true;
+        case QEvent::Wheel:
+            // Only the control with the model's focus turns; elsewhere the wheel does nothing.
+            return FocusTarget(peer->Control()) != peer->Control();
+        case QEvent::ContextMenu:
+            // The model's right button up pops its own menu; native widgets show none of Qt's.
+            event->accept();
             return true;
         default:
             Mouse(peer, widget, static_cast<QMouseEvent*>(event));

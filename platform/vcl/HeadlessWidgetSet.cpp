@@ -115,6 +115,7 @@ void THeadlessWidgetSet::Reset() {
     FResponder = nullptr;
     FAnswers.clear();
     FShown.clear();
+    FPoppedUp.clear();
     FUpdatedWindows.clear();
     FForegroundWindows.clear();
     FPropertiesShown.clear();

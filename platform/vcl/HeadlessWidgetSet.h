@@ -48,6 +48,11 @@ public:
     void RunModal(TCustomForm* form) override;
     // Answered as any modal window, recorded as a message dialog.
     void RunMessageDialog(TMessageForm* dialog) override { RunModal(dialog); }
+    // Recorded; nobody chooses.
+    TMenuItem* PopupMenu(TPopupMenu* menu, int x, int y) override {
+        FPoppedUp.push_back(menu);
+        return nullptr;
+    }
     void UpdateWindow(HWND handle) override { FUpdatedWindows.push_back(handle); }
     void SetForegroundWindow(HWND handle) override { FForegroundWindows.push_back(handle); }
     TSize ScreenSize() override { return TSize{1024, 768}; }
@@ -64,6 +69,8 @@ public:
     const std::vector<HWND>& UpdatedWindows() const { return FUpdatedWindows; }
     const std::vector<HWND>& ForegroundWindows() const { return FForegroundWindows; }
     int InvalidateCount() const { return FInvalidateCount; }
+    // The menus popped up (compared, never followed).
+    const std::vector<TPopupMenu*>& PoppedUp() const { return FPoppedUp; }
     // Files whose properties dialog ShellExecute("properties") asked for.
     const std::vector<AnsiString>& PropertiesShown() const { return FPropertiesShown; }
 
@@ -88,6 +95,7 @@ private:
     std::vector<TShownModal> FShown;
     std::vector<HWND> FUpdatedWindows, FForegroundWindows;
     std::vector<AnsiString> FPropertiesShown;
+    std::vector<TPopupMenu*> FPoppedUp;
     HWND FFocused = 0;
     int FWindowCount = 0;
     int FChangeCount = 0;

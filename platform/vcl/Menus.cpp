@@ -158,4 +158,5 @@ bool TMenu::IsShortCut(Word key, TShiftState shift) {
 void TPopupMenu::Popup(int x, int y) {
     FPopupPoint = Point(x, y);
     FOnPopup(this);
+    if (TMenuItem* chosen = WidgetSet()->PopupMenu(this, x, y)) chosen->Click();
 }

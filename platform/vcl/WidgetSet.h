@@ -10,6 +10,8 @@ class TWinControl;
 class TCustomForm;
 class TCustomComboBox;
 class TMessageForm;
+class TPopupMenu;
+class TMenuItem;
 
 // What changed on a windowed control; the widget set reads the new state from the control.
 enum TWidgetChange {
@@ -52,6 +54,9 @@ public:
     // system's message boxes are shown: the icon of its kind at its IconRect, and the alert
     // sound of the kinds that have one.
     virtual void RunMessageDialog(TMessageForm* dialog) = 0;
+    // Shows the menu's items at the screen point until the user chooses one (returned, not yet
+    // clicked) or dismisses the menu (nullptr).
+    virtual TMenuItem* PopupMenu(TPopupMenu* menu, int x, int y) = 0;
     // Repaints the window at once; the handle may belong to another program part (the host).
     virtual void UpdateWindow(HWND handle) = 0;
     virtual void SetForegroundWindow(HWND handle) = 0;

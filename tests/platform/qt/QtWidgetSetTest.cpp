@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TfrmQtProbe : public TForm {
@@ -875,6 +877,75 @@ TEST_F(QtWidgetSetTest, AStatusBarPaintsItsPanelsTexts) {
     EXPECT_EQ(Ink(before, second), 0);
     Click(widget);
     EXPECT_NE(ModelFocus(), bar) << "a status bar takes no focus";
+}
+
+void Wheel(QWidget* widget, int steps) {
+    QPoint at = widget->rect().center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), {}, QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
+    Pump();
+}
+
+TEST_F(QtWidgetSetTest, TheWheelTurnsOnlyTheControlWithTheModelsFocus) {
+    auto* combo = NewComponent<TComboBox>(Form);
+    combo->SetParent(Form);
+    combo->SetStyle(csDropDownList);
+    combo->SetBounds(250, 8, 90, 21);
+    combo->Items()->SetText("甲\n乙\n丙");
+    combo->SetItemIndex(0);
+    Pump();
+    QWidget* widget = Widget(combo);
+    Wheel(widget, 1);
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(qobject_cast<QComboBox*>(widget)->currentIndex(), 0);
+    ExpectFocusOn(Form->edName);
+    combo->SetFocus();
+    Pump();
+    Wheel(widget, 1);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->Text(), "乙");
+}
+
+TEST_F(QtWidgetSetTest, RightClicksPopTheModelsMenuAndNeverQts) {
+    auto* menu = NewComponent<TPopupMenu>(Form);
+    const char* captions[] = {"复制(&C)", "-", "隐藏", "全部选中"};
+    for (const char* caption : captions) {
+        auto* item = NewComponent<TMenuItem>(Form);
+        item->SetCaption(caption);
+        menu->Items()->Add(item);
+    }
+    menu->Items()->Items(2)->SetVisible(false);
+    menu->Items()->Items(3)->SetEnabled(false);
+    struct TChoice {
+        int Clicks = 0;
+        void Click(TObject*) { ++Clicks; }
+    } choice;
+    menu->Items()->Items(0)->SetOnClick(TNotifyEvent::Bind<&TChoice::Click>(&choice));
+    Form->edName->SetPopupMenu(menu);
+    QWidget* edit = Widget(Form->edName);
+
+    // Qt's own context menu of the edit never shows.
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(edit, &context);
+    Pump();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        for (QAction* action : popup->actions())
+            shown << (action->isSeparator() ? "-" : action->text()) + (action->isEnabled() ? "" : "!");
+        QAction* first = popup->actions().value(0);
+        ASSERT_NE(first, nullptr);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(first).center());
+    });
+    QTest::mouseClick(edit, Qt::RightButton, {}, QPoint(5, 5));
+    Pump();
+    EXPECT_EQ(shown, (QStringList{Q(u"复制(&C)"), "-", Q(u"全部选中!")}));
+    EXPECT_EQ(choice.Clicks, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 } // namespace

@@ -102,6 +102,8 @@ TEST_F(MenusTest, PopupFiresOnPopup) {
     menu->Popup(30, 40);
     EXPECT_EQ(probe.Count, 1);
     EXPECT_EQ(menu->PopupPoint(), Point(30, 40));
+    ASSERT_FALSE(HeadlessWidgetSet()->PoppedUp().empty());
+    EXPECT_EQ(HeadlessWidgetSet()->PoppedUp().back(), menu);
     SetPropValue(menu, "OwnerDraw", true);
     EXPECT_TRUE(menu->OwnerDraw());
     EXPECT_EQ(GetPropInfo(menu, "Items")->PropType->Name, "TMenuItem");
