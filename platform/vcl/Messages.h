@@ -127,6 +127,13 @@ enum : Word {
     VK_DOWN = 0x28,
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
+    VK_APPS = 0x5D,
+    VK_NUMPAD0 = 0x60, // to VK_NUMPAD9 = 0x69
+    VK_MULTIPLY = 0x6A,
+    VK_ADD = 0x6B,
+    VK_SUBTRACT = 0x6D,
+    VK_DECIMAL = 0x6E,
+    VK_DIVIDE = 0x6F,
     VK_F1 = 0x70,
     VK_F2 = 0x71,
     VK_F3 = 0x72,
@@ -139,6 +146,18 @@ enum : Word {
     VK_F10 = 0x79,
     VK_F11 = 0x7A,
     VK_F12 = 0x7B,
+    VK_F13 = 0x7C,   // to VK_F24 = 0x87
+    VK_OEM_1 = 0xBA, // ;:
+    VK_OEM_PLUS = 0xBB,
+    VK_OEM_COMMA = 0xBC,
+    VK_OEM_MINUS = 0xBD,
+    VK_OEM_PERIOD = 0xBE,
+    VK_OEM_2 = 0xBF, // /?
+    VK_OEM_3 = 0xC0, // `~
+    VK_OEM_4 = 0xDB, // [{
+    VK_OEM_5 = 0xDC, // \|
+    VK_OEM_6 = 0xDD, // ]}
+    VK_OEM_7 = 0xDE, // '"
 };
 
 // The window procedure of the control behind handle, at once; 0 for an unknown handle.

@@ -311,6 +311,49 @@ TEST_F(QtWidgetSetTest, KeysReachTheFormFirst) {
     EXPECT_EQ(Form->edName->Text(), "a");
 }
 
+TEST_F(QtWidgetSetTest, KeysReachTheModelAsTheirVirtualKeys) {
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        Word Expected;
+    } cases[] = {
+        {Qt::Key_Semicolon, {}, VK_OEM_1},
+        {Qt::Key_Colon, Qt::ShiftModifier, VK_OEM_1},
+        {Qt::Key_Equal, {}, VK_OEM_PLUS},
+        {Qt::Key_Comma, {}, VK_OEM_COMMA},
+        {Qt::Key_Minus, {}, VK_OEM_MINUS},
+        {Qt::Key_Period, {}, VK_OEM_PERIOD},
+        {Qt::Key_Slash, {}, VK_OEM_2},
+        {Qt::Key_QuoteLeft, {}, VK_OEM_3},
+        {Qt::Key_BracketLeft, {}, VK_OEM_4},
+        {Qt::Key_Backslash, {}, VK_OEM_5},
+        {Qt::Key_BraceRight, Qt::ShiftModifier, VK_OEM_6},
+        {Qt::Key_Apostrophe, {}, VK_OEM_7},
+        {Qt::Key_Exclam, Qt::ShiftModifier, '1'},
+        {Qt::Key_ParenRight, Qt::ShiftModifier, '0'},
+        {Qt::Key_Asterisk, Qt::ShiftModifier, '8'},
+        {Qt::Key_0, Qt::KeypadModifier, VK_NUMPAD0},
+        {Qt::Key_7, Qt::KeypadModifier, VK_NUMPAD0 + 7},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, VK_MULTIPLY},
+        {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
+        {Qt::Key_Minus, Qt::KeypadModifier, VK_SUBTRACT},
+        {Qt::Key_Period, Qt::KeypadModifier, VK_DECIMAL},
+        {Qt::Key_Slash, Qt::KeypadModifier, VK_DIVIDE},
+        {Qt::Key_Enter, Qt::KeypadModifier, VK_RETURN},
+        {Qt::Key_Menu, {}, VK_APPS},
+        {Qt::Key_F12, {}, VK_F12},
+        {Qt::Key_F13, {}, VK_F13},
+        {Qt::Key_F24, {}, VK_F13 + 11},
+    };
+    for (const auto& c : cases) {
+        Form->FormKeys.clear();
+        QKeyEvent press(QEvent::KeyPress, c.Key, c.Modifiers);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        ASSERT_FALSE(Form->FormKeys.empty()) << std::hex << c.Key;
+        EXPECT_EQ(Form->FormKeys.back(), c.Expected) << std::hex << c.Key;
+    }
+}
+
 TEST_F(QtWidgetSetTest, AcceleratorsAreTheModelsNotQts) {
     SendKey(Qt::Key_A, "a", Qt::AltModifier);
     EXPECT_TRUE(Form->chkAll->Checked()); // once: Qt's mnemonic did not toggle it back
