@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPaint.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ComCtrls2.h"
@@ -86,6 +89,16 @@ void Pump() {
         QCoreApplication::processEvents();
         Application->ProcessMessages();
     }
+}
+
+// Pixels of rect in image that differ from the colour at its first pixel.
+int Ink(const QImage& image, QRect rect) {
+    QRgb background = image.pixel(rect.topLeft());
+    int ink = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            ink += image.pixel(x, y) != background;
+    return ink;
 }
 
 // A key as the window system delivers it: to the widget that has Qt's focus.
@@ -666,25 +679,26 @@ TEST_F(QtWidgetSetTest, TheScreenshotShowsTheChineseCaptions) {
     Pump();
     QImage image = Window->grab().toImage();
     ASSERT_TRUE(image.save(QString(KR_BINARY_DIR) + "/qt-probe-form.png"));
-    // The label's four characters are inked, each in its own 13-pixel cell.
-    QColor face = QColor(Window->palette().color(QPalette::Window));
-    for (int cell = 0; cell < 4; ++cell) {
-        int ink = 0;
-        for (int x = 8 + cell * 13; x < 8 + (cell + 1) * 13; ++x)
-            for (int y = 12; y < 12 + Form->lblName->Height(); ++y)
-                ink += QColor(image.pixel(x, y)) != face;
-        EXPECT_GT(ink, 10) << "character " << cell;
+    // The mapped font has a glyph for each of the label's characters (no box), and the label
+    // shows exactly what that font draws of them.
+    const QString caption = Q(u"方案名称");
+    QFont font = ToQFont(*Form->lblName->Font());
+    const QList<quint32> glyphs = QRawFont::fromFont(font).glyphIndexesForString(caption);
+    ASSERT_EQ(glyphs.size(), 4);
+    for (quint32 glyph : glyphs)
+        EXPECT_NE(glyph, 0u);
+    QRect label(Form->lblName->Left(), Form->lblName->Top(), Form->lblName->Width(), Form->lblName->Height());
+    QImage shown = image.copy(label).convertToFormat(QImage::Format_RGB32);
+    QImage expected(label.size(), QImage::Format_RGB32);
+    expected.fill(ToQColor(Form->Color()));
+    {
+        QPainter painter(&expected);
+        painter.setFont(font);
+        painter.setPen(ToQColor(Form->lblName->Font()->Color()));
+        painter.drawText(expected.rect(), Qt::AlignLeft | Qt::AlignTop, caption);
     }
-}
-
-// Pixels of rect in image that differ from the colour at its first pixel.
-int Ink(const QImage& image, QRect rect) {
-    QRgb background = image.pixel(rect.topLeft());
-    int ink = 0;
-    for (int x = rect.left(); x <= rect.right(); ++x)
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            ink += image.pixel(x, y) != background;
-    return ink;
+    EXPECT_EQ(shown, expected);
+    EXPECT_GT(Ink(expected, expected.rect()), 4 * 10);
 }
 
 class QtListViewTest : public QtWidgetSetTest {
