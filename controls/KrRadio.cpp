@@ -31,10 +31,7 @@ void TKrRadioButton::SetChecked(bool value) {
     SetTabStop(value);
     WidgetChanged(wcState);
     if (!value) return;
-    if (TWinControl* parent = Parent())
-        for (int i = 0; i < parent->ControlCount(); ++i)
-            if (auto* other = dynamic_cast<TKrRadioButton*>(parent->Controls(i)); other && other != this)
-                other->SetChecked(false);
+    UncheckSiblings(this);
     if (!Loading(this)) Click();
 }
 

@@ -507,10 +507,7 @@ void TRadioButton::SetChecked(bool value) {
     SetTabStop(value);
     WidgetChanged(wcState);
     if (!value) return;
-    if (TWinControl* parent = Parent())
-        for (int i = 0; i < parent->ControlCount(); ++i)
-            if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i)); other && other != this)
-                other->SetChecked(false);
+    UncheckSiblings(this);
     if (!Loading(this)) Click();
 }
 

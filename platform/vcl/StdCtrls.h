@@ -11,6 +11,14 @@ KR_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 KR_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 KR_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)
 
+// Unchecks the other controls of type T on control's parent (radio buttons of one group).
+template <class T> void UncheckSiblings(T* control) {
+    if (TWinControl* parent = control->Parent())
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<T*>(parent->Controls(i)); other && other != control)
+                other->SetChecked(false);
+}
+
 class TCustomLabel : public TGraphicControl {
     KR_CLASS(TCustomLabel, TGraphicControl)
 public:
