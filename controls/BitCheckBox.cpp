@@ -112,17 +112,7 @@ int TBitCheckBox::ImageWidth(TCheckBoxState state) const {
 }
 
 void TBitCheckBox::Toggle() {
-    switch (FState) {
-    case cbUnchecked:
-        SetState(FAllowGrayed ? cbGrayed : cbChecked);
-        break;
-    case cbChecked:
-        SetState(cbUnchecked);
-        break;
-    case cbGrayed:
-        SetState(cbChecked);
-        break;
-    }
+    SetState(NextCheckBoxState(FState, FAllowGrayed));
 }
 
 void TBitCheckBox::Click() {

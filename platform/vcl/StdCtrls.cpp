@@ -475,18 +475,13 @@ void TCustomCheckBox::SetAlignment(TAlignment value) {
     WidgetChanged(wcStyle);
 }
 
+TCheckBoxState NextCheckBoxState(TCheckBoxState state, bool allowGrayed) {
+    if (state == cbUnchecked) return allowGrayed ? cbGrayed : cbChecked;
+    return state == cbChecked ? cbUnchecked : cbChecked;
+}
+
 void TCustomCheckBox::Toggle() {
-    switch (FState) {
-    case cbUnchecked:
-        SetState(FAllowGrayed ? cbGrayed : cbChecked);
-        break;
-    case cbChecked:
-        SetState(cbUnchecked);
-        break;
-    case cbGrayed:
-        SetState(cbChecked);
-        break;
-    }
+    SetState(NextCheckBoxState(FState, FAllowGrayed));
 }
 
 bool TCustomCheckBox::DialogChar(char key) {

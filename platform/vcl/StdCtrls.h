@@ -11,6 +11,10 @@ KR_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 KR_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 KR_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)
 
+// The state a click moves a check box to: unchecked -> grayed (allowGrayed) or checked;
+// checked -> unchecked; grayed -> checked.
+TCheckBoxState NextCheckBoxState(TCheckBoxState state, bool allowGrayed);
+
 // Unchecks the other controls of type T on control's parent (radio buttons of one group).
 template <class T> void UncheckSiblings(T* control) {
     if (TWinControl* parent = control->Parent())
@@ -217,7 +221,7 @@ public:
     void SetAllowGrayed(bool value) { FAllowGrayed = value; }
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
-    // Unchecked -> grayed (AllowGrayed) or checked; checked -> unchecked; grayed -> checked.
+    // Moves to NextCheckBoxState.
     virtual void Toggle();
     void NativeClick() override { Toggle(); }
 
