@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 edition=${1:-90}; shift || true
 jobs=$(nproc)
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_DIR=${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime
 common=ON
 [ "$edition" = 90 ] || common=OFF
