@@ -608,34 +608,29 @@ void TWinControl::WndProc(TMessage& m) {
     }
 }
 
-bool TWinControl::DoKeyDown(Word& key, TShiftState shift) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview()) {
-        static_cast<TWinControl*>(form)->KeyDown(key, shift);
+namespace {
+// The form sees a key first when it previews keys; true when the key was used up.
+template <class Key, class Handle> bool WithKeyPreview(TWinControl* control, Key& key, Handle handle) {
+    TCustomForm* form = GetParentForm(control);
+    if (form && form != control && form->KeyPreview()) {
+        handle(static_cast<TWinControl*>(form));
         if (key == 0) return true;
     }
-    KeyDown(key, shift);
+    handle(control);
     return key == 0;
+}
+} // namespace
+
+bool TWinControl::DoKeyDown(Word& key, TShiftState shift) {
+    return WithKeyPreview(this, key, [&](TWinControl* c) { c->KeyDown(key, shift); });
 }
 
 bool TWinControl::DoKeyPress(char& key) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview()) {
-        static_cast<TWinControl*>(form)->KeyPress(key);
-        if (key == 0) return true;
-    }
-    KeyPress(key);
-    return key == 0;
+    return WithKeyPreview(this, key, [&](TWinControl* c) { c->KeyPress(key); });
 }
 
 bool TWinControl::DoKeyUp(Word& key, TShiftState shift) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview()) {
-        static_cast<TWinControl*>(form)->KeyUp(key, shift);
-        if (key == 0) return true;
-    }
-    KeyUp(key, shift);
-    return key == 0;
+    return WithKeyPreview(this, key, [&](TWinControl* c) { c->KeyUp(key, shift); });
 }
 
 void TWinControl::KeyMessage(TMessage& m) {
