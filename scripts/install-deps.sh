@@ -10,6 +10,7 @@ packages=(
   libopencc-dev opencc
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
   xvfb xauth zip unzip python3
+  libcairo2-dev libpango1.0-dev poppler-utils
 )
 
 missing=()
