@@ -18,8 +18,10 @@
 
 #include "platform/qt/QtPaint.h"
 #include "platform/qt/QtText.h"
-#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/StatusBar.h"
+#include "platform/vcl/TreeView.h"
 
 namespace {
 

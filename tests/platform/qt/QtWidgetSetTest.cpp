@@ -26,10 +26,12 @@
 #include "platform/qt/QtPaint.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TreeView.h"
 
 class TfrmQtProbe : public TForm {
     KR_CLASS(TfrmQtProbe, TForm)
