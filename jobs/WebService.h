@@ -2,7 +2,7 @@
 // Web-service calls through the suite's Wscall.dll, and the small XML routines the recipient
 // dialogs use. 9.0 only: the 7.0 edition has none of them, so a call does not compile there.
 #include "platform/xml/XmlDom.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 
 namespace kr_jobs {
 AnsiString WebServiceCallImpl(const AnsiString& address, const AnsiString& method, const AnsiString& request);
