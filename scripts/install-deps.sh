@@ -9,6 +9,7 @@ packages=(
   libxml2-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev
   libopencc-dev opencc
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
+  libcpp-httplib-dev
   xvfb xauth zip unzip python3
 )
 
