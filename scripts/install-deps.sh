@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
   libcpp-httplib-dev
   xvfb xauth zip unzip python3
+  libcairo2-dev libpango1.0-dev poppler-utils
 )
 
 missing=()
