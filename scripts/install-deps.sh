@@ -10,6 +10,7 @@ packages=(
   libopencc-dev opencc
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
   xvfb xauth zip unzip python3
+  libmsgpack-cxx-dev
 )
 
 missing=()
