@@ -360,7 +360,7 @@ TDateTime Variant::AsDate() const {
     if (IsTextType(v.VarType())) {
         AnsiString s = v.AsString();
         TDateTime d;
-        if (TryStrToDateTime(s, d) || TryStrToFloat(s, d)) return d;
+        if (TryStrToDateTime(s, d) || (TryStrToFloat(s, d) && IsDateInRange(d))) return d;
         CastError(v.VarType(), varDate);
     }
     if (v.VarType() == varEmpty || IsNumericType(v.VarType())) return v.AsDouble();

@@ -1,7 +1,7 @@
 #include "controls/KrEdits.h"
 
 #include "platform/db/DBClient.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {

@@ -1,6 +1,10 @@
-#include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/Animate.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StatusBar.h"
+#include "platform/vcl/ToolBar.h"
+#include "platform/vcl/TreeView.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/ExtCtrls2.h"
+#include "platform/vcl/RadioGroup.h"
+#include "platform/vcl/Splitter.h"
 #include "platform/vcl/Tabs.h"
 #include "tests/platform/vcl/CtlTest.h"
 
