@@ -13,6 +13,7 @@ packages=(
   libcpp-httplib-dev
   xvfb xauth zip unzip python3
   libcairo2-dev libpango1.0-dev poppler-utils
+  libmsgpack-cxx-dev
 )
 
 missing=()
