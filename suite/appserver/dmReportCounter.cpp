@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
@@ -63,6 +64,10 @@ TdmReportCounter::TdmReportCounter(std::shared_ptr<TStore> store, unsigned codeP
     guarded("Request", 1, [this](TArgs& a) { return Variant(Request(a[0])); });
     guarded("Request1", 2, [this](TArgs& a) { return Variant(Request1(a[0], a[1])); });
     guarded("UpdateStatus1", 3, [this](TArgs& a) { UpdateStatus1(a[0], a[1], a[2]); return Variant(); });
+    guarded("AS_GetRecords", 1, [this](TArgs& a) { return DataPacketToVariant(GetRecords(a[0].AsString())); });
+    guarded("AS_ApplyUpdates", 3, [this](TArgs& a) {
+        return ApplyErrorsToVariant(ApplyUpdates(a[0].AsString(), VariantToDeltaPacket(a[1]), a[2].AsInteger()));
+    });
     RegisterProperty("SQLType", [this] { return Variant(SQLType()); });
     RegisterProperty("ErrorDescript", [this] { return Variant(FErrorDescript); });
 }
