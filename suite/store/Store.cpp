@@ -84,6 +84,13 @@ WideString Utf8ToWide(std::string_view s) {
 
 // A narrow text must be valid in the ANSI code page: a byte sequence that is not would be stored
 // as "?" without anyone noticing.
+std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage);
+
+// Statements are the program's own text: built-in texts are GB2312 bytes, whatever the machine.
+std::string SqlText(const AnsiString& sql) {
+    return AnsiTextToUtf8(sql, 936);
+}
+
 std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage) {
     if (IsAscii(s)) return s;
     const WideString wide = MultiByteToWideChar(codePage, s);
@@ -348,7 +355,8 @@ public:
                     return out + "'";
                 };
                 std::string conn = "dbname=" + quote(c.Database) + " connect_timeout=" +
-                                   std::to_string(c.ConnectTimeoutS) + " client_encoding=UTF8";
+                                   std::to_string(c.ConnectTimeoutS) +
+                                   " client_encoding=UTF8 options='-c client_min_messages=warning'";
                 if (!c.Host.empty()) conn += " host=" + quote(c.Host);
                 if (c.Port > 0) conn += " port=" + std::to_string(c.Port);
                 if (!c.User.empty()) conn += " user=" + quote(c.User);
@@ -376,7 +384,7 @@ public:
             soci::statement st(FSql);
             Bind(st, bounds, params);
             st.alloc();
-            st.prepare(sql);
+            st.prepare(SqlText(sql));
             st.define_and_bind();
             st.execute(true);
             return static_cast<int>(st.get_affected_rows());
@@ -393,7 +401,7 @@ public:
             Bind(st, bounds, params);
             st.exchange(soci::into(row));
             st.alloc();
-            st.prepare(sql);
+            st.prepare(SqlText(sql));
             st.define_and_bind();
             std::vector<TStoreRow> rows;
             FColumns.clear();
