@@ -9,7 +9,9 @@ packages=(
   libxml2-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev
   libopencc-dev opencc
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
+  libcpp-httplib-dev
   xvfb xauth zip unzip python3
+  libcairo2-dev libpango1.0-dev poppler-utils
 )
 
 missing=()

@@ -22,8 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtPaint.h"
+#include "platform/qt/QtGraphics.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -665,6 +664,56 @@ TEST_F(QtWidgetSetTest, ABitButtonPaintsItselfAndClicksThroughTheModel) {
     ExpectFocusOn(button);
     QImage image = widget->grab().toImage();
     EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(40, 15)); // a frame and a face
+}
+
+// Classes the widget set was never told about take the peer of their nearest known ancestor;
+// a painted descendant of a native control asks for the painted kind.
+class TQtProbeMemo : public TMemo {
+    KR_CLASS(TQtProbeMemo, TMemo)
+public:
+    using TMemo::TMemo;
+};
+class TQtProbePaintedButton : public TButton {
+    KR_CLASS(TQtProbePaintedButton, TButton)
+public:
+    using TButton::TButton;
+};
+class TQtProbePaintedButtonChild : public TQtProbePaintedButton {
+    KR_CLASS(TQtProbePaintedButtonChild, TQtProbePaintedButton)
+public:
+    using TQtProbePaintedButton::TQtProbePaintedButton;
+};
+
+TEST_F(QtWidgetSetTest, PeersAreChosenAlongTheClassChain) {
+    RegisterPeerClass(TQtProbePaintedButton::StaticClass(), TWinControl::StaticClass());
+    auto make = [this](TWinControl* control) {
+        control->SetParent(Form);
+        Pump();
+        return Widget(control);
+    };
+    QWidget* memo = make(NewComponent<TQtProbeMemo>(Form));
+    QWidget* button = make(NewComponent<TButton>(Form));
+    QWidget* painted = make(NewComponent<TQtProbePaintedButton>(Form));
+    QWidget* paintedChild = make(NewComponent<TQtProbePaintedButtonChild>(Form));
+    QWidget* bitButton = make(NewComponent<TBitBtn>(Form));
+    QWidget* panel = make(NewComponent<TCustomControl>(Form));
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(memo), nullptr);
+    EXPECT_NE(qobject_cast<QPushButton*>(button), nullptr);
+    for (QWidget* w : {painted, paintedChild, bitButton, panel}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(qobject_cast<QPushButton*>(w), nullptr);
+        EXPECT_EQ(w->metaObject(), panel->metaObject()); // the model's painted canvas
+    }
+}
+
+// A class may only ask for one of its ancestors' peers.
+TEST(QtPeerClasses, OnlyAnAncestorCanBeAsked) {
+    RegisterPeerClass(TCustomControl::StaticClass(), TButton::StaticClass());
+    RegisterPeerClass(TButton::StaticClass(), TButton::StaticClass());
+    EXPECT_EQ(RegisteredPeerClass(TCustomControl::StaticClass()), nullptr);
+    EXPECT_EQ(RegisteredPeerClass(TButton::StaticClass()), nullptr);
+    RegisterPeerClass(TQtProbePaintedButton::StaticClass(), TWinControl::StaticClass());
+    EXPECT_EQ(RegisteredPeerClass(TQtProbePaintedButton::StaticClass()), TWinControl::StaticClass());
 }
 
 TEST_F(QtWidgetSetTest, TheEventLoopRunsUntilTheLastFormCloses) {
