@@ -31,7 +31,7 @@ protected:
     // The lookup array as the plug-in builds it.
     Variant Request(const char* table, const char* key, const Variant& params, bool multi, const char* text,
                     const char* limit = "", bool right2 = true, bool right1 = true) {
-        return VarArrayOf({table, key, params, multi, text, "DEMO", "DEMO", 0, 1, false, 3, "", "", "", limit, right2,
+        return VarArrayOf({table, key, params, multi, text, "KRV", "KRV", 0, 1, false, 3, "", "", "", limit, right2,
                            right1, Manager, "796"});
     }
 
@@ -194,7 +194,7 @@ TEST_F(F2WindowTest, ShowInputDayAnswersTheClickedDay) {
         THeadlessWidgetSet::Click(DayButton(form, 29));
         THeadlessWidgetSet::ClickButton(form, "btnOk");
     });
-    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20240215", "DEMO"})})), "20240229");
+    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20240215", "KRV"})})), "20240229");
     EXPECT_EQ(month, "2024年 02月");
     EXPECT_EQ(firstCaption, "1");
 }
@@ -208,7 +208,7 @@ TEST_F(F2WindowTest, ShowInputDayMovesByMonthsAndKeysAndShowsRepublicYears) {
         THeadlessWidgetSet::PressKey(VK_RIGHT); // 1 March
         THeadlessWidgetSet::PressKey(VK_RETURN);
     });
-    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({true, "20240131", "DEMO"})})), "20250301");
+    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({true, "20240131", "KRV"})})), "20250301");
     EXPECT_EQ(month, "民国114年 02月");
 }
 
@@ -218,7 +218,7 @@ TEST_F(F2WindowTest, ShowInputDayCancelledIsEmptyAndABadStartIsToday) {
         shown = Part<TLabel>(form, "lblDate")->Caption();
         THeadlessWidgetSet::PressKey(VK_ESCAPE);
     });
-    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20241345", "DEMO"})})), "");
+    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20241345", "KRV"})})), "");
     EXPECT_EQ(shown, FormatDateTime("yyyy年mm月dd日", Date()));
     Respond([](TCustomForm& form) { THeadlessWidgetSet::ClickButton(form, "btnOk"); });
     EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {"not an array"})), FormatDateTime("yyyymmdd", Date()));
@@ -235,7 +235,7 @@ TEST_F(F2WindowTest, GetPhraseOffersTheUsersPhrasesThenEveryonesAndAnswersTheCho
         list->UserSelect(3);
         THeadlessWidgetSet::ClickButton(form, "btnOk");
     });
-    Variant user = "796", db = "DEMO";
+    Variant user = "796", db = "KRV";
     EXPECT_EQ(VarToStr(OleCall(F2, "GetPhrase", {Variant::ByRef(user), Variant::ByRef(db), 0})), "本月份单据性质清单");
     EXPECT_EQ(offered, (std::vector<AnsiString>{"每周一例行报表", "请于月底前完成核对", "资料来源: 华新示范 ERP",
                                                 "本月份单据性质清单", "供稽核使用, 请勿外流"}));

@@ -90,7 +90,7 @@ TEST_F(ManagerTest, CallHelpOpensTheProgramsPageOrSaysItIsMissing) {
 
 TEST_F(ManagerTest, GetSysInfoAnswersNamesAndValuesOfTheCompany) {
     const Variant counter = OleGet(Manager, "Com_Counter");
-    Variant company = "DEMO";
+    Variant company = "KRV";
     const Variant info = OleCall(counter, "GetSysInfo", {Variant::ByRef(company)});
     ASSERT_EQ(info.DimCount(), 2);
     EXPECT_EQ(info.LowBound(1), 0);
@@ -114,7 +114,7 @@ protected:
     Variant Query(const AnsiString& statement, const AnsiString& column = "MA003") {
         Variant params = VarArrayOf({statement, column});
         return OleCall(OleGet(Manager, "Com_Counter"), "GetCounter",
-                       {"SIMPLESQL", Variant::ByRef(params), VarArrayOf({"DEMO", "DEMO"})});
+                       {"SIMPLESQL", Variant::ByRef(params), VarArrayOf({"KRV", "KRV"})});
     }
 };
 
@@ -173,7 +173,7 @@ TEST_F(SimpleSqlTest, RefusesAnythingButOneReadingSelectOverTheAllowedTablesAndC
 TEST_F(SimpleSqlTest, AnUnknownCounterNameAnswersUnassigned) {
     Variant params = VarArrayOf({"x"});
     EXPECT_TRUE(OleCall(OleGet(Manager, "Com_Counter"), "GetCounter",
-                        {"NEXTNUMBER", Variant::ByRef(params), VarArrayOf({"DEMO", "DEMO"})})
+                        {"NEXTNUMBER", Variant::ByRef(params), VarArrayOf({"KRV", "KRV"})})
                     .IsEmpty());
 }
 
@@ -186,7 +186,7 @@ protected:
         Validator = OleGet(Manager, "Com_Validator");
     }
     bool Call(const char* member, const char* table, const char* key, const Variant& params, Variant& result) {
-        Variant db = "DEMO";
+        Variant db = "KRV";
         Variant p = params;
         return OleCall(Validator, member,
                        {table, key, Variant::ByRef(db), Variant::ByRef(p), Variant::ByRef(result)})
@@ -296,7 +296,7 @@ TEST(ManagerCodePage, ABig5DatabaseGetsTraditionalTextsInBig5) {
     const AnsiString text = VarToStr(OleCall(manager, "GetMessage", {"I", "000004"}));
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, MultiByteToWideChar(950, text)), U8(u8"作業已提交, 作業編號: %s"));
     // Parameters arrive in Big5 as well.
-    Variant db = "DEMO", result;
+    Variant db = "KRV", result;
     Variant code = VarArrayOf({"MERX52"});
     ASSERT_TRUE(OleCall(OleGet(manager, "Com_Validator"), "CheckValue",
                         {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(code), Variant::ByRef(result)})
@@ -311,11 +311,11 @@ TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {
     const Variant manager = CreateOleObject("VexaWorkCenter.Manager");
     const AnsiString text = VarToStr(OleCall(manager, "GetMessage", {"E", "000038"}));
     EXPECT_NE(text.find("000038"), AnsiString::npos);
-    Variant db = "DEMO", params = VarArrayOf({"MERX52"}), result;
+    Variant db = "KRV", params = VarArrayOf({"MERX52"}), result;
     EXPECT_FALSE(OleCall(OleGet(manager, "Com_Validator"), "CheckValue",
                          {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(params), Variant::ByRef(result)})
                      .AsBoolean());
-    Variant company = "DEMO";
+    Variant company = "KRV";
     EXPECT_THROW(OleCall(OleGet(manager, "Com_Counter"), "GetSysInfo", {Variant::ByRef(company)}), EOleException);
     EXPECT_FALSE(std::filesystem::exists(folder + "/Server/suite.db"));
 }
