@@ -3,6 +3,7 @@
 #include "platform/com/ComObj.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
+#include "platform/vcl/UserInput.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
 #include "platform/win/System.h"
@@ -75,7 +76,7 @@ public:
             });
         else if (action == "cancel")
             UserAction(action,
-                       [](TCustomForm& form) { return THeadlessWidgetSet::ClickButton(form, "btnCancel"); });
+                       [](TCustomForm& form) { return UserInput::ClickButton(form, "btnCancel"); });
         else if (action == "free")
             c->CloseForm();
         else if (action == "process")
