@@ -2,6 +2,7 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/suite/manager/ManagerFixture.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(F2WindowTest, SingleChoiceAnswersTheChosenRowWithAllItsColumns) {
         TListView* list = Part<TListView>(form, "lvData");
         EXPECT_FALSE(list->MultiSelect());
         list->UserSelect(2);
-        THeadlessWidgetSet::ClickButton(form, "btnOk");
+        UserInput::ClickButton(form, "btnOk");
     });
     const Variant rows = OleCall(F2, "F2GetData", {Request("CMSMQ", "10", VarArrayOf({"9"}), false, "")});
     ASSERT_EQ(Seen.size(), 1u);
@@ -79,7 +80,7 @@ TEST_F(F2WindowTest, MultipleChoiceAnswersTheChosenRowsInCodeOrder) {
         EXPECT_TRUE(list->MultiSelect());
         list->Items()->Item(4)->SetSelected(true);
         list->Items()->Item(1)->SetSelected(true);
-        THeadlessWidgetSet::PressKey(VK_RETURN);
+        UserInput::PressKey(VK_RETURN);
     });
     const Variant rows = OleCall(F2, "F2GetData", {Request("CMSMQ", "10", VarArrayOf({""}), true, "")});
     EXPECT_EQ(Shown.size(), 38u);
@@ -98,10 +99,10 @@ TEST_F(F2WindowTest, TheSearchBoxStartsWithTheCurrentTextAndFiltersAsTyped) {
         search->SetText("");
         EXPECT_EQ(Codes(form).size(), 38u);
         search->SetFocus();
-        THeadlessWidgetSet::Type("e5");
+        UserInput::Type("e5");
         after = search->Text();
         EXPECT_EQ(Codes(form), (std::vector<AnsiString>{"E510", "E520", "E530", "E540", "E550", "E560"}));
-        THeadlessWidgetSet::ClickButton(form, "btnOk");
+        UserInput::ClickButton(form, "btnOk");
     });
     const Variant rows = OleCall(F2, "F2GetData", {Request("CMSMQ", "10", VarArrayOf({""}), false, "订单")});
     EXPECT_EQ(before, "订单");
@@ -111,11 +112,11 @@ TEST_F(F2WindowTest, TheSearchBoxStartsWithTheCurrentTextAndFiltersAsTyped) {
 
 TEST_F(F2WindowTest, CancelEscOrNoRowAnswersUnassigned) {
     const std::function<void(TCustomForm&)> ways[] = {
-        [](TCustomForm& form) { THeadlessWidgetSet::ClickButton(form, "btnCancel"); },
-        [](TCustomForm&) { THeadlessWidgetSet::PressKey(VK_ESCAPE); },
+        [](TCustomForm& form) { UserInput::ClickButton(form, "btnCancel"); },
+        [](TCustomForm&) { UserInput::PressKey(VK_ESCAPE); },
         [](TCustomForm& form) {
             Part<TEdit>(form, "edSearch")->SetText("no such row");
-            THeadlessWidgetSet::ClickButton(form, "btnOk");
+            UserInput::ClickButton(form, "btnOk");
         },
     };
     for (const auto& way : ways) {
@@ -128,7 +129,7 @@ TEST_F(F2WindowTest, CancelEscOrNoRowAnswersUnassigned) {
 TEST_F(F2WindowTest, FootersAndSignOffsListTheirKind) {
     Respond([](TCustomForm& form) {
         Part<TListView>(form, "lvData")->UserSelect(0);
-        THeadlessWidgetSet::ClickButton(form, "btnOk");
+        UserInput::ClickButton(form, "btnOk");
     });
     const Variant rows = OleCall(F2, "F2GetData", {Request("CMSMS", "01", VarArrayOf({"2"}), false, "")});
     EXPECT_EQ(Shown, (std::vector<AnsiString>{"01", "02", "03"}));
@@ -139,7 +140,7 @@ TEST_F(F2WindowTest, FootersAndSignOffsListTheirKind) {
 
 TEST_F(F2WindowTest, TheRightsAndTheDataLimitDecideWhatCanBeChosen) {
     // No lookup right: a warning, no list.
-    Respond([](TCustomForm& form) { THeadlessWidgetSet::ClickButton(form, "OK"); });
+    Respond([](TCustomForm& form) { UserInput::ClickButton(form, "OK"); });
     EXPECT_TRUE(OleCall(F2, "F2GetData", {Request("CMSMQ", "10", VarArrayOf({""}), true, "", "", true, false)}).IsEmpty());
     ASSERT_EQ(Seen.size(), 1u);
     EXPECT_TRUE(Seen[0].IsMessageDialog);
@@ -150,7 +151,7 @@ TEST_F(F2WindowTest, TheRightsAndTheDataLimitDecideWhatCanBeChosen) {
     bool multi = true;
     Respond([&](TCustomForm& form) {
         multi = Part<TListView>(form, "lvData")->MultiSelect();
-        THeadlessWidgetSet::ClickButton(form, "btnCancel");
+        UserInput::ClickButton(form, "btnCancel");
     });
     OleCall(F2, "F2GetData", {Request("CMSMQ", "10", VarArrayOf({""}), true, "", "", false, true)});
     EXPECT_FALSE(multi);
@@ -191,8 +192,8 @@ TEST_F(F2WindowTest, ShowInputDayAnswersTheClickedDay) {
         // February 2024 begins on a Thursday: the fifth cell is day 1.
         firstCaption = Part<TSpeedButton>(form, "btnDay4")->Caption();
         EXPECT_TRUE(DayButton(form, 15)->Down());
-        THeadlessWidgetSet::Click(DayButton(form, 29));
-        THeadlessWidgetSet::ClickButton(form, "btnOk");
+        UserInput::Click(DayButton(form, 29));
+        UserInput::ClickButton(form, "btnOk");
     });
     EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20240215", "KRV"})})), "20240229");
     EXPECT_EQ(month, "2024年 02月");
@@ -202,11 +203,11 @@ TEST_F(F2WindowTest, ShowInputDayAnswersTheClickedDay) {
 TEST_F(F2WindowTest, ShowInputDayMovesByMonthsAndKeysAndShowsRepublicYears) {
     AnsiString month;
     Respond([&](TCustomForm& form) {
-        THeadlessWidgetSet::ClickButton(form, "btnNextMonth"); // 31 January -> 29 February (leap year)
-        THeadlessWidgetSet::ClickButton(form, "btnNextYear");  // -> 28 February 2025
+        UserInput::ClickButton(form, "btnNextMonth"); // 31 January -> 29 February (leap year)
+        UserInput::ClickButton(form, "btnNextYear");  // -> 28 February 2025
         month = Part<TLabel>(form, "lblMonth")->Caption();
-        THeadlessWidgetSet::PressKey(VK_RIGHT); // 1 March
-        THeadlessWidgetSet::PressKey(VK_RETURN);
+        UserInput::PressKey(VK_RIGHT); // 1 March
+        UserInput::PressKey(VK_RETURN);
     });
     EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({true, "20240131", "KRV"})})), "20250301");
     EXPECT_EQ(month, "民国114年 02月");
@@ -216,11 +217,11 @@ TEST_F(F2WindowTest, ShowInputDayCancelledIsEmptyAndABadStartIsToday) {
     AnsiString shown;
     Respond([&](TCustomForm& form) {
         shown = Part<TLabel>(form, "lblDate")->Caption();
-        THeadlessWidgetSet::PressKey(VK_ESCAPE);
+        UserInput::PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20241345", "KRV"})})), "");
     EXPECT_EQ(shown, FormatDateTime("yyyy年mm月dd日", Date()));
-    Respond([](TCustomForm& form) { THeadlessWidgetSet::ClickButton(form, "btnOk"); });
+    Respond([](TCustomForm& form) { UserInput::ClickButton(form, "btnOk"); });
     EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {"not an array"})), FormatDateTime("yyyymmdd", Date()));
 }
 
@@ -233,13 +234,13 @@ TEST_F(F2WindowTest, GetPhraseOffersTheUsersPhrasesThenEveryonesAndAnswersTheCho
         for (int i = 0; i < list->Items()->Count(); ++i)
             offered.push_back(list->Items()->Strings(i));
         list->UserSelect(3);
-        THeadlessWidgetSet::ClickButton(form, "btnOk");
+        UserInput::ClickButton(form, "btnOk");
     });
     Variant user = "796", db = "KRV";
     EXPECT_EQ(VarToStr(OleCall(F2, "GetPhrase", {Variant::ByRef(user), Variant::ByRef(db), 0})), "本月份单据性质清单");
     EXPECT_EQ(offered, (std::vector<AnsiString>{"每周一例行报表", "请于月底前完成核对", "资料来源: 华新示范 ERP",
                                                 "本月份单据性质清单", "供稽核使用, 请勿外流"}));
-    Respond([](TCustomForm& form) { THeadlessWidgetSet::ClickButton(form, "btnCancel"); });
+    Respond([](TCustomForm& form) { UserInput::ClickButton(form, "btnCancel"); });
     Variant other = "801";
     EXPECT_EQ(VarToStr(OleCall(F2, "GetPhrase", {Variant::ByRef(other), Variant::ByRef(db), 0})), "");
 }
