@@ -26,11 +26,13 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/HeadlessWidgetSet.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TreeView.h"
+#include "platform/vcl/UserInput.h"
 
 class TfrmQtProbe : public TForm {
     KR_CLASS(TfrmQtProbe, TForm)
@@ -244,6 +246,20 @@ TEST_F(QtWidgetSetTest, TheEditsRulesHoldForTypedText) {
     EXPECT_EQ(Form->edName->Text(), "XABC");
     EXPECT_EQ(edit->text(), "XABC");
     EXPECT_EQ(edit->cursorPosition(), 1);
+}
+
+// The simulated user (UserInput) works through the widget-set input interface: with the Qt set
+// installed, what it does shows in the widgets.
+TEST_F(QtWidgetSetTest, SimulatedInputShowsInTheWidgets) {
+    ASSERT_NE(WidgetSet(), static_cast<TWidgetSet*>(HeadlessWidgetSet()));
+    UserInput::Click(Form->edCode);
+    ExpectFocusOn(Form->edCode);
+    UserInput::Type("ab");
+    Pump();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(Form->edCode))->text(), "ab");
+    UserInput::PressKey(VK_TAB);
+    Pump();
+    ExpectFocusOn(Form->chkAll);
 }
 
 TEST_F(QtWidgetSetTest, ModelChangesReachTheWidgetWithoutComingBack) {
