@@ -634,6 +634,18 @@ void TFrameSocket::CloseWithError(const AnsiString& message) noexcept {
         e.Code = E_UNEXPECTED;
         e.Fatal = true;
         Send(TFrameType::Error, EncodeError(e), DeadlineAfter(1000));
+        // Closing with unread input would reset the connection and could destroy the error frame
+        // before the peer reads it: end our side, then drop what still arrives for a moment.
+        shutdown(FFd, SHUT_WR);
+        const long long deadline = DeadlineAfter(200);
+        char sink[4096];
+        for (std::size_t dropped = 0; dropped < (std::size_t(1) << 20);) {
+            pollfd p{FFd, POLLIN, 0};
+            if (poll(&p, 1, PollTimeout(deadline)) <= 0) break;
+            const ssize_t n = recv(FFd, sink, sizeof sink, 0);
+            if (n <= 0) break;
+            dropped += std::size_t(n);
+        }
     } catch (...) {
     }
     Close();

@@ -114,6 +114,7 @@ public:
     TFrameSocket& operator=(const TFrameSocket&) = delete;
 
     bool IsOpen() const { return FFd >= 0; }
+    int Handle() const { return FFd; }
     void Close();
     std::size_t MaxFrameSize() const { return FMaxFrameSize; }
     void SetMaxFrameSize(std::size_t value) { FMaxFrameSize = value; }
