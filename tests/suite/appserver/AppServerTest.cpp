@@ -221,10 +221,12 @@ TEST_P(AppServerTest, TheProviderServesTheSchemesOfTheLastListingKey) {
 
 TEST_P(AppServerTest, RightsComeFromTheUsersRightsAndDefaultToFullLookupRights) {
     Store->Transaction([](TStoreSession& s) {
-        s.Exec("INSERT INTO user_rights (user_id, program_code, rights, limit_header, limits) "
-               "VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制', 'A01\nB02')");
-        s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u02', '', 'YYYYYYYN')");
-        s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u03', '', 'YYYYYYYN')");
+        s.Exec("INSERT INTO ADMMR (MR001, MR002, MR006, MR009) VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制')");
+        s.Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES ('u02', 'MERX52', 2, 'B02')");
+        s.Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES ('u02', 'MERX52', 1, 'A01')");
+        s.Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES ('u02', '', 1, 'X')");
+        s.Exec("INSERT INTO ADMMR (MR001, MR002, MR006) VALUES ('u02', '', 'YYYYYYYN')");
+        s.Exec("INSERT INTO ADMMR (MR001, MR002, MR006) VALUES ('u03', '', 'YYYYYYYN')");
     });
     Variant app = Object();
     struct TCase {
