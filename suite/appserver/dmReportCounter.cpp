@@ -1,6 +1,7 @@
 #include "suite/appserver/dmReportCounter.h"
 
 #include <cstdio>
+#include <map>
 
 #include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
@@ -431,29 +432,25 @@ void TdmReportCounter::UpdateStatus1(const Variant& jobNoArg, const Variant& log
 
 namespace {
 std::mutex ProcessStoreLock;
-std::shared_ptr<TStore> ProcessStore;
-unsigned ProcessCodePage = 936;
+// One store per database, kept for the life of the process.
+std::map<AnsiString, std::shared_ptr<TStore>> ProcessStores;
 } // namespace
 
 IDispatch* CreateReportCounterFromConfig() {
     std::shared_ptr<TStore> store;
-    unsigned codePage;
-    {
+    unsigned codePage = 936;
+    try {
+        const TSchedraIniS ini;
+        TStoreConfig config = TStoreConfig::FromServerIni(ini);
+        codePage = config.CodePage;
+        const AnsiString key = std::to_string(static_cast<int>(config.Kind)) + "|" + config.Database + "|" +
+                               config.Host + "|" + std::to_string(config.Port) + "|" + config.User;
         std::lock_guard<std::mutex> guard(ProcessStoreLock);
-        if (!ProcessStore) {
-            try {
-                const TSchedraIniS ini;
-                TStoreConfig config = TStoreConfig::FromServerIni(ini);
-                ProcessCodePage = static_cast<unsigned>(StrToIntDef(ini.DBCodePage(), 936));
-                config.CodePage = ProcessCodePage;
-                ProcessStore = TStore::Open(config);
-            } catch (const Exception& e) {
-                throw EOleSysError("The application server cannot open the suite database: " + e.Message(),
-                                   E_UNEXPECTED);
-            }
-        }
-        store = ProcessStore;
-        codePage = ProcessCodePage;
+        auto& kept = ProcessStores[key];
+        if (!kept) kept = TStore::Open(config);
+        store = kept;
+    } catch (const Exception& e) {
+        throw EOleSysError("The application server cannot open the suite database: " + e.Message(), E_UNEXPECTED);
     }
     return new TdmReportCounter(store, codePage);
 }
