@@ -96,8 +96,9 @@ bool IsUpgraderEnabled() {
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         if (registry.OpenKeyReadOnly("Software\\TOBR\\Wexbrook"))
             return Trim(registry.ReadString("GoAhead")) == "1";
-    } catch (const std::exception&) {
-        return false; // a "GoAhead" that is not a text
+    } catch (const std::exception& e) { // a "GoAhead" that is not a text
+        WriteAppAlertLog(LogName, AnsiString("Read Upgrader Registry Error: ") + e.what(), 'D');
+        return false;
     }
     WriteAppAlertLog(LogName, "Read Upgrader Registry Error: No UPGRADER_REGISTRY_PATH", 'D');
     return false;
