@@ -1,7 +1,7 @@
 #include "controls/KrEdits.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 
 KR_PUBLISH(TKrSpinEdit);
 
