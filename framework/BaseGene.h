@@ -9,6 +9,7 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Mask.h"
+#include "runtime/JobResult.h"
 
 class TfrmBaseGene : public TKRForm {
     KR_CLASS(TfrmBaseGene, TKRForm)
@@ -57,7 +58,7 @@ public:
     const Variant& Manager() const { return FManager; }
     void SetManager(const Variant& manager) { FManager = manager; }
 
-    // 0 nothing done, 1 a job was handed to the server, 2 the user cancelled.
+    // A TJobResultCode: jrNone, jrSubmitted or jrCancelled.
     int JobResultCode() const { return FJobResultCode; }
     void SetJobResultCode(int value) { FJobResultCode = value; }
     const Variant& JobResultValue() const { return FJobResultValue; }
@@ -109,7 +110,7 @@ private:
     AnsiString FModulePath;
     AnsiString FVersionStamp;
     Variant FManager;
-    int FJobResultCode = 0;
+    int FJobResultCode = jrNone;
     Variant FJobResultValue;
     Variant FRunRequestData;
     bool FRequestHasValues = true;

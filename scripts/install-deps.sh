@@ -7,10 +7,13 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev
+  libsoci-dev libpq-dev postgresql
   libopencc-dev opencc
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
   libcpp-httplib-dev
   xvfb xauth zip unzip python3
+  libcairo2-dev libpango1.0-dev poppler-utils
+  libmsgpack-cxx-dev
 )
 
 missing=()

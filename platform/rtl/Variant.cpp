@@ -492,6 +492,20 @@ void VarArrayRedim(Variant& v, int highBound) {
     v.Redim(highBound);
 }
 
+int VarArrayElementCount(const Variant& v) {
+    return int(VariantAccess::Array(v).Items.size());
+}
+Variant& VarArrayElement(Variant& v, int offset) {
+    TVarArrayData& a = VariantAccess::UniqueArray(v);
+    if (offset < 0 || size_t(offset) >= a.Items.size()) BadIndex();
+    return a.Items[size_t(offset)];
+}
+const Variant& VarArrayElement(const Variant& v, int offset) {
+    const TVarArrayData& a = VariantAccess::Array(v);
+    if (offset < 0 || size_t(offset) >= a.Items.size()) BadIndex();
+    return a.Items[size_t(offset)];
+}
+
 TVarType VarType(const Variant& v) {
     return v.VarType();
 }

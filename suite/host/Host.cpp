@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
+#include "platform/vcl/UserInput.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
 #include "platform/win/System.h"
@@ -60,7 +61,7 @@ public:
             });
         else if (action == "cancel")
             UserAction(action,
-                       [](TCustomForm& form) { return THeadlessWidgetSet::ClickButton(form, "btnCancel"); });
+                       [](TCustomForm& form) { return UserInput::ClickButton(form, "btnCancel"); });
         else if (action == "free")
             c->CloseForm();
         else if (action == "process")

@@ -1,5 +1,4 @@
-#include "platform/qt/QtListPeers.h"
-
+// The list view's peer.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -12,52 +11,14 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
-#include <qdrawutil.h>
 #include <unordered_map>
 
-#include "platform/qt/QtPaint.h"
-#include "platform/qt/QtText.h"
-#include "platform/vcl/Forms.h"
+#include "platform/qt/QtCodePage.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtGraphics.h"
 #include "platform/vcl/ListView.h"
-#include "platform/vcl/StatusBar.h"
-#include "platform/vcl/TreeView.h"
 
 namespace {
-
-// Model calls made outside TWidgetInput end as its calls do: a failing handler is reported.
-template <class F> void Guarded(TObject* sender, F action) {
-    try {
-        action();
-    } catch (...) {
-        Application->HandleException(sender);
-    }
-}
-
-// The model reads the modifier keys of the click it is told about.
-class TShiftScope {
-public:
-    explicit TShiftScope(Qt::KeyboardModifiers modifiers) : FSaved(KeyboardStateToShiftState()) {
-        TShiftState shift;
-        if (modifiers & Qt::ShiftModifier) shift.Include(ssShift);
-        if (modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
-        if (modifiers & Qt::AltModifier) shift.Include(ssAlt);
-        SetKeyboardShiftState(shift);
-    }
-    ~TShiftScope() { SetKeyboardShiftState(FSaved); }
-
-private:
-    TShiftState FSaved;
-};
-
-Qt::Alignment QtAlignment(TAlignment alignment) {
-    return (alignment == taRightJustify ? Qt::AlignRight
-            : alignment == taCenter     ? Qt::AlignHCenter
-                                        : Qt::AlignLeft) |
-           Qt::AlignVCenter;
-}
-
-// ---- List view ----------------------------------------------------------------------------
 
 // The list view's items as Qt sees them, read from the model when painted: a change of any
 // number of items costs the rows on screen, not the rows in the list.
@@ -101,7 +62,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         TListItem* item = Item(index.row());
         if (!item || role != Qt::EditRole) return false;
-        Guarded(FView, [&] {
+        QtGuarded(FView, [&] {
             FView->EndEditCaption(item, FromQString(value.toString(), FView->Font()->Charset()));
         });
         return true;
@@ -187,7 +148,7 @@ protected:
         if (!wanted || state() == EditingState) return QTreeView::edit(index, trigger, event);
         TListItem* item = FView ? Items()->Item(index.row()) : nullptr;
         bool allowed = false;
-        if (item) Guarded(FView, [&] { allowed = FView->BeginEditCaption(item); });
+        if (item) QtGuarded(FView, [&] { allowed = FView->BeginEditCaption(item); });
         return allowed && QTreeView::edit(index.siblingAtColumn(0), trigger, event);
     }
     // The list view takes Qt's focus back from its editor (Qt gives it to none: the widget takes
@@ -216,7 +177,7 @@ public:
         list->setItemDelegate(new TCaptionDelegate(list));
         list->header()->setFocusPolicy(Qt::NoFocus);
         QObject::connect(list->header(), &QHeaderView::sectionClicked, Context(),
-                         [this](int column) { Guarded(FView, [&] { FView->UserColumnClick(column); }); });
+                         [this](int column) { QtGuarded(FView, [&] { FView->UserColumnClick(column); }); });
         QObject::connect(list->header(), &QHeaderView::sectionResized, Context(),
                          [this](int column, int, int width) { ColumnResized(column, width); });
         FEditTimer.setSingleShot(true);
@@ -251,7 +212,7 @@ public:
             return true;
         TListItem* item = FItems->Item(index.row());
         if (List()->OnCheckBox(index, at)) {
-            Guarded(FView, [&] { item->SetChecked(!item->Checked()); });
+            QtGuarded(FView, [&] { item->SetChecked(!item->Checked()); });
             return true;
         }
         bool again = item->Selected() && item->Focused() && FView->SelCount() == 1;
@@ -308,14 +269,14 @@ private:
     void Select(int row, Qt::KeyboardModifiers modifiers) {
         QPointer<QObject> alive(Context());
         {
-            TShiftScope shift(modifiers);
+            TKeyboardShiftScope shift(QtShiftState(modifiers));
             TWidgetInput::ItemSelected(FView, row);
         }
         if (alive) Apply(wcItemIndex);
     }
     void ColumnResized(int column, int width) {
         if (Applying() || FView->ViewStyle() != vsReport || column >= FView->Columns()->Count()) return;
-        Guarded(FView, [&] { FView->Columns()->Items(column)->SetWidth(width); });
+        QtGuarded(FView, [&] { FView->Columns()->Items(column)->SetWidth(width); });
     }
     void EditFocused() {
         TListItem* item = FView->ItemFocused();
@@ -327,163 +288,6 @@ private:
     QTimer FEditTimer;
 };
 
-// ---- Tree view ----------------------------------------------------------------------------
-
-class TTreeViewPeer : public TQtPeer {
-public:
-    TTreeViewPeer(TCustomTreeView* tree, QWidget* parent)
-        : TQtPeer(tree, new QTreeWidget(parent)), FTree(tree) {
-        QTreeWidget* widget = Tree();
-        widget->setColumnCount(1);
-        widget->setHeaderHidden(true);
-        widget->setUniformRowHeights(true);
-        widget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        QObject::connect(widget, &QTreeWidget::itemExpanded, Context(),
-                         [this](QTreeWidgetItem* item) { Expanded(item, true); });
-        QObject::connect(widget, &QTreeWidget::itemCollapsed, Context(),
-                         [this](QTreeWidgetItem* item) { Expanded(item, false); });
-    }
-
-    void AfterNative() override {
-        QTreeWidgetItem* current = Tree()->currentItem();
-        if (current && NodeOf(current) != FTree->Selected())
-            Select(IndexOf(current));
-        else
-            Apply(wcItemIndex);
-    }
-    // The expand buttons are the native widget's; a click on a node selects it, a double click
-    // opens or closes it.
-    bool OwnMouse(QObject* receiver, QMouseEvent* event) override {
-        if (receiver != Tree()->viewport()) return false;
-        QPoint at = event->position().toPoint();
-        QTreeWidgetItem* item = Tree()->itemAt(at);
-        if (!item) return true;
-        if (at.x() < Tree()->visualItemRect(item).left()) return false;
-        if (event->button() != Qt::LeftButton) return true;
-        if (event->type() == QEvent::MouseButtonPress)
-            Select(IndexOf(item));
-        else if (event->type() == QEvent::MouseButtonDblClick && item->childCount() > 0)
-            item->setExpanded(!item->isExpanded());
-        return true;
-    }
-
-protected:
-    void ApplyItems() override {
-        if (FFollowing) return; // the user's expansion, which the widget shows already
-        QTreeWidget* widget = Tree();
-        widget->clear();
-        FItems.clear();
-        TTreeNodes* nodes = FTree->Items();
-        std::unordered_map<const TTreeNode*, QTreeWidgetItem*> items;
-        QList<QTreeWidgetItem*> roots;
-        for (int i = 0; i < nodes->Count(); ++i) {
-            TTreeNode* node = nodes->Item(i);
-            auto* item = new QTreeWidgetItem(QStringList(ToQString(node->Text(), Charset())));
-            item->setData(0, Qt::UserRole, i);
-            if (node->Parent())
-                items[node->Parent()]->addChild(item);
-            else
-                roots.append(item);
-            items[node] = item;
-            FItems.push_back(item);
-        }
-        widget->insertTopLevelItems(0, roots);
-        for (int i = 0; i < nodes->Count(); ++i)
-            if (nodes->Item(i)->Expanded()) FItems[i]->setExpanded(true);
-        ApplyItemIndex();
-    }
-    void ApplyItemIndex() override {
-        TTreeNode* node = FTree->Selected();
-        int index = node ? node->AbsoluteIndex() : -1;
-        QTreeWidgetItem* item =
-            index >= 0 && index < static_cast<int>(FItems.size()) ? FItems[index] : nullptr;
-        Tree()->setCurrentItem(item);
-        if (!item) Tree()->clearSelection();
-    }
-    void ApplyStyle() override { Tree()->setRootIsDecorated(FTree->ShowRoot()); }
-    QPalette::ColorRole FaceRole() const override { return QPalette::Base; }
-
-private:
-    QTreeWidget* Tree() const { return static_cast<QTreeWidget*>(Widget()); }
-    static int IndexOf(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toInt(); }
-    TTreeNode* NodeOf(const QTreeWidgetItem* item) const {
-        int index = IndexOf(item);
-        return index < FTree->Items()->Count() ? FTree->Items()->Item(index) : nullptr;
-    }
-
-    void Select(int index) {
-        QPointer<QObject> alive(Context());
-        TWidgetInput::ItemSelected(FTree, index);
-        if (alive) Apply(wcItemIndex);
-    }
-    void Expanded(QTreeWidgetItem* item, bool expanded) {
-        if (Applying()) return;
-        TTreeNode* node = NodeOf(item);
-        if (!node) return;
-        FFollowing = true;
-        Guarded(FTree, [&] { node->SetExpanded(expanded); });
-        FFollowing = false;
-    }
-
-    TCustomTreeView* FTree;
-    std::vector<QTreeWidgetItem*> FItems; // by the nodes' absolute index
-    bool FFollowing = false;
-};
-
-// ---- Status bar ---------------------------------------------------------------------------
-
-class TQtStatusBar : public QWidget {
-public:
-    TQtStatusBar(TStatusBar* bar, QWidget* parent) : QWidget(parent), FBar(bar) {}
-    void Detach() { FBar = nullptr; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!FBar) return;
-        QPainter painter(this);
-        painter.fillRect(rect(), ToQColor(FBar->Color()));
-        painter.setPen(ToQColor(FBar->Font()->Color()));
-        TFontCharset charset = FBar->Font()->Charset();
-        if (FBar->SimplePanel())
-            painter.drawText(rect().adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             ToQString(FBar->SimpleText(), charset));
-        else
-            for (int i = 0; i < FBar->Panels()->Count(); ++i) {
-                TRect r = FBar->PanelRect(i);
-                QRect panel(r.Left, r.Top, r.Width(), r.Height());
-                qDrawShadePanel(&painter, panel.adjusted(0, 2, -2, 0), palette(), true, 1);
-                TStatusPanel* item = FBar->Panels()->Items(i);
-                painter.drawText(panel.adjusted(3, 2, -5, 0), QtAlignment(item->Alignment()),
-                                 ToQString(item->Text(), charset));
-            }
-        if (!FBar->SizeGrip()) return;
-        QStyleOption grip;
-        grip.initFrom(this);
-        grip.rect = QRect(width() - height(), 0, height(), height());
-        style()->drawControl(QStyle::CE_SizeGrip, &grip, &painter, this);
-    }
-
-private:
-    TStatusBar* FBar;
-};
-
-class TStatusBarPeer : public TQtPeer {
-public:
-    TStatusBarPeer(TStatusBar* bar, QWidget* parent) : TQtPeer(bar, new TQtStatusBar(bar, parent)) {}
-    ~TStatusBarPeer() override { static_cast<TQtStatusBar*>(Widget())->Detach(); }
-    bool FocusOnClick() const override { return false; } // a status bar never takes the focus
-
-protected:
-    bool PaintsItself() const override { return true; }
-};
+const bool registered = RegisterQtPeerOf<TCustomListView, TListViewPeer>();
 
 } // namespace
-
-std::unique_ptr<TQtPeer> CreateListPeer(TWinControl* control, QWidget* parent) {
-    if (auto* view = dynamic_cast<TCustomListView*>(control))
-        return std::make_unique<TListViewPeer>(view, parent);
-    if (auto* tree = dynamic_cast<TCustomTreeView*>(control))
-        return std::make_unique<TTreeViewPeer>(tree, parent);
-    if (auto* bar = dynamic_cast<TStatusBar*>(control)) return std::make_unique<TStatusBarPeer>(bar, parent);
-    return nullptr;
-}

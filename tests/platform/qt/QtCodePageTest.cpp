@@ -1,4 +1,4 @@
-#include "platform/qt/QtText.h"
+#include "platform/qt/QtCodePage.h"
 
 #include <gtest/gtest.h>
 
