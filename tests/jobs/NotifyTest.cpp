@@ -7,6 +7,7 @@
 #include "jobs/Notify.h"
 #include "jobs/PortalUser.h"
 #include "jobs/WebService.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/framework/FrameworkTest.h"
 #include "tests/jobs/PortalProcess.h"
 #include "tests/jobs/RecipientOwner.h"
@@ -53,7 +54,7 @@ protected:
                 action(*notify);
                 for (int row = 1; row < notify->grReceive->RowCount(); ++row)
                     Rows.push_back(notify->grReceive->Rows(row)->CommaText());
-                if (ok) THeadlessWidgetSet::ClickButton(form, "BitBtn1");
+                if (ok) UserInput::ClickButton(form, "BitBtn1");
                 return mrCancel;
             }
             if (auto* users = dynamic_cast<TfrmPortalUser*>(&form)) {
@@ -62,7 +63,7 @@ protected:
                     PickerRows.push_back(users->grUser->Rows(row)->CommaText());
                 if (PickRow < 0) return mrCancel;
                 users->grUser->SetRow(PickRow);
-                THeadlessWidgetSet::ClickButton(form, "BitBtn1");
+                UserInput::ClickButton(form, "BitBtn1");
                 return mrCancel;
             }
             Messages.push_back(THeadlessWidgetSet::Describe(form).Text);
@@ -76,7 +77,7 @@ protected:
         int col = 0;
         for (const AnsiString& cell : cells) form.grReceive->SetCells(col++, row, cell);
     }
-    static void Press(Word key, TShiftState shift = {}) { THeadlessWidgetSet::PressKey(key, shift); }
+    static void Press(Word key, TShiftState shift = {}) { UserInput::PressKey(key, shift); }
 
     std::string PortalUsers() {
         WriteFile(Folder / "users.tsv", "C01\tP0001\t" + AnsiToUtf8("王小明") + "\nC01\tP0002\tLinda\n");
@@ -413,8 +414,9 @@ TEST_F(NotifyTest, PortalFailuresShowTheirTextAndOfferNobody) {
         ASSERT_EQ(Messages.size(), 1u) << c.Address;
         // The dialog appends its blanks; the reason comes first.
         EXPECT_EQ(Messages[0].rfind(c.Message, 0), 0u) << Messages[0];
-        if (c.Message.find("Cannot open") != AnsiString::npos)
+        if (c.Message.find("Cannot open") != AnsiString::npos) {
             EXPECT_NE(Messages[0].find("\n\rResult:"), AnsiString::npos) << Messages[0];
+        }
     }
 }
 
