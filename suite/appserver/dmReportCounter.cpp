@@ -79,12 +79,16 @@ AnsiString TdmReportCounter::Fail(const AnsiString& text) {
 }
 
 AnsiString TdmReportCounter::Narrow(const Variant& text) const {
-    if (text.VarType() == varOleStr) return WideCharToMultiByte(FCodePage, text.AsWideString());
-    return VarToStr(text);
-}
-
-Variant TdmReportCounter::ToClient(const Variant& value) const {
-    return value.VarType() == varOleStr ? Variant(Narrow(value)) : value;
+    if (text.VarType() != varOleStr) return VarToStr(text);
+    const WideString wide = text.AsWideString();
+    bool ascii = true;
+    for (char16_t c : wide)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return AnsiString(wide.begin(), wide.end());
+    return WideCharToMultiByte(FCodePage, wide);
 }
 
 int TdmReportCounter::SQLType() const {
@@ -188,15 +192,11 @@ TDataPacket TdmReportCounter::GetRecords(const AnsiString& providerName) {
                     {"SCONDITION", ftMemo, 0},     {"VCONDITION", ftMemo, 0}, {"CREATE_DATE", ftString, 8}};
         if (!FLoaded) return p;
         auto rows = FStore->Run([&](TStoreSession& s) {
-            return s.Query(AnsiString("SELECT ") + SchemeColumns +
-                               " FROM condition_schemes WHERE creator = :u AND programme = :p ORDER BY ncondition",
-                           {Variant(FLoadUser), Variant(FLoadProgram)});
+            return s.QueryNarrow(AnsiString("SELECT ") + SchemeColumns +
+                                     " FROM condition_schemes WHERE creator = :u AND programme = :p ORDER BY ncondition",
+                                 {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage);
         });
-        p.Rows.reserve(rows.size());
-        for (auto& row : rows) {
-            for (auto& v : row) v = ToClient(v);
-            p.Rows.push_back(std::move(row));
-        }
+        p.Rows = std::move(rows);
         return p;
     } catch (const Exception& e) {
         FErrorDescript = e.Message();

@@ -54,6 +54,18 @@ bool Works(int port, const AnsiString& token = "") {
     return OleCall(conn->AppServer(), "Request", {ReportJob()}).AsString().size() == 14;
 }
 
+// A connection the client closed leaves the server's count a moment later: try again while the
+// server still counts it (each try is a whole round trip, refused at once).
+std::unique_ptr<TSocketConnection> ConnectOnceFree(int port) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return Connect(port);
+        } catch (const ESocketConnectionError& e) {
+            if (attempt >= 500 || std::string(e.Message()).find("Too many") == std::string::npos) throw;
+        }
+    }
+}
+
 TEST(KrAppServerTest, CommandLine) {
     TAppServerProcess server(NewFolder("cli"), testdb::SQLiteConfig("cli"));
     EXPECT_EQ(server.RunOnce("--help"), 0);
@@ -102,7 +114,9 @@ TEST(KrAppServerTest, ConnectionsAndFramesAreLimited) {
     Variant job = ReportJob(WideString(700 * 1024, u'x'));
     EXPECT_THROW(OleCall(a->AppServer(), "Request", {job}), EOleError);
     a.reset();
-    EXPECT_TRUE(Works(server.Port()));
+    auto c = ConnectOnceFree(server.Port());
+    EXPECT_EQ(OleCall(c->AppServer(), "Request", {ReportJob()}).AsString().size(), 14u);
+    c.reset();
     EXPECT_EQ(server.Stop(), 0);
 }
 
