@@ -63,6 +63,7 @@ struct TJobSpec {
     Variant Rules;             // and the date rules
     std::string Recipients;
     std::string Kind = "R";
+    std::string Company = "DEMO";
 };
 
 // Inserts a job the way the application server's Request does.
@@ -86,8 +87,8 @@ inline void InsertJob(TStore& store, const TJobSpec& j) {
     store.Transaction([&](TStoreSession& s) {
         s.Exec("INSERT INTO jobs (job_no, program_code, company_id, user_id, db_name, server_prog_id, program_kind, "
                "mode, run_time, submitted_at, recipients, gen_kinds, ext_name, periodic, description, status) VALUES "
-               "(:j, :p, 'DEMO', 'DS', 'DEMO', :sp, :k, :m, :rt, :st, :rc, :g, '', :pe, :d, 'waiting')",
-               {w(j.JobNo), w(j.Program), w(j.Program + "S.Class1"), w(periodic ? "r" : j.Kind), j.Mode,
+               "(:j, :p, :c, 'DS', :db, :sp, :k, :m, :rt, :st, :rc, :g, '', :pe, :d, 'waiting')",
+               {w(j.JobNo), w(j.Program), w(j.Company), w(j.Company), w(j.Program + "S.Class1"), w(periodic ? "r" : j.Kind), j.Mode,
                 w(StoreTimeText(j.RunTime)), w(StoreTimeText(j.Submitted)), w(j.Recipients), j.GenKinds,
                 periodic ? 1 : 0, Variant(EncodeVariantTree(description))});
     });
