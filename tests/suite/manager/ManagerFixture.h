@@ -20,14 +20,14 @@ inline std::string InstallDemo(const std::string& name) {
     TDemoLayout layout{folder, KR_BINARY_DIR "/bin", false};
     const std::string failure = LayOutDemo(layout);
     EXPECT_EQ(failure, "");
-    // The application server's schemes table, which the validator reads for GENES.
+    // A scheme of the application server's, which the validator finds for GENES.
     sqlite3* db = nullptr;
     sqlite3_open((folder + "/Server/suite.db").c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS GENES (NCONDITION TEXT, CREATOR TEXT, PROGRAMME TEXT, SCONDITION TEXT, "
-                 "VCONDITION TEXT, CREATE_DATE TEXT);"
-                 "INSERT INTO GENES VALUES ('month end', '796', 'MERX52', '', '', '20240105');",
-                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO condition_schemes (ncondition, creator, programme, scondition, vcondition, "
+                           "create_date) VALUES ('month end', '796', 'MERX52', '', '', '20240105')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     return folder;
 }
