@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win/CodePage.h"
 #include "suite/data/SuiteData.h"
 #include "suite/store/Store.h"
 
@@ -17,12 +18,18 @@ std::string DemoRights(const char* newline) {
            "('802', '', 'YYYYYYYN', '', '')";
 }
 
+// The store reads statements as the program's own texts, GB2312 bytes; the SQL files are UTF-8
+// and hold only characters GB2312 has (the module's test reads them back).
+std::string Gb(const std::string& utf8) {
+    return Utf8ToAnsi(utf8, 936);
+}
+
 } // namespace
 
 const TSchemaModule& SuiteDataSchemaModule() {
-    static const std::string schema = std::string(SuiteSuiteSql()) + "\n" + SuiteCatalogueSql();
-    static const std::string demoSqlite = std::string(SuiteDemoSql()) + "\n" + DemoRights("char(10)") + ";\n";
-    static const std::string demoPostgres = std::string(SuiteDemoSql()) + "\n" + DemoRights("chr(10)") + ";\n";
+    static const std::string schema = Gb(std::string(SuiteSuiteSql()) + "\n" + SuiteCatalogueSql());
+    static const std::string demoSqlite = Gb(std::string(SuiteDemoSql()) + "\n" + DemoRights("char(10)") + ";\n");
+    static const std::string demoPostgres = Gb(std::string(SuiteDemoSql()) + "\n" + DemoRights("chr(10)") + ";\n");
     static const TSchemaModule module{
         "data",
         {{schema.c_str(), schema.c_str()}},

@@ -124,6 +124,7 @@ std::string CheckReadOnlySelect(const std::string& sql, const std::set<std::stri
     if (tokens.empty()) return "the statement is empty";
     if (tokens[0].Kind != TToken::Word || (tokens[0].Value != "SELECT" && tokens[0].Value != "WITH"))
         return "only a SELECT may be given";
+    if (tokens.size() < 2) return "the statement is incomplete";
 
     // The statement's own WITH names: "name AS (" or "name (columns) AS (".
     std::set<std::string> own;

@@ -9,6 +9,7 @@
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
 #include "suite/manager/SqlCheck.h"
+#include "suite/store/Store.h"
 
 namespace {
 
@@ -170,6 +171,13 @@ std::unique_ptr<TSuiteDb> TSuiteDb::OpenFromServerConfig() {
         throw ESuiteDbError("The server configuration cannot be read (registry value ServerPath)");
     const AnsiString type = UpperCase(Trim(VarToStr(config.DBSettings().At({0, 3}))));
     AnsiString name = Trim(VarToStr(config.DBSettings().At({0, 4})));
+    if (type == "POSTGRESQL") {
+        try {
+            return OpenStore(TStoreConfig::FromServerIni(config));
+        } catch (const EStoreError& e) {
+            throw ESuiteDbError(e.Message());
+        }
+    }
     if (type != "SQLITE")
         throw ESuiteDbError("SchedraS.ini: MainDBType '" + type + "' is not a suite database this manager opens");
     if (name.empty()) throw ESuiteDbError("SchedraS.ini: MainDBName names no database file");

@@ -29,6 +29,7 @@ TEST(CheckReadOnlySelect, RefusesWhatWritesOrReadsBeyondItsTables) {
     const TCase cases[] = {
         {"", "empty"},
         {";", "empty"},
+        {"SELECT", "incomplete"},
         {"SELECT 1; SELECT 2", "one statement"},
         {"SELECT 1; DELETE FROM KRVINTMA", "one statement"},
         {"UPDATE KRVINTMA SET MA003 = 'Y'", "only a SELECT"},
