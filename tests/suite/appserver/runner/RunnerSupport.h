@@ -116,10 +116,10 @@ inline std::string JobColumn(TStore& store, const std::string& jobNo, const char
     return rows.empty() ? "(no job)" : Utf8Of(rows[0][0]);
 }
 
-// The suite's own tables and demo rows, for reports that read them.
+// The suite's own tables and demo rows, for reports that read them (statements are GB2312 text).
 inline void AddSuiteTables(TStore& store) {
     store.Transaction([&](TStoreSession& s) {
-        for (const std::string& sql : SplitSqlStatements(SuiteSuiteSql())) s.Exec(sql);
-        for (const std::string& sql : SplitSqlStatements(SuiteDemoSql())) s.Exec(sql);
+        for (const char* text : {SuiteSuiteSql(), SuiteDemoSql()})
+            for (const std::string& sql : SplitSqlStatements(text)) s.Exec(Utf8ToAnsi(sql, 936));
     });
 }
