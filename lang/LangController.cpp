@@ -55,8 +55,7 @@ TLanguageController::TLanguageController(TComponent* owner)
 TLanguageController::~TLanguageController() = default;
 
 void TLanguageController::SetPackageFile(const AnsiString& value) {
-    if (value == FPackageFile) return;
-    FPackageFile = value;
+    if (!AssignIfChanged(FPackageFile, value)) return;
     FPackageText->Clear();
     SetActive(false);
 }
@@ -132,8 +131,7 @@ void TLanguageController::Close() {
 // ---- TKrLangController --------------------------------------------------------------------
 
 void TKrLangController::SetLangPackageName(const AnsiString& value) {
-    if (value == FLangPackageName) return;
-    FLangPackageName = value;
+    if (!AssignIfChanged(FLangPackageName, value)) return;
     SetPackageFile(GetLangFolder(FDesignType) + value + ".Lng");
 }
 
