@@ -275,24 +275,31 @@ Variant TdmReportCounter::GetPower(const Variant& request) {
     const AnsiString db = KeyText(r[0], "The database", false);
     const AnsiString user = KeyText(r[1], "The user");
     const AnsiString program = KeyText(r[2], "The program code");
-    // The program's own row wins over the row for every program ('').
-    std::vector<AnsiString> fields = {"", "Y", "Y", "YYYYYYYY", "", ""};
-    AnsiString header;
-    std::vector<AnsiString> limits;
-    FStore->Run([&](TStoreSession& s) {
-        auto rows = s.Query("SELECT MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR002 FROM ADMMR "
-                            "WHERE MR001 = :u AND (MR002 = :p OR MR002 = '') ORDER BY MR002 DESC",
-                            {Variant(user), Variant(program)});
-        if (rows.empty()) return; // every lookup right, no data limit
-        for (int i = 0; i < 6; ++i) fields[i] = Narrow(rows[0][i]);
-        header = Narrow(rows[0][6]);
-        for (const auto& row : s.Query("SELECT MD004 FROM ADMMD WHERE MD001 = :u AND MD002 = :p ORDER BY MD003",
-                                       {Variant(user), rows[0][7]}))
-            limits.push_back(Narrow(row[0]));
+    auto rows = FStore->Run([&](TStoreSession& s) {
+        return s.Query("SELECT rights, limit_header, limits, program_code FROM user_rights "
+                       "WHERE user_id = :u AND (program_code = :p OR program_code = '') ORDER BY program_code DESC",
+                       {Variant(user), Variant(program)});
     });
+    // Without a rights row the user may look everything up and sees every row.
+    AnsiString rights = "YYYYYYYY", header, flag = "Y";
+    std::vector<AnsiString> limits;
+    if (!rows.empty()) {
+        rights = Narrow(rows[0][0]);
+        header = Narrow(rows[0][1]);
+        const AnsiString all = Narrow(rows[0][2]);
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == AnsiString::npos) end = all.size();
+            AnsiString entry = all.substr(start, end - start);
+            if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+            if (!entry.empty()) limits.push_back(entry);
+            start = end + 1;
+        }
+    }
     Variant answer = VarArrayCreate({0, 5}, varVariant);
     answer[0] = user;
-    answer[1] = fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + "," + fields[4] + "," + fields[5];
+    answer[1] = user + "," + flag + ",Y," + rights + "," + program + "," + db;
     answer[2] = db;
     answer[3] = program;
     answer[4] = header;

@@ -81,33 +81,10 @@ namespace {
     " limits TEXT NOT NULL DEFAULT '',"                                                                     \
     " PRIMARY KEY (user_id, program_code));"
 
-// Users' rights live in the suite's own tables ADMMR and ADMMD (suite/data lays them out the same
-// way); a database made by this module alone gets them here.
-#define KR_RIGHTS                                                                                          \
-    "DROP TABLE user_rights;"                                                                              \
-    "CREATE TABLE IF NOT EXISTS ADMMR ("                                                                   \
-    " MR001 TEXT NOT NULL,"                                                                                \
-    " MR002 TEXT NOT NULL DEFAULT '',"                                                                     \
-    " MR003 TEXT NOT NULL DEFAULT '',"                                                                     \
-    " MR004 TEXT NOT NULL DEFAULT 'Y',"                                                                    \
-    " MR005 TEXT NOT NULL DEFAULT 'Y',"                                                                    \
-    " MR006 TEXT NOT NULL DEFAULT 'YYYYYYYY',"                                                             \
-    " MR007 TEXT NOT NULL DEFAULT '',"                                                                     \
-    " MR008 TEXT NOT NULL DEFAULT '',"                                                                     \
-    " MR009 TEXT NOT NULL DEFAULT '',"                                                                     \
-    " PRIMARY KEY (MR001, MR002));"                                                                        \
-    "CREATE TABLE IF NOT EXISTS ADMMD ("                                                                   \
-    " MD001 TEXT NOT NULL,"                                                                                \
-    " MD002 TEXT NOT NULL DEFAULT '',"                                                                     \
-    " MD003 INTEGER NOT NULL,"                                                                             \
-    " MD004 TEXT NOT NULL,"                                                                                \
-    " PRIMARY KEY (MD001, MD002, MD003));"
-
 const TSchemaModule module{
     "appserver",
     {
         {KR_TABLES("INTEGER PRIMARY KEY AUTOINCREMENT"), KR_TABLES("BIGSERIAL PRIMARY KEY")},
-        {KR_RIGHTS, KR_RIGHTS},
     },
     {},
 };

@@ -223,12 +223,10 @@ TEST_P(AppServerTest, TheProviderServesTheSchemesOfTheLastListingKey) {
 
 TEST_P(AppServerTest, RightsComeFromTheUsersRightsAndDefaultToFullLookupRights) {
     Store->Transaction([](TStoreSession& s) {
-        s.Exec("INSERT INTO ADMMR (MR001, MR002, MR006, MR009) VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制')");
-        s.Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES ('u02', 'MERX52', 2, 'B02')");
-        s.Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES ('u02', 'MERX52', 1, 'A01')");
-        s.Exec("INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES ('u02', '', 1, 'X')");
-        s.Exec("INSERT INTO ADMMR (MR001, MR002, MR006) VALUES ('u02', '', 'YYYYYYYN')");
-        s.Exec("INSERT INTO ADMMR (MR001, MR002, MR006) VALUES ('u03', '', 'YYYYYYYN')");
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights, limit_header, limits) "
+               "VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制', :l)", {"A01\nB02"});
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights, limits) VALUES ('u02', '', 'YYYYYYYN', 'X')");
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u03', '', 'YYYYYYYN')");
     });
     Variant app = Object();
     struct TCase {
@@ -482,9 +480,9 @@ TEST(DemoInstallationTest, TheDemoRegistersTheObjectAndItsDatabaseAnswers) {
     setenv("KRV_REGISTRY", DemoRegistryFile(folder).c_str(), 1);
     Variant app = CreateOleObject("ReportCounterS.dmReportCounter");
     const Variant rights = OleCall(app, "GetPower", {VarArrayOf({"DB01", "801", "MERX52", ""})});
-    EXPECT_EQ(rights[1].AsString(), "ACCT,Y,Y,YYYYYYNN,,");
+    EXPECT_EQ(rights[1].AsString(), "801,Y,Y,YYYYYYNN,MERX52,DB01");
     EXPECT_EQ(rights[4].AsString(), "CMSMQ");
-    EXPECT_GE(rights[5][0].AsInteger(), 3);
+    EXPECT_EQ(rights[5][0].AsInteger(), 4);
     EXPECT_EQ(rights[5][1].AsString(), "9010");
     EXPECT_EQ(OleCall(app, "Request", {ReportJob()}).AsString().size(), 14u) << OleGet(app, "ErrorDescript").AsString();
     // The daemon opens the same installation.
