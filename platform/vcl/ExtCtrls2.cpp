@@ -8,6 +8,7 @@ KR_PUBLISH(TGroupButton);
 KR_PUBLISH(TCustomRadioGroup);
 KR_PUBLISH(TRadioGroup, KR_PROP(TRadioGroup, Caption), KR_PROP(TRadioGroup, Items),
            KR_PROP(TRadioGroup, ItemIndex), KR_PROP(TRadioGroup, Columns));
+KR_PUBLISH(TSplitter, KR_PROP(TSplitter, MinSize), KR_PROP(TSplitter, Beveled), KR_PROP(TSplitter, OnMoved));
 
 TGroupButton::TGroupButton(TCustomRadioGroup* group) : TRadioButton(group), FGroup(group) {}
 
