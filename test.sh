@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 status=0
+echo "== include arrows"
+scripts/check-includes.py || status=1
 for edition in 90 70; do
   echo "== edition $edition: build"
   scripts/build.sh "$edition"

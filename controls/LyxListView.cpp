@@ -1,15 +1,10 @@
-#include "controls/SelectPanel.h"
+#include "controls/LyxListView.h"
 
 #include <algorithm>
 
 #include "platform/rtl/SysUtils.h"
 
-KR_PUBLISH(TLyxMaskEdit);
 KR_PUBLISH(TLyxListView, KR_PROP(TLyxListView, ColumnsAutoSize));
-
-void TLyxMaskEdit::Change() {
-    if (!FSuppressChange) TMaskEdit::Change();
-}
 
 namespace {
 int Length(const AnsiString& text) {

@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TLyxCheckBox);
+KR_PUBLISH(TLyxMaskEdit);
 KR_PUBLISH(TSelectPanel, KR_PROP(TSelectPanel, Caption), KR_PROP(TSelectPanel, Style),
            KR_PROP(TSelectPanel, UserChoice), KR_PROP(TSelectPanel, HintWord),
            KR_PROP(TSelectPanel, BeginWords), KR_PROP(TSelectPanel, FinalWords),
@@ -23,6 +24,10 @@ KR_PUBLISH(TSelectPanel, KR_PROP(TSelectPanel, Caption), KR_PROP(TSelectPanel, S
            KR_PROP(TSelectPanel, OnDeleteClick), KR_PROP(TSelectPanel, OnClearClick),
            KR_PROP(TSelectPanel, OnItemSelect), KR_PROP(TSelectPanel, OnItemChange),
            KR_PROP(TSelectPanel, OnItemChanging));
+
+void TLyxMaskEdit::Change() {
+    if (!FSuppressChange) TMaskEdit::Change();
+}
 
 namespace {
 

@@ -80,7 +80,7 @@ TDateTime ParseBoundDate(const AnsiString& text, TDateType dateType, const AnsiS
         break;
     case dt_YYMMDD:
     case dt_YYYMMDD:
-        year = parts[0] + 1911, month = parts[1], day = parts[2];
+        year = parts[0] <= 9999 ? parts[0] + 1911 : 0, month = parts[1], day = parts[2];
         break;
     default:
         year = parts[0], month = parts[1], day = parts[2];

@@ -20,7 +20,8 @@ KR_PUBLISH(TfrmBaseGene, KR_FIELD(TfrmBaseGene, pnlCondition), KR_FIELD(TfrmBase
            KR_FIELD(TfrmBaseGene, tsOption2), KR_FIELD(TfrmBaseGene, lblToday),
            KR_FIELD(TfrmBaseGene, edPrintDate), KR_FIELD(TfrmBaseGene, btnPrintDate),
            KR_FIELD(TfrmBaseGene, Panel1), KR_FIELD(TfrmBaseGene, btnOk), KR_FIELD(TfrmBaseGene, btnCancel),
-           KR_FIELD(TfrmBaseGene, ClientDataSet1), KR_FIELD(TfrmBaseGene, muOperation),
+           KR_FIELD(TfrmBaseGene, ClientDataSet1), KR_FIELD(TfrmBaseGene, MainMidas),
+           KR_FIELD(TfrmBaseGene, ObjBroker), KR_FIELD(TfrmBaseGene, muOperation),
            KR_FIELD(TfrmBaseGene, miOpen), KR_FIELD(TfrmBaseGene, miDelete), KR_FIELD(TfrmBaseGene, mnList),
            KR_FIELD(TfrmBaseGene, miViewIcon), KR_FIELD(TfrmBaseGene, miViewSmallIcon),
            KR_FIELD(TfrmBaseGene, miViewList), KR_FIELD(TfrmBaseGene, miViewReport),
@@ -191,7 +192,7 @@ void TfrmBaseGene::FormDestroy(TObject*) {
     FF2Window = Variant();
     FValidator = Variant();
     FCounter = Variant();
-    // A connection of its own is closed with the window (the connection layer does it).
+    if (!FLocalServer && MainMidas) MainMidas->Close();
     FAppServer = Variant();
     FManager = Variant();
     FDateRules.reset();
@@ -299,7 +300,7 @@ bool TfrmBaseGene::InitFromLaunchParams(const Variant& params) {
         if (!SameText(Copy(Name(), 4, 3), Copy(FProgramCode, 1, 3))) {
             ShowCodedMessage("E;000036");
             close.Wanted = true;
-        } else if (!ConnectAppServer()) {
+        } else if (MainMidas->Close(), !ConnectAppServer()) {
             ShowCodedMessage("E;000006");
             close.Wanted = true;
             return false;
@@ -312,9 +313,16 @@ bool TfrmBaseGene::InitFromLaunchParams(const Variant& params) {
 }
 
 bool TfrmBaseGene::ConnectAppServer() {
-    // The address, the server's name and the connecting belong to the socket connection, which
-    // the connection layer adds; until then there is no server to reach and nothing fails.
-    ConfigureConnection(MainMidas);
+    // The server's address comes from the client configuration, which the connection layer reads.
+    try {
+        ConfigureConnection(MainMidas);
+        if (MainMidas->ServerName().empty()) return true;
+        MainMidas->Open();
+        FAppServer = MainMidas->AppServer();
+    } catch (const Exception& e) {
+        RecordError(e.Message());
+        return false;
+    }
     return true;
 }
 

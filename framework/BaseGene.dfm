@@ -164,8 +164,14 @@ inherited frmBaseGene: TfrmBaseGene
       OnClick = btnCancelClick
     end
   end
+  object MainMidas: TSocketConnection
+    SupportCallbacks = False
+  end
+  object ObjBroker: TSimpleObjectBroker
+  end
   object ClientDataSet1: TClientDataSet
     ProviderName = 'pvdConSave'
+    RemoteServer = MainMidas
   end
   object muOperation: TPopupMenu
     Images = ImageList1

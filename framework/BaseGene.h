@@ -10,19 +10,20 @@
 #include "framework/DateText.h"
 #include "framework/KRForm.h"
 #include "platform/db/DBClient.h"
+#include "platform/midas/SConnect.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/ExtCtrls2.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Mask.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
-#include "runtime/Edition.h"
+#include "platform/vcl/Splitter.h"
+#include "platform/vcl/ToolBar.h"
+#include "Edition.h"
+#include "runtime/JobResult.h"
 
 class TSelectPanel;
-// The socket connection to the application server; its class comes with the connection layer.
-class TSocketConnection;
 
 // The nearest selection panel around control (control itself included); nullptr when none.
 TSelectPanel* OwningSelectPanel(TControl* control);
@@ -69,8 +70,8 @@ public:
     TMenuItem* miViewReport = nullptr;
     TImageList* ImageList1 = nullptr;
     TImageList* ImageList2 = nullptr;
-    // Set by the connection layer.
     TSocketConnection* MainMidas = nullptr;
+    TSimpleObjectBroker* ObjBroker = nullptr;
 
     // ---- The hooks, in their fixed order -------------------------------------------------
     // 1. The system page's layout, the first time it is shown.
@@ -176,7 +177,7 @@ public:
     // A system-information value (cached); the empty name reloads the cache from Counter.
     AnsiString SysInfo(const AnsiString& name);
 
-    // 0 nothing done, 1 a job was handed to the server, 2 the user cancelled.
+    // A TJobResultCode: jrNone, jrSubmitted or jrCancelled.
     int JobResultCode() const { return FJobResultCode; }
     void SetJobResultCode(int value) { FJobResultCode = value; }
     const Variant& JobResultValue() const { return FJobResultValue; }
@@ -305,7 +306,7 @@ private:
     int FProductID = 3;
     bool FWantLog = false;
     Variant FManager, FCounter, FValidator, FF2Window, FAppServer;
-    int FJobResultCode = 0;
+    int FJobResultCode = jrNone;
     Variant FJobResultValue;
     Variant FRunRequestData;
     bool FRequestHasValues = true;

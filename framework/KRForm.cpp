@@ -6,7 +6,7 @@
 #include "framework/KrBtnDBCombo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 
 KR_PUBLISH(TKRForm, KR_FIELD(TKRForm, KrConverter), KR_FIELD(TKRForm, LangController),
            KR_METHOD(TKRForm, FormCreate), KR_METHOD(TKRForm, FormShow));

@@ -5,7 +5,7 @@
 #include "lang/DesignType.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Modules.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 
 // How built-in GB texts are shown (UIKind) or how database texts relate to the interface (DBKind).
 // Stored as a byte: the configuration's values pass through unchanged, known or not.

@@ -1,7 +1,8 @@
 #include "lang/PropertyPath.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/TreeView.h"
 
 namespace {
 

@@ -106,7 +106,7 @@ int TDLLRPCtrller::RunRequest(const Variant& params) {
 }
 
 int TDLLRPCtrller::HostMessage(int msgType, std::int32_t, const Variant& data) {
-    if (!Form || (msgType != 5 && msgType != 9)) return -1;
+    if (!Form || (msgType != hmRunRequestA && msgType != hmRunRequestB)) return -1;
     try {
         Form->ApplyRunRequest(VarArrayOf({false, data}));
     } catch (...) {

@@ -26,6 +26,7 @@
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Variant.h"
 #include "platform/vcl/Messages.h"
+#include "runtime/JobResult.h"
 
 using LongBool = std::int32_t;
 using WordBool = std::int16_t;
@@ -45,11 +46,18 @@ enum : int {
     ncFormReserved = 320,
 };
 
+// The host message types the window takes (HostMessage); both hand their data to the window's
+// run request. Any other type is refused.
+enum : int {
+    hmRunRequestA = 5,
+    hmRunRequestB = 9,
+};
+
 class TDLLBaseController : public TObject {
     KR_CLASS(TDLLBaseController, TObject)
 public:
     Variant ManagerObject;       // the host's work-center manager, assigned before OpenForm
-    std::int32_t ResultCode = 0; // the window's job result when it was destroyed: 0 none, 1 sent, 2 cancelled
+    std::int32_t ResultCode = jrNone; // the window's job result when it was destroyed (TJobResultCode)
     Variant ResultValue;         // the server's answer to the job; Unassigned when none
     TControllerNotifyEvent OnNotify;
 

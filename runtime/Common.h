@@ -4,7 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/win/System.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 
 // ---- Texts -------------------------------------------------------------------------------
 

@@ -9,22 +9,54 @@ AnsiString YMDText(TDateTime date) {
 }
 
 // Day 1 of the month plus day - 1; 0 for an invalid year or month.
-TDateTime MonthDayOffset(int year, int month, int day) {
+TDateTime MonthDayOffset(long long year, int month, int day) {
     TDateTime first;
-    return TryEncodeDate(year, month, 1, first) ? first + day - 1 : 0;
+    return year >= 1 && year <= 9999 && TryEncodeDate(int(year), month, 1, first) ? first + day - 1 : 0;
 }
 
-AnsiString AddMonths(int year, int month, int day, int n) {
-    const int total = year * 12 + month + n;
-    int newYear = total / 12, newMonth = total % 12;
+// "yyyymmdd" text to a date; false when the text does not read as a date.
+bool TryYMD(const AnsiString& text, TDateTime& date) {
+    if (text.size() != 8) return false;
+    const int year = StrToIntDef(text.substr(0, 4), 0);
+    const int month = StrToIntDef(text.substr(4, 2), 0);
+    const int day = StrToIntDef(text.substr(6, 2), 0);
+    return year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date);
+}
+
+AnsiString AddMonths(int year, int month, int day, long long n) {
+    const long long total = year * 12LL + month + n;
+    long long newYear = total / 12;
+    int newMonth = int(total % 12);
     if (newMonth == 0) {
         newMonth = 12;
         --newYear;
     }
+    if (newYear < 1 || newYear > 9999) return "";
     TDateTime result;
-    while (day > 1 && !TryEncodeDate(newYear, newMonth, day, result))
+    while (day > 1 && !TryEncodeDate(int(newYear), newMonth, day, result))
         --day;
-    return TryEncodeDate(newYear, newMonth, day, result) ? YMDText(result) : "";
+    return TryEncodeDate(int(newYear), newMonth, day, result) ? YMDText(result) : "";
+}
+
+// DateAdd on a date that is known to be one (0 is 1899-12-30 here), with n of any size.
+AnsiString ShiftDate(TDateTime date, const AnsiString& unit, long long n) {
+    int year, month, day;
+    DecodeDate(date, year, month, day);
+    const AnsiString u = UpperCase(unit);
+    if (u == "D") return YMDText(date + double(n));
+    if (u == "M") return AddMonths(year, month, day, n);
+    if (u == "Y") {
+        const long long newYear = year + n;
+        if (newYear < 1 || newYear > 9999) return "";
+        TDateTime result;
+        return YMDText(TryEncodeDate(int(newYear), month, day, result) ? result : date);
+    }
+    return "";
+}
+
+AnsiString ShiftText(const AnsiString& text, const AnsiString& unit, long long n) {
+    TDateTime date;
+    return TryYMD(text, date) ? ShiftDate(date, unit, n) : "";
 }
 
 AnsiString FormatStyled(int style, const AnsiString& separator, TDateTime date, bool withDay) {
@@ -56,13 +88,8 @@ AnsiString FormatStyled(int style, const AnsiString& separator, TDateTime date, 
 } // namespace
 
 TDateTime YMDToDate(const AnsiString& text) {
-    if (text.size() != 8) return 0;
-    const int year = StrToIntDef(text.substr(0, 4), 0);
-    const int month = StrToIntDef(text.substr(4, 2), 0);
-    const int day = StrToIntDef(text.substr(6, 2), 0);
     TDateTime date;
-    if (year == 0 || month == 0 || day == 0 || !TryEncodeDate(year, month, day, date)) return 0;
-    return date;
+    return TryYMD(text, date) ? date : 0;
 }
 
 bool IsValidYMD(const AnsiString& text) {
@@ -84,47 +111,35 @@ int DaysInMonth(int year, int month) {
 }
 
 AnsiString DateAdd(const Variant& value, const AnsiString& unit, int n) {
-    TDateTime date = 0;
     try {
         const TVarType type = VarType(value);
-        if (type == varString || type == varOleStr)
-            date = YMDToDate(VarToStr(value));
-        else if (type == varDate)
-            date = value.AsDate();
+        if (type == varString || type == varOleStr) return ShiftText(VarToStr(value), unit, n);
+        // A date value of 0 is "no date"; a text names its date even when that is 1899-12-30.
+        if (type == varDate && value.AsDate() != 0) return ShiftDate(value.AsDate(), unit, n);
     } catch (const Exception&) {
-        return "";
-    }
-    if (date == 0) return "";
-    int year, month, day;
-    DecodeDate(date, year, month, day);
-    const AnsiString u = UpperCase(unit);
-    if (u == "D") return YMDText(date + n);
-    if (u == "M") return AddMonths(year, month, day, n);
-    if (u == "Y") {
-        TDateTime result;
-        return YMDText(TryEncodeDate(year + n, month, day, result) ? result : date);
     }
     return "";
 }
 
 AnsiString DateRuleShift(const AnsiString& base, int offset, const AnsiString& unit, int days,
                          const AnsiString& mode) {
-    if (base.size() < 7) return Copy(DateAdd(base + "01", "M", offset), 1, 6);
+    if (base.size() < 7) return Copy(ShiftText(base + "01", "M", offset), 1, 6);
     if (unit != "0") {
-        const AnsiString target = DateAdd(base, "M", offset);
+        const AnsiString target = ShiftText(base, "M", offset);
         if (target.empty()) return "";
-        if (mode == "0") return DateAdd(target, "D", days);
+        if (mode == "0") return ShiftText(target, "D", days);
         int year, month, day;
         DecodeDate(YMDToDate(target), year, month, day);
         if (mode == "1") return target.substr(0, 6) + "01";
         if (mode == "2") return target.substr(0, 6) + IntToStr(DaysInMonth(year, month));
         return "";
     }
-    if (mode == "0") return DateAdd(base, "D", 7 * offset + days);
-    const TDateTime target = YMDToDate(DateAdd(base, "D", 7 * offset));
-    if (target == 0) return "";
-    if (mode == "1") return DateAdd(Variant::FromDate(target), "D", 1 - DayOfWeek(target));
-    if (mode == "2") return DateAdd(Variant::FromDate(target), "D", 7 - DayOfWeek(target));
+    const long long weekDays = 7LL * offset;
+    if (mode == "0") return ShiftText(base, "D", weekDays + days);
+    TDateTime target;
+    if (!TryYMD(ShiftText(base, "D", weekDays), target)) return "";
+    if (mode == "1") return ShiftDate(target, "D", 1 - DayOfWeek(target));
+    if (mode == "2") return ShiftDate(target, "D", 7 - DayOfWeek(target));
     return "";
 }
 
@@ -153,6 +168,6 @@ TDateTime ParseDateStyle(const AnsiString& text, int style, const AnsiString& se
     case 3:
         return MonthDayOffset(p3, p2, p1);
     default:
-        return MonthDayOffset(p1 + 1911, p2, p3);
+        return MonthDayOffset(p1 + 1911LL, p2, p3);
     }
 }

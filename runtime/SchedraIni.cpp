@@ -4,7 +4,7 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/Registry.h"
 #include "platform/win/System.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 #include "runtime/IniFiles.h"
 #include "runtime/Paths.h"
 #include "runtime/SqlPassword.h"

@@ -7,9 +7,13 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev
+  libsoci-dev libpq-dev postgresql
   libopencc-dev opencc
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
+  libcpp-httplib-dev
   xvfb xauth zip unzip python3
+  libcairo2-dev libpango1.0-dev poppler-utils
+  libmsgpack-cxx-dev
 )
 
 missing=()
@@ -27,8 +31,13 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO=sudo
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get or dpkg (an unattended upgrade, another build) may hold the package manager's lock:
+# wait for it a while instead of failing at once.
+lock_wait=${KR_APT_LOCK_TIMEOUT:-600}
+apt=($SUDO apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+echo "(if another apt-get or dpkg holds the package manager's lock, waiting up to $lock_wait s for it)"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 
 if printf '%s\n' "${missing[@]}" | grep -qx qt6-base-dev; then
   dpkg-query -W -f='${Status}' qt6-base-dev | grep -q 'install ok installed' \

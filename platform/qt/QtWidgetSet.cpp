@@ -12,9 +12,9 @@
 #include <QToolTip>
 #include <unordered_map>
 
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtPeers.h"
-#include "platform/qt/QtText.h"
+#include "platform/qt/QtCodePage.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtGraphics.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 
@@ -120,17 +120,6 @@ Word VirtualKey(const QKeyEvent& e) {
         if (auto it = KeypadKeys().find(k); it != KeypadKeys().end()) return it->second;
     auto it = OtherKeys().find(k);
     return it == OtherKeys().end() ? 0 : it->second;
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-    TShiftState shift;
-    if (modifiers & Qt::ShiftModifier) shift.Include(ssShift);
-    if (modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
-    if (modifiers & Qt::AltModifier) shift.Include(ssAlt);
-    if (buttons & Qt::LeftButton) shift.Include(ssLeft);
-    if (buttons & Qt::RightButton) shift.Include(ssRight);
-    if (buttons & Qt::MiddleButton) shift.Include(ssMiddle);
-    return shift;
 }
 
 TMouseButton ButtonOf(Qt::MouseButton button) {
@@ -425,7 +414,7 @@ private:
     void Key(TQtPeer* peer, QWidget* receiver, QKeyEvent* event) {
         TWinControl* control = peer->Control();
         QPointer<QObject> alive(peer->Context());
-        TShiftState shift = ShiftOf(event->modifiers(), {});
+        TShiftState shift = QtShiftState(event->modifiers());
         Word key = VirtualKey(*event);
         bool used;
         QString typed = event->text();
@@ -477,7 +466,7 @@ private:
         QPointer<QObject> alive(peer->Context());
         event->accept();
         QPoint pos = receiver->mapTo(peer->Widget(), event->position().toPoint());
-        TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+        TShiftState shift = QtShiftState(event->modifiers(), event->buttons());
         QPoint local;
         TControl* target = HitTest(control, pos, local);
         switch (event->type()) {

@@ -385,17 +385,33 @@ void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec) {
     hour = int(ms / 60);
 }
 
+bool IsDateInRange(TDateTime value) {
+    TStamp stamp;
+    return ToStamp(value, stamp) && stamp.Days >= MinDate && stamp.Days < MaxDate;
+}
+
+namespace {
+
+void CheckDateInRange(TDateTime value) {
+    if (!IsDateInRange(value)) throw EConvertError(Format("'%s' is not a valid date", {FloatToStr(value)}));
+}
+
+} // namespace
+
 int DayOfWeek(TDateTime date) {
+    CheckDateInRange(date);
     const long long days = static_cast<long long>(std::trunc(date)) + 693594; // 0001-01-01 is 1, a Monday
     return int((days % 7 + 7) % 7) + 1;
 }
 
 TDateTime IncMonth(TDateTime date, int months) {
     int year, month, day;
+    CheckDateInRange(date);
     DecodeDate(date, year, month, day);
-    const int total = year * 12 + (month - 1) + months;
-    year = total / 12;
-    month = total % 12 + 1;
+    const long long total = year * 12LL + (month - 1) + months;
+    if (total < 12 || total >= 10000 * 12LL) throw EConvertError("Invalid argument to date encode");
+    year = int(total / 12);
+    month = int(total % 12) + 1;
     day = std::min(day, MonthDays(year, month));
     const double time = std::fabs(date - std::trunc(date));
     return Combine(EncodeDate(year, month, day), time);
@@ -421,6 +437,7 @@ TDateTime Time() {
 }
 
 AnsiString FormatDateTime(const AnsiString& format, TDateTime value) {
+    CheckDateInRange(value);
     AnsiString out;
     AppendFormatted(out, format.empty() ? AnsiString("c") : format, value, 0);
     return out;

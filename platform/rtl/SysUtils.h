@@ -98,6 +98,9 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
+// True within 0001-01-01 00:00 .. 9999-12-31 23:59:59.999, the dates the calendar routines handle.
+bool IsDateInRange(TDateTime value);
+// DayOfWeek, IncMonth and FormatDateTime raise EConvertError for a date outside that range.
 int DayOfWeek(TDateTime date);                      // 1 = Sunday .. 7 = Saturday
 TDateTime IncMonth(TDateTime date, int months = 1); // the day is clipped to the new month's length
 TDateTime Now();

@@ -360,7 +360,7 @@ TDateTime Variant::AsDate() const {
     if (IsTextType(v.VarType())) {
         AnsiString s = v.AsString();
         TDateTime d;
-        if (TryStrToDateTime(s, d) || TryStrToFloat(s, d)) return d;
+        if (TryStrToDateTime(s, d) || (TryStrToFloat(s, d) && IsDateInRange(d))) return d;
         CastError(v.VarType(), varDate);
     }
     if (v.VarType() == varEmpty || IsNumericType(v.VarType())) return v.AsDouble();
@@ -490,6 +490,20 @@ int VarArrayHighBound(const Variant& v, int dim) {
 }
 void VarArrayRedim(Variant& v, int highBound) {
     v.Redim(highBound);
+}
+
+int VarArrayElementCount(const Variant& v) {
+    return int(VariantAccess::Array(v).Items.size());
+}
+Variant& VarArrayElement(Variant& v, int offset) {
+    TVarArrayData& a = VariantAccess::UniqueArray(v);
+    if (offset < 0 || size_t(offset) >= a.Items.size()) BadIndex();
+    return a.Items[size_t(offset)];
+}
+const Variant& VarArrayElement(const Variant& v, int offset) {
+    const TVarArrayData& a = VariantAccess::Array(v);
+    if (offset < 0 || size_t(offset) >= a.Items.size()) BadIndex();
+    return a.Items[size_t(offset)];
 }
 
 TVarType VarType(const Variant& v) {

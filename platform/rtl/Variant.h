@@ -147,6 +147,12 @@ int VarArrayDimCount(const Variant& v);
 int VarArrayLowBound(const Variant& v, int dim);
 int VarArrayHighBound(const Variant& v, int dim);
 void VarArrayRedim(Variant& v, int highBound);
+// The elements of an array of any dimension count in storage order (the first index varies
+// fastest), for code that walks whole arrays. An offset outside 0..count-1 raises
+// EVariantBadIndexError.
+int VarArrayElementCount(const Variant& v);
+Variant& VarArrayElement(Variant& v, int offset);
+const Variant& VarArrayElement(const Variant& v, int offset);
 
 TVarType VarType(const Variant& v);
 bool VarIsEmpty(const Variant& v);

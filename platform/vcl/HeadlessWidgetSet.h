@@ -74,18 +74,6 @@ public:
     // Files whose properties dialog ShellExecute("properties") asked for.
     const std::vector<AnsiString>& PropertiesShown() const { return FPropertiesShown; }
 
-    // The user at the keyboard and mouse. Keys go to the focused control of the active form.
-    static TWinControl* FocusedControl();
-    // Key down, the character it makes (Enter, Tab, Esc, Backspace, Space) unless used, key up.
-    // True when the model used the key.
-    static bool PressKey(Word key, TShiftState shift = {});
-    // Types text into the focused control; an edit takes what its handlers let through, as
-    // they left it.
-    static void Type(const AnsiString& text);
-    // Focuses a windowed control (when it can be) and clicks it in the middle.
-    static void Click(TControl* control);
-    // Clicks the button of form named name; false when there is none.
-    static bool ClickButton(TCustomForm& form, const AnsiString& name);
     static TShownModal Describe(TCustomForm& form);
 
 private:

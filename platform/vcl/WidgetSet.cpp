@@ -1,5 +1,7 @@
 #include "platform/vcl/WidgetSet.h"
 
+#include <unordered_map>
+
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
 #include "platform/vcl/StdCtrls.h"
@@ -7,18 +9,6 @@
 namespace {
 
 TWidgetSet* Installed = nullptr;
-
-// Widget sets report input as the system does: with the modifier keys of the event.
-class TShiftScope {
-public:
-    explicit TShiftScope(TShiftState shift) : FSaved(KeyboardStateToShiftState()) {
-        SetKeyboardShiftState(shift);
-    }
-    ~TShiftScope() { SetKeyboardShiftState(FSaved); }
-
-private:
-    TShiftState FSaved;
-};
 
 template <class F, class R> R Guarded(TObject* sender, R failed, F action) {
     try {
@@ -50,7 +40,29 @@ WPARAM MouseFlags(TShiftState shift) {
     return flags;
 }
 
+std::unordered_map<TClass, TClass>& PeerClasses() {
+    static std::unordered_map<TClass, TClass> classes;
+    return classes;
+}
+
 } // namespace
+
+TKeyboardShiftScope::TKeyboardShiftScope(TShiftState shift) : FSaved(KeyboardStateToShiftState()) {
+    SetKeyboardShiftState(shift);
+}
+
+TKeyboardShiftScope::~TKeyboardShiftScope() {
+    SetKeyboardShiftState(FSaved);
+}
+
+void RegisterPeerClass(TClass cls, TClass peerClass) {
+    if (cls != peerClass && cls->InheritsFrom(peerClass)) PeerClasses()[cls] = peerClass;
+}
+
+TClass RegisteredPeerClass(TClass cls) {
+    auto it = PeerClasses().find(cls);
+    return it == PeerClasses().end() ? nullptr : it->second;
+}
 
 TWidgetSet* WidgetSet() {
     return Installed ? Installed : HeadlessWidgetSet();
@@ -61,7 +73,7 @@ void SetWidgetSet(TWidgetSet* widgetSet) {
 }
 
 bool TWidgetInput::KeyDown(TWinControl* target, Word key, TShiftState shift) {
-    TShiftScope scope(shift);
+    TKeyboardShiftScope scope(shift);
     return SendMessage(target->Handle(), shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0) != 0;
 }
 
@@ -75,7 +87,7 @@ char TWidgetInput::KeyPress(TWinControl* target, char key) {
 }
 
 bool TWidgetInput::KeyUp(TWinControl* target, Word key, TShiftState shift) {
-    TShiftScope scope(shift);
+    TKeyboardShiftScope scope(shift);
     return SendMessage(target->Handle(), shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, key, 0) != 0;
 }
 
@@ -83,18 +95,18 @@ void TWidgetInput::MouseDown(TControl* target, TMouseButton button, TShiftState 
     UINT msg = button == mbLeft    ? (shift.Contains(ssDouble) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
                : button == mbRight ? WM_RBUTTONDOWN
                                    : WM_MBUTTONDOWN;
-    TShiftScope scope(shift);
+    TKeyboardShiftScope scope(shift);
     Deliver(target, TMessage{msg, MouseFlags(shift), MakeLParam(x, y), 0});
 }
 
 void TWidgetInput::MouseUp(TControl* target, TMouseButton button, TShiftState shift, int x, int y) {
     UINT msg = button == mbLeft ? WM_LBUTTONUP : button == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
-    TShiftScope scope(shift);
+    TKeyboardShiftScope scope(shift);
     Deliver(target, TMessage{msg, MouseFlags(shift), MakeLParam(x, y), 0});
 }
 
 void TWidgetInput::MouseMove(TControl* target, TShiftState shift, int x, int y) {
-    TShiftScope scope(shift);
+    TKeyboardShiftScope scope(shift);
     Deliver(target, TMessage{WM_MOUSEMOVE, MouseFlags(shift), MakeLParam(x, y), 0});
 }
 

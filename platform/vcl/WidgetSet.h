@@ -77,6 +77,25 @@ KR_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDo
 using TShiftState = SetOf<TShiftStateItem>;
 KR_SET_INFO(TShiftState)
 
+// The modifier keys the model reads (KeyboardStateToShiftState) while input is delivered:
+// those of the event, for the scope's lifetime.
+class TKeyboardShiftScope {
+public:
+    explicit TKeyboardShiftScope(TShiftState shift);
+    ~TKeyboardShiftScope();
+    TKeyboardShiftScope(const TKeyboardShiftScope&) = delete;
+    TKeyboardShiftScope& operator=(const TKeyboardShiftScope&) = delete;
+
+private:
+    TShiftState FSaved;
+};
+
+// A control class may ask every widget set for the window of one of its ancestors: a painted
+// descendant of a native control names TWinControl, and is then painted by the model.
+// Widget sets look a peer up along the class chain from there.
+void RegisterPeerClass(TClass cls, TClass peerClass); // ignored unless peerClass is an ancestor
+TClass RegisteredPeerClass(TClass cls);                // nullptr when cls asks for none
+
 // What the user did, told to the model. Every call catches what an event handler throws and
 // hands it to Application->HandleException. Calls that can be refused say whether the model
 // took the action; the widget set then undoes its own (a refused focus goes back, a refused

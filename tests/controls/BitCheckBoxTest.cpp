@@ -1,5 +1,6 @@
 #include "controls/BitCheckBox.h"
 
+#include "platform/vcl/UserInput.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(BitCheckBoxTest, ClicksCycleThroughTheStatesAndTakeTheFocus) {
         Box->SetAllowGrayed(c.AllowGrayed);
         States.clear();
         for (int i = 0; i < 3; ++i)
-            Headless().Click(Box);
+            UserInput::Click(Box);
         EXPECT_EQ(States, c.Cycle) << c.AllowGrayed;
         EXPECT_EQ(Box->Checked(), Box->State() == cbChecked);
     }
@@ -44,18 +45,18 @@ TEST_F(BitCheckBoxTest, ClicksCycleThroughTheStatesAndTakeTheFocus) {
 }
 
 TEST_F(BitCheckBoxTest, TheSpaceBarClicksAndTheAcceleratorTogglesSilently) {
-    EXPECT_TRUE(Headless().PressKey('P', {ssAlt}));
+    EXPECT_TRUE(UserInput::PressKey('P', {ssAlt}));
     EXPECT_TRUE(Box->Checked());
     EXPECT_TRUE(Box->Focused());
     EXPECT_TRUE(States.empty()) << "the accelerator fires no OnClick";
-    Headless().PressKey(VK_SPACE);
+    UserInput::PressKey(VK_SPACE);
     EXPECT_EQ(States, std::vector<TCheckBoxState>{cbUnchecked});
 }
 
 TEST_F(BitCheckBoxTest, ADisabledBoxIgnoresClicksAndItsAccelerator) {
     Box->SetEnabled(false);
-    Headless().Click(Box);
-    EXPECT_FALSE(Headless().PressKey('P', {ssAlt}));
+    UserInput::Click(Box);
+    EXPECT_FALSE(UserInput::PressKey('P', {ssAlt}));
     EXPECT_EQ(Box->State(), cbUnchecked);
     EXPECT_TRUE(States.empty());
 }

@@ -1,6 +1,7 @@
 #include "controls/GlyphButtons.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -140,7 +141,7 @@ protected:
 };
 
 TEST_F(LookupClickTest, AClickFocusesTheControlAndAsksTheFormForItsLookup) {
-    Headless().Click(Button);
+    UserInput::Click(Button);
     EXPECT_EQ(Clicks, 1);
     EXPECT_TRUE(Edit->Focused());
     EXPECT_EQ(Form->Lookups, std::vector<TObject*>{Edit});
@@ -148,13 +149,13 @@ TEST_F(LookupClickTest, AClickFocusesTheControlAndAsksTheFormForItsLookup) {
 
 TEST_F(LookupClickTest, NoRequestWhenTheControlCannotTakeTheFocus) {
     Edit->SetEnabled(false);
-    Headless().Click(Button);
+    UserInput::Click(Button);
     Edit->SetEnabled(true);
     Edit->SetVisible(false);
-    Headless().Click(Button);
+    UserInput::Click(Button);
     Edit->SetVisible(true);
     Stay->SetOnExit(TNotifyEvent::Bind<&LookupClickTest::EditExit>(this)); // the focus is refused
-    Headless().Click(Button);
+    UserInput::Click(Button);
     EXPECT_EQ(Clicks, 3);
     EXPECT_TRUE(Form->Lookups.empty());
 }

@@ -1,7 +1,8 @@
 #include "controls/KrEdits.h"
 
+#include "Edition.h"
 #include "platform/db/DBClient.h"
-#include "runtime/Edition.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -85,13 +86,13 @@ TEST_F(KrEditsTest, TheButtonAsksTheOwnerForTheLookupUnlessOnDialogIsSet) {
     edit->SetTop(40);
     Form->Show();
     other->SetFocus();
-    Headless().Click(edit->F2Button());
+    UserInput::Click(edit->F2Button());
     EXPECT_TRUE(edit->Focused());
     EXPECT_EQ(Form->Lookups, std::vector<TObject*>{edit});
 
     edit->SetOnDialog(TNotifyEvent::Bind<&KrEditsTest::Dialog>(this));
     other->SetFocus();
-    Headless().Click(edit->F2Button());
+    UserInput::Click(edit->F2Button());
     EXPECT_EQ(Dialogs, std::vector<TObject*>{edit});
     EXPECT_EQ(Form->Lookups.size(), 1u);
     EXPECT_TRUE(other->Focused());
@@ -114,7 +115,7 @@ TEST_F(KrEditsTest, ADataAwareEditShowsAndWritesItsField) {
     Form->Show();
     edit->SetFocus();
     edit->SelectAll();
-    Headless().Type("second");
+    UserInput::Type("second");
     other->SetFocus();
     EXPECT_EQ(data->FieldByName("NOTE")->AsString(), "second");
 
@@ -122,7 +123,7 @@ TEST_F(KrEditsTest, ADataAwareEditShowsAndWritesItsField) {
     edit->SetDataSource(nullptr);
     EXPECT_EQ(edit->Text(), "");
     edit->SetFocus();
-    Headless().Type("x");
+    UserInput::Type("x");
     EXPECT_EQ(edit->Text(), "");
 }
 
@@ -162,7 +163,7 @@ TEST_F(KrEditsTest, ATypedPlusLeavesTwelve) {
     Form->Show();
     spin->SetFocus();
     spin->SetSelStart(2);
-    Headless().Type("+");
+    UserInput::Type("+");
     EXPECT_EQ(spin->Text(), "12");
 }
 

@@ -1,5 +1,6 @@
 #include "controls/KrRadio.h"
 
+#include "platform/vcl/UserInput.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -68,12 +69,12 @@ TEST_F(KrRadioTest, AClickChecksAndTheAcceleratorOnlyFocuses) {
     second->SetOnClick(Logger());
     Form->Show();
     first->SetFocus();
-    EXPECT_TRUE(Headless().PressKey('W', {ssAlt}));
+    EXPECT_TRUE(UserInput::PressKey('W', {ssAlt}));
     EXPECT_TRUE(second->Focused());
     EXPECT_FALSE(second->Checked());
-    Headless().Click(second);
+    UserInput::Click(second);
     EXPECT_TRUE(second->Checked());
-    Headless().Click(second);
+    UserInput::Click(second);
     EXPECT_EQ(Clicks.size(), 1u) << "clicking a checked button changes nothing";
 }
 
@@ -108,7 +109,7 @@ TEST_F(KrRadioTest, ButtonClicksSetTheItemIndexAndReachTheGroup) {
     group->Items()->SetText("day\nweek\nmonth\n");
     EXPECT_EQ(group->ItemIndex(), -1);
     Form->Show();
-    Headless().Click(group->Buttons(1));
+    UserInput::Click(group->Buttons(1));
     EXPECT_EQ(group->ItemIndex(), 1);
     EXPECT_EQ(Clicks, std::vector<TObject*>{group});
 
@@ -141,7 +142,7 @@ TEST_F(KrRadioTest, KeysOnAButtonReachTheGroup) {
     group->SetOnKeyDown(TKeyEvent::Bind<&TCatcher::Down>(&catcher));
     Form->Show();
     group->Buttons(0)->SetFocus();
-    Headless().PressKey(VK_F2);
+    UserInput::PressKey(VK_F2);
     EXPECT_EQ(keys, std::vector<Word>{VK_F2});
 }
 

@@ -1,6 +1,7 @@
 #include "controls/SelectPanel.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(SelectPanelTest, TheUserChoiceBoxSwitchesBetweenRangeAndList) {
     EXPECT_TRUE(Log.empty()) << "no effect outside sp_UserChoice";
     Panel->SetStyle(sp_UserChoice);
     Form->Show();
-    Headless().Click(Panel->UserChoiceBox());
+    UserInput::Click(Panel->UserChoiceBox());
     EXPECT_TRUE(Panel->UserChoice());
     EXPECT_TRUE(Panel->IsRangeMode());
     EXPECT_TRUE(Panel->RangePanel()->Visible());
@@ -482,12 +483,12 @@ TEST_F(SelectPanelTest, TheDeleteAndClearButtons) {
     Panel->Items()->Item(2)->SetSelected(true);
     Form->Show();
     Accept = false;
-    Headless().Click(Panel->DeleteButton());
+    UserInput::Click(Panel->DeleteButton());
     EXPECT_EQ(Panel->Items()->Count(), 3);
     Accept = true;
-    Headless().Click(Panel->DeleteButton());
+    UserInput::Click(Panel->DeleteButton());
     EXPECT_EQ(Captions(), std::vector<AnsiString>{"b"});
-    Headless().Click(Panel->ClearButton());
+    UserInput::Click(Panel->ClearButton());
     EXPECT_EQ(Panel->Items()->Count(), 0);
     EXPECT_TRUE(Panel->ListView()->Focused());
     EXPECT_EQ(Log, (std::vector<std::string>{"delete", "delete", "clear 0"}));
@@ -496,10 +497,10 @@ TEST_F(SelectPanelTest, TheDeleteAndClearButtons) {
 TEST_F(SelectPanelTest, LookupButtonsAskTheOwningFormForTheirTarget) {
     Panel->SetOnOpenWinClick(TOpenWinClickEvent::Bind<&SelectPanelTest::OpenWin>(this));
     Form->Show();
-    Headless().Click(Panel->EndButton());
-    Headless().Click(Panel->BeginButton());
+    UserInput::Click(Panel->EndButton());
+    UserInput::Click(Panel->BeginButton());
     Panel->SetStyle(sp_Discrete);
-    Headless().Click(Panel->ListButton());
+    UserInput::Click(Panel->ListButton());
     std::vector<TObject*> expected{Panel->EndEdit(), Panel->BeginEdit(), Panel->ListView()};
     EXPECT_EQ(Form->Lookups, expected);
     EXPECT_EQ(Targets, (std::vector<TWinControl*>{Panel->EndEdit(), Panel->BeginEdit(), Panel->ListView()}));
@@ -534,7 +535,7 @@ TEST_F(SelectPanelTest, ChildEventsReachThePanelsHandlers) {
     // The end button at (326, 2) of the range panel: its point (1, 1) is (329, 17) in the panel.
     TWidgetInput::MouseDown(Panel->EndButton(), mbLeft, {ssLeft}, 1, 1);
     Panel->BeginEdit()->SetFocus();
-    Headless().PressKey(VK_F2);
+    UserInput::PressKey(VK_F2);
     EXPECT_EQ(Senders, std::vector<TObject*>{Panel->BeginEdit()});
     Panel->SetStyle(sp_Discrete);
     Rows({{"a"}, {"b"}});

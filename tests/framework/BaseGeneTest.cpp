@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/SelectPanel.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 #include "tests/framework/GeneTestSupport.h"
 
 namespace {

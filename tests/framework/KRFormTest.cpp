@@ -7,7 +7,7 @@
 #include "framework/Glyphs.h"
 #include "framework/KrBtnDBCombo.h"
 #include "platform/vcl/Buttons.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 #include "tests/framework/FrameworkTest.h"
 
 class TfrmKrLevel1 : public TKRForm {

@@ -4,12 +4,14 @@
 
 #include "controls/SelectPanel.h"
 #include "platform/vcl/AlignGrid.h"
-#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/DBNavigator.h"
 #include "platform/vcl/FormReader.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Tabs.h"
+#include "platform/vcl/TreeView.h"
 #include "tests/lang/LangTest.h"
 
 namespace {

@@ -4,9 +4,11 @@
 #include "platform/db/wwDBComb.h"
 #include "platform/rtl/AnsiCodePage.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/FormReader.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TreeView.h"
 #include "tests/lang/LangTest.h"
 
 namespace {

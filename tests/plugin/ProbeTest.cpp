@@ -1,6 +1,7 @@
 // The controller unit without the library's main block (CtrlProbe.dll), loaded as the host loads
 // a library: missing class registrations, the window's own handlers behind the relays, and the
 // job result kept after the window is gone.
+#include "platform/vcl/UserInput.h"
 #include "tests/plugin/HostHarness.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(ProbeTest, CancelGivesHideThenDestroyWithResultTwo) {
     NewController();
     ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
     Controller->SetFormVisible(-1);
-    ASSERT_TRUE(THeadlessWidgetSet::ClickButton(*Window(), "btnCancel"));
+    ASSERT_TRUE(UserInput::ClickButton(*Window(), "btnCancel"));
     Application->ProcessMessages();
     EXPECT_EQ(Log, (TLog{"256", "own show", "272", "own hide", "288", "own destroy", "304"}));
     EXPECT_EQ(Controller->ResultCode, 2);
@@ -83,7 +84,7 @@ TEST_F(ProbeTest, TheHostReadsTheJobResultAndFreesTheControllerOn304) {
         FreeOnDestroy = true;
         ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0);
         Controller->SetFormVisible(-1);
-        ASSERT_TRUE(THeadlessWidgetSet::ClickButton(*Window(), button));
+        ASSERT_TRUE(UserInput::ClickButton(*Window(), button));
         Application->ProcessMessages();
         EXPECT_EQ(Controller, nullptr) << button;
         EXPECT_EQ(Log, (TLog{"256", "own show", "272", "own hide", "288", "own destroy", "304", result}))

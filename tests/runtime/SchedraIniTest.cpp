@@ -2,7 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/System.h"
-#include "runtime/Edition.h"
+#include "Edition.h"
 #include "runtime/Paths.h"
 #include "runtime/SqlPassword.h"
 #include "tests/runtime/TestSupport.h"

@@ -76,7 +76,7 @@ bool Fetch(const TRequest& request, const TPendingFile& target, std::string& err
     const long limitMs = request.TimeOut * 1000;
     if (HttpDownloadToFile(request.RemoteZip, target.TempName(), error, THttpTimeouts{limitMs, limitMs}))
         return true;
-    error = "Cannot fetch " + request.RemoteZip + ": " + error;
+    error = "Cannot fetch " + ShortName(request.RemoteZip) + ": " + error;
     return false;
 }
 
@@ -123,14 +123,14 @@ bool CheckLibraryHash(const TRequest& request, const std::string& zipFile, std::
         return !entry.Folder && SameNameNoCase(entry.Name, library);
     });
     if (found == entries.end()) {
-        error = "The zip from " + request.RemoteZip + " holds no " + library;
+        error = "The zip from " + ShortName(request.RemoteZip) + " holds no " + ShortName(library);
         return false;
     }
     const std::string hex = EntrySha256(archive.get(), found->Index, error);
     if (hex.empty()) return false;
     if (hex == request.Sha256) return true;
-    error = "The SHA-256 of " + library + " in the zip from " + request.RemoteZip + " is " + hex + ", not " +
-            request.Sha256;
+    error = "The SHA-256 of " + ShortName(library) + " is " + hex + ", not " + request.Sha256 +
+            ", in the zip from " + ShortName(request.RemoteZip);
     return false;
 }
 

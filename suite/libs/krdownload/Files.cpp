@@ -21,8 +21,18 @@ void SetErrorText(char* buffer, const std::string& text) {
     buffer[length] = '\0';
 }
 
+std::string ShortName(const std::string& name) {
+    constexpr size_t limit = 60;
+    if (name.size() <= limit) return name;
+    std::string tail = name.substr(name.size() - (limit - 3));
+    if (const size_t slash = tail.find('/'); slash != std::string::npos && slash + 1 < tail.size())
+        tail.erase(0, slash);
+    return "..." + tail;
+}
+
 std::string ErrnoText(const char* what, const std::string& name) {
-    return std::string(what) + " " + name + ": " + std::strerror(errno);
+    const int code = errno;
+    return std::string(what) + " " + ShortName(name) + ": " + std::strerror(code);
 }
 
 namespace {
@@ -245,9 +255,9 @@ bool ListZipEntries(zip_t* archive, const std::string& zipName, std::vector<TZip
         TZipEntry entry{static_cast<zip_uint64_t>(i), "", raw.ends_with('/') || type == S_IFDIR};
         if (reason.empty()) entry.Name = NormalisedName(raw, type, reason);
         std::string other;
-        if (reason.empty() && !landings.Add(entry, raw, other)) reason = "lands where [" + other + "] does";
+        if (reason.empty() && !landings.Add(entry, raw, other)) reason = "lands where [" + ShortName(other) + "] does";
         if (!reason.empty()) {
-            error = "Refused " + zipName + ": entry [" + raw + "]: " + reason;
+            error = "Refused " + ShortName(zipName) + ": entry [" + ShortName(raw) + "]: " + reason;
             return false;
         }
         entries.push_back(std::move(entry));
@@ -261,7 +271,7 @@ TZipArchive OpenZip(const std::string& path, std::string& error) {
     if (!archive) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, code);
-        error = "Cannot open the zip " + path + ": " + zip_error_strerror(&reason);
+        error = "Cannot open the zip " + ShortName(path) + ": " + zip_error_strerror(&reason);
         zip_error_fini(&reason);
     }
     return archive;
@@ -272,7 +282,7 @@ bool ReadZipEntry(zip_t* archive, zip_uint64_t index, const std::function<bool(c
     const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, index, 0), zip_fclose);
     if (!file) {
-        error = std::string("Cannot unpack [") + (name ? name : "") + "]: " + zip_strerror(archive);
+        error = "Cannot unpack [" + ShortName(name ? name : "") + "]: " + zip_strerror(archive);
         return false;
     }
     char chunk[65536];
@@ -280,7 +290,7 @@ bool ReadZipEntry(zip_t* archive, zip_uint64_t index, const std::function<bool(c
     while ((got = zip_fread(file.get(), chunk, sizeof chunk)) > 0)
         if (!sink(chunk, got)) return false;
     if (got < 0) {
-        error = std::string("Cannot unpack [") + (name ? name : "") + "]: " + zip_file_strerror(file.get());
+        error = "Cannot unpack [" + ShortName(name ? name : "") + "]: " + zip_file_strerror(file.get());
         return false;
     }
     return true;

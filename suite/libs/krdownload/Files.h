@@ -10,7 +10,11 @@
 // Writes text into a caller's error buffer of KRDOWNLOAD_ERROR_SIZE bytes, cut to fit; null is ignored.
 void SetErrorText(char* buffer, const std::string& text);
 
-// "<what> <name>: <reason of errno>".
+// A file name or address as error texts show it: a long one keeps only its end (from a "/" where it
+// can), so that a text naming up to three of them still fits the error buffer with its reason.
+std::string ShortName(const std::string& name);
+
+// "<what> <short name>: <reason of errno>".
 std::string ErrnoText(const char* what, const std::string& name);
 
 // ASCII letters in lower case; the trail byte of a code-page 936 character is left as it is.

@@ -49,7 +49,7 @@ public:
             struct stat st;
             const bool link =
                 fstatat(parent->Fd(), segment.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            error = link ? name + " is a symbolic link" : ErrnoText("Cannot open the folder", name);
+            error = link ? ShortName(name) + " is a symbolic link" : ErrnoText("Cannot open the folder", name);
             return nullptr;
         }
         return FOpen.emplace(name, std::make_shared<const TFolder>(fd)).first->second;
@@ -67,7 +67,7 @@ bool Extract(zip_t* archive, const TZipEntry& entry, TPendingFile& target, std::
 }
 
 bool CannotUnpack(const TZipEntry& entry, std::string reason, std::string& error) {
-    error = "Cannot unpack [" + entry.Name + "]: " + reason;
+    error = "Cannot unpack [" + ShortName(entry.Name) + "]: " + reason;
     return false;
 }
 
@@ -91,7 +91,7 @@ bool UnZip(const std::string& zipFile, const std::string& targetFolder, int32_t*
     const int target =
         targetFolder.empty() ? -1 : open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (target < 0) {
-        error = "No folder " + targetFolder;
+        error = "No folder " + ShortName(targetFolder);
         return false;
     }
     TTargetFolders folders(std::make_shared<const TFolder>(target));

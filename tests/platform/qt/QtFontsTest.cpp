@@ -1,4 +1,4 @@
-#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtGraphics.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

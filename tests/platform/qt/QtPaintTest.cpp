@@ -1,4 +1,4 @@
-#include "platform/qt/QtPaint.h"
+#include "platform/qt/QtGraphics.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

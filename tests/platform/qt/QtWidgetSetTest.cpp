@@ -22,14 +22,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtPaint.h"
+#include "platform/qt/QtGraphics.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/ComCtrls2.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/HeadlessWidgetSet.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TreeView.h"
+#include "platform/vcl/UserInput.h"
 
 class TfrmQtProbe : public TForm {
     KR_CLASS(TfrmQtProbe, TForm)
@@ -243,6 +246,20 @@ TEST_F(QtWidgetSetTest, TheEditsRulesHoldForTypedText) {
     EXPECT_EQ(Form->edName->Text(), "XABC");
     EXPECT_EQ(edit->text(), "XABC");
     EXPECT_EQ(edit->cursorPosition(), 1);
+}
+
+// The simulated user (UserInput) works through the widget-set input interface: with the Qt set
+// installed, what it does shows in the widgets.
+TEST_F(QtWidgetSetTest, SimulatedInputShowsInTheWidgets) {
+    ASSERT_NE(WidgetSet(), static_cast<TWidgetSet*>(HeadlessWidgetSet()));
+    UserInput::Click(Form->edCode);
+    ExpectFocusOn(Form->edCode);
+    UserInput::Type("ab");
+    Pump();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(Form->edCode))->text(), "ab");
+    UserInput::PressKey(VK_TAB);
+    Pump();
+    ExpectFocusOn(Form->chkAll);
 }
 
 TEST_F(QtWidgetSetTest, ModelChangesReachTheWidgetWithoutComingBack) {
@@ -663,6 +680,56 @@ TEST_F(QtWidgetSetTest, ABitButtonPaintsItselfAndClicksThroughTheModel) {
     ExpectFocusOn(button);
     QImage image = widget->grab().toImage();
     EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(40, 15)); // a frame and a face
+}
+
+// Classes the widget set was never told about take the peer of their nearest known ancestor;
+// a painted descendant of a native control asks for the painted kind.
+class TQtProbeMemo : public TMemo {
+    KR_CLASS(TQtProbeMemo, TMemo)
+public:
+    using TMemo::TMemo;
+};
+class TQtProbePaintedButton : public TButton {
+    KR_CLASS(TQtProbePaintedButton, TButton)
+public:
+    using TButton::TButton;
+};
+class TQtProbePaintedButtonChild : public TQtProbePaintedButton {
+    KR_CLASS(TQtProbePaintedButtonChild, TQtProbePaintedButton)
+public:
+    using TQtProbePaintedButton::TQtProbePaintedButton;
+};
+
+TEST_F(QtWidgetSetTest, PeersAreChosenAlongTheClassChain) {
+    RegisterPeerClass(TQtProbePaintedButton::StaticClass(), TWinControl::StaticClass());
+    auto make = [this](TWinControl* control) {
+        control->SetParent(Form);
+        Pump();
+        return Widget(control);
+    };
+    QWidget* memo = make(NewComponent<TQtProbeMemo>(Form));
+    QWidget* button = make(NewComponent<TButton>(Form));
+    QWidget* painted = make(NewComponent<TQtProbePaintedButton>(Form));
+    QWidget* paintedChild = make(NewComponent<TQtProbePaintedButtonChild>(Form));
+    QWidget* bitButton = make(NewComponent<TBitBtn>(Form));
+    QWidget* panel = make(NewComponent<TCustomControl>(Form));
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(memo), nullptr);
+    EXPECT_NE(qobject_cast<QPushButton*>(button), nullptr);
+    for (QWidget* w : {painted, paintedChild, bitButton, panel}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(qobject_cast<QPushButton*>(w), nullptr);
+        EXPECT_EQ(w->metaObject(), panel->metaObject()); // the model's painted canvas
+    }
+}
+
+// A class may only ask for one of its ancestors' peers.
+TEST(QtPeerClasses, OnlyAnAncestorCanBeAsked) {
+    RegisterPeerClass(TCustomControl::StaticClass(), TButton::StaticClass());
+    RegisterPeerClass(TButton::StaticClass(), TButton::StaticClass());
+    EXPECT_EQ(RegisteredPeerClass(TCustomControl::StaticClass()), nullptr);
+    EXPECT_EQ(RegisteredPeerClass(TButton::StaticClass()), nullptr);
+    RegisterPeerClass(TQtProbePaintedButton::StaticClass(), TWinControl::StaticClass());
+    EXPECT_EQ(RegisteredPeerClass(TQtProbePaintedButton::StaticClass()), TWinControl::StaticClass());
 }
 
 TEST_F(QtWidgetSetTest, TheEventLoopRunsUntilTheLastFormCloses) {

@@ -101,6 +101,29 @@ TEST(Dates, IncMonth) {
     for (auto& c : cases)
         EXPECT_DOUBLE_EQ(IncMonth(c.From, c.Months), c.To) << FormatDateTime("yyyymmdd", c.From);
     EXPECT_THROW(IncMonth(EncodeDate(9999, 12, 1), 1), EConvertError);
+    EXPECT_THROW(IncMonth(EncodeDate(2024, 1, 1), 2147483647), EConvertError);
+    EXPECT_THROW(IncMonth(EncodeDate(2024, 1, 1), -2147483647 - 1), EConvertError);
+    EXPECT_THROW(IncMonth(1e300, 1), EConvertError);
+}
+
+// A value outside the calendar is refused, never converted to a day number.
+TEST(Dates, OutOfRangeDates) {
+    const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999);
+    const struct {
+        TDateTime Value;
+        bool InRange;
+    } cases[] = {{first, true}, {last, true}, {0, true},         {first - 1, false},
+                 {last + 0.001, false}, {1e300, false}, {-1e300, false}, {NAN, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsDateInRange(c.Value), c.InRange) << c.Value;
+        if (c.InRange) {
+            EXPECT_NO_THROW(DayOfWeek(c.Value)) << c.Value;
+            EXPECT_NO_THROW(FormatDateTime("yyyy ddd", c.Value)) << c.Value;
+        } else {
+            EXPECT_THROW(DayOfWeek(c.Value), EConvertError) << c.Value;
+            EXPECT_THROW(FormatDateTime("yyyy ddd", c.Value), EConvertError) << c.Value;
+        }
+    }
 }
 
 TEST(Dates, NowIsToday) {

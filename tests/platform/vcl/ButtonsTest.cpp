@@ -1,4 +1,5 @@
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(Buttons, SpeedButtonGroups) {
             b[i]->SetOnClick(TNotifyEvent::Bind<&Counter::Click>(&counter));
         }
         for (const Step& s : c.Steps) {
-            THeadlessWidgetSet::Click(b[s.Click]);
+            UserInput::Click(b[s.Click]);
             AnsiString downs;
             for (TSpeedButton* x : b)
                 downs += x->Down() ? '1' : '0';
@@ -214,7 +215,7 @@ TEST_F(Buttons, BitBtnClosesItsModalForm) {
     ok->SetKind(bkOK);
     Form->Hide();
     HeadlessWidgetSet()->SetResponder([](TCustomForm& form) {
-        THeadlessWidgetSet::ClickButton(form, "BitBtn1");
+        UserInput::ClickButton(form, "BitBtn1");
         return mrNone;
     });
     EXPECT_EQ(Form->ShowModal(), mrOk);
@@ -223,7 +224,7 @@ TEST_F(Buttons, BitBtnClosesItsModalForm) {
     auto* close = Make<TBitBtn>();
     close->SetKind(bkClose);
     Form->Show();
-    THeadlessWidgetSet::Click(close);
+    UserInput::Click(close);
     EXPECT_FALSE(Form->Visible());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/vcl/UserInput.h"
 #include "platform/win/Shell.h"
 #include "tests/platform/vcl/TestForms.h"
 
@@ -425,9 +426,9 @@ TEST_F(Controls, AKeyChangedByTheHandlerIsWhatTheEditTypes) {
     edit->SetFocus();
     EXPECT_EQ(TWidgetInput::KeyPress(edit, 'q'), 'Q');
     EXPECT_EQ(TWidgetInput::KeyPress(edit, '-'), '\0') << "used";
-    THeadlessWidgetSet::Type("ab-c中");
+    UserInput::Type("ab-c中");
     EXPECT_EQ(edit->Text(), "ABC中");
-    EXPECT_FALSE(THeadlessWidgetSet::PressKey(VK_RETURN));
+    EXPECT_FALSE(UserInput::PressKey(VK_RETURN));
     EXPECT_EQ(edit->Text(), "ABC中!");
 
     // A failing handler: the key is not typed.

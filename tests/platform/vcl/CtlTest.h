@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
+#include "platform/vcl/UserInput.h"
 
 class CtlTest : public ::testing::Test {
 protected:
@@ -29,7 +30,7 @@ protected:
     // Focuses control and types text into it as the user does.
     static void TypeInto(TWinControl* control, const AnsiString& text) {
         control->SetFocus();
-        THeadlessWidgetSet::Type(text);
+        UserInput::Type(text);
     }
     // The display list a windowed control paints (its own drawing and its graphic children's).
     static TDisplayList Picture(TWinControl* control) { return TWidgetInput::Paint(control); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/TestForms.h"
 
 namespace {
@@ -108,13 +109,13 @@ TEST_F(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
     form->Show();
     form->edName->SetFocus();
     Take();
-    THeadlessWidgetSet::PressKey(VK_F2);
+    UserInput::PressKey(VK_F2);
     EXPECT_EQ(Take(), (std::vector<AnsiString>{"form keydown 113", "edName keydown 113"}));
     form->SwallowKey = VK_F5;
-    EXPECT_TRUE(THeadlessWidgetSet::PressKey(VK_F5));
+    EXPECT_TRUE(UserInput::PressKey(VK_F5));
     EXPECT_EQ(Take(), (std::vector<AnsiString>{"form keydown 116"}));
     form->SetKeyPreview(false);
-    THeadlessWidgetSet::PressKey(VK_F2);
+    UserInput::PressKey(VK_F2);
     EXPECT_EQ(Take(), (std::vector<AnsiString>{"edName keydown 113"}));
 }
 
@@ -122,23 +123,23 @@ TEST_F(Forms, EnterAndTabMoveThroughTheTabOrder) {
     auto* form = NewComponent<TfrmTestChild>(Application);
     form->Show();
     form->edName->SetFocus();
-    THeadlessWidgetSet::PressKey(VK_RETURN); // the form's OnKeyPress takes Enter as "next"
+    UserInput::PressKey(VK_RETURN); // the form's OnKeyPress takes Enter as "next"
     EXPECT_TRUE(form->edCode->Focused());
-    THeadlessWidgetSet::PressKey(VK_TAB);
+    UserInput::PressKey(VK_TAB);
     EXPECT_TRUE(form->chkActive->Focused());
-    THeadlessWidgetSet::PressKey(VK_TAB, {ssShift});
+    UserInput::PressKey(VK_TAB, {ssShift});
     EXPECT_TRUE(form->edCode->Focused());
     // The hidden page's memo is skipped; after the check box come the buttons.
     form->chkActive->SetFocus();
-    THeadlessWidgetSet::PressKey(VK_TAB);
+    UserInput::PressKey(VK_TAB);
     EXPECT_TRUE(form->btnOk->Focused());
-    THeadlessWidgetSet::PressKey(VK_TAB);
+    UserInput::PressKey(VK_TAB);
     EXPECT_TRUE(form->btnCancel->Focused());
-    THeadlessWidgetSet::PressKey(VK_TAB);
+    UserInput::PressKey(VK_TAB);
     EXPECT_TRUE(form->pgMain->Focused());
     // Typing reaches the focused edit.
     form->edCode->SetFocus();
-    THeadlessWidgetSet::Type("x1");
+    UserInput::Type("x1");
     EXPECT_EQ(form->edCode->Text(), "x1");
 }
 
@@ -147,10 +148,10 @@ TEST_F(Forms, EnterClicksTheFocusedButtonAndEscTheCancelButton) {
     form->Show();
     form->btnOk->SetFocus();
     Take();
-    THeadlessWidgetSet::PressKey(VK_RETURN);
+    UserInput::PressKey(VK_RETURN);
     EXPECT_EQ(Take(), (std::vector<AnsiString>{"form keydown 13", "ok"}));
     form->edName->SetFocus();
-    THeadlessWidgetSet::PressKey(VK_ESCAPE);
+    UserInput::PressKey(VK_ESCAPE);
     EXPECT_EQ(form->ModalResult(), mrCancel);
 }
 
@@ -158,19 +159,19 @@ TEST_F(Forms, AcceleratorsFocusClickAndToggle) {
     auto* form = NewComponent<TfrmTestChild>(Application);
     form->Show();
     form->btnCancel->SetFocus();
-    THeadlessWidgetSet::PressKey('N', {ssAlt});
+    UserInput::PressKey('N', {ssAlt});
     EXPECT_TRUE(form->edName->Focused()) << "the label's FocusControl";
     Take();
-    THeadlessWidgetSet::PressKey('A', {ssAlt});
+    UserInput::PressKey('A', {ssAlt});
     EXPECT_TRUE(form->chkActive->Focused());
     EXPECT_TRUE(form->chkActive->Checked());
-    THeadlessWidgetSet::PressKey('G', {ssAlt});
+    UserInput::PressKey('G', {ssAlt});
     std::vector<AnsiString> log = Take();
     EXPECT_NE(std::find(log.begin(), log.end(), "click chkActive"), log.end());
     EXPECT_EQ(log.back(), "ok");
     // On a focused button a plain letter is an accelerator too.
     form->btnCancel->SetFocus();
-    THeadlessWidgetSet::Type("a");
+    UserInput::Type("a");
     EXPECT_FALSE(form->chkActive->Checked());
 }
 
@@ -206,7 +207,7 @@ TEST_F(Forms, PageChangeMovesAFocusInsideTheOldPage) {
     form->edName->SetFocus();
     form->pgMain->SetActivePage(form->tsSecond);
     EXPECT_TRUE(form->memNotes->Focused());
-    THeadlessWidgetSet::PressKey(VK_TAB, {ssCtrl});
+    UserInput::PressKey(VK_TAB, {ssCtrl});
     EXPECT_EQ(form->pgMain->ActivePage(), form->tsFirst);
     EXPECT_TRUE(form->edName->Focused());
 }
@@ -300,7 +301,7 @@ TEST_F(Forms, AModalFormRunsUntilItsModalResultIsSet) {
     Headless().SetResponder([](TCustomForm& shown) {
         EXPECT_TRUE(shown.IsModal());
         EXPECT_TRUE(shown.Visible());
-        THeadlessWidgetSet::PressKey(VK_ESCAPE); // the Cancel button
+        UserInput::PressKey(VK_ESCAPE); // the Cancel button
         return mrNone;
     });
     EXPECT_EQ(form->ShowModal(), mrCancel);

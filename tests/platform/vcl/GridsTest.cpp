@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AlignGrid.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {
@@ -102,12 +103,12 @@ TEST_F(Grids, MovingTheCurrentCell) {
     } steps[] = {{VK_RIGHT, 2, 1}, {VK_DOWN, 2, 2}, {VK_LEFT, 1, 2}, {VK_LEFT, 1, 2} /* fixed column */,
                  {VK_END, 4, 2},   {VK_NEXT, 4, 4}, {VK_UP, 4, 3},   {VK_LEFT, 4, 3} /* refused */};
     for (const Step& s : steps) {
-        THeadlessWidgetSet::PressKey(s.Key);
+        UserInput::PressKey(s.Key);
         EXPECT_EQ(g->Col(), s.Col) << s.Key;
         EXPECT_EQ(g->Row(), s.Row) << s.Key;
     }
     guard.DownHandled = true;
-    THeadlessWidgetSet::PressKey(VK_DOWN);
+    UserInput::PressKey(VK_DOWN);
     EXPECT_EQ(g->Row(), 3);
     EXPECT_EQ(guard.Asked.back(), "3,3");
 

@@ -1,5 +1,5 @@
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/ListView.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/Spin.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {
@@ -89,12 +90,12 @@ TEST_F(MaskEdit, TypingOverASelectionAndBackspace) {
     e->SetText("2004/12/31");
     TypeInto(e, "1999"); // entering selects everything: typing starts afresh
     EXPECT_EQ(e->Text(), "1999/  /  ");
-    THeadlessWidgetSet::PressKey(VK_BACK);
+    UserInput::PressKey(VK_BACK);
     EXPECT_EQ(e->Text(), "199 /  /  ");
-    THeadlessWidgetSet::Type("80");
+    UserInput::Type("80");
     EXPECT_EQ(e->Text(), "1998/0 /  ");
-    THeadlessWidgetSet::PressKey(VK_BACK);
-    THeadlessWidgetSet::PressKey(VK_BACK); // over the literal to the year
+    UserInput::PressKey(VK_BACK);
+    UserInput::PressKey(VK_BACK); // over the literal to the year
     EXPECT_EQ(e->Text(), "199 /  /  ");
     e->SetReadOnly(true);
     EXPECT_FALSE(e->UserBackspace());
@@ -144,10 +145,10 @@ TEST_F(SpinEdit, ValueLimitsAndSteps) {
         {[&] { s->SetText(" 7 "); }, 7, " 7 "},
         {[&] {
              s->SetFocus();
-             THeadlessWidgetSet::PressKey(VK_DOWN);
+             UserInput::PressKey(VK_DOWN);
          },
          4, "4"},
-        {[&] { THeadlessWidgetSet::PressKey(VK_UP); }, 7, "7"},
+        {[&] { UserInput::PressKey(VK_UP); }, 7, "7"},
     };
     for (const Case& c : cases) {
         c.Do();

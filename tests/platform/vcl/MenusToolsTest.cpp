@@ -1,6 +1,11 @@
-#include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/Animate.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StatusBar.h"
+#include "platform/vcl/ToolBar.h"
+#include "platform/vcl/TreeView.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {
@@ -212,13 +217,13 @@ TEST_F(ToolsTest, CheckButtonsAndDropDownMenus) {
             s += x->Down() ? '1' : '0';
         return s;
     };
-    THeadlessWidgetSet::Click(b[0]);
-    THeadlessWidgetSet::Click(b[2]);
+    UserInput::Click(b[0]);
+    UserInput::Click(b[2]);
     EXPECT_EQ(downs(), "0010");
-    THeadlessWidgetSet::Click(b[2]); // a grouped button stays down without AllowAllUp
-    THeadlessWidgetSet::Click(b[3]);
+    UserInput::Click(b[2]); // a grouped button stays down without AllowAllUp
+    UserInput::Click(b[3]);
     EXPECT_EQ(downs(), "0011");
-    THeadlessWidgetSet::Click(b[3]); // an ungrouped one toggles
+    UserInput::Click(b[3]); // an ungrouped one toggles
     EXPECT_EQ(downs(), "0010");
 
     auto* menu = NewComponent<TPopupMenu>(Form);

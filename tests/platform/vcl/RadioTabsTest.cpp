@@ -1,6 +1,8 @@
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/ExtCtrls2.h"
+#include "platform/vcl/RadioGroup.h"
+#include "platform/vcl/Splitter.h"
 #include "platform/vcl/Tabs.h"
+#include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/CtlTest.h"
 
 namespace {
@@ -20,8 +22,8 @@ TEST_F(RadioTabs, RadioGroupButtonsFollowTheItems) {
     EXPECT_EQ(g->ItemIndex(), -1);
 
     // Exclusive: clicking one button checks it alone and sets ItemIndex.
-    THeadlessWidgetSet::Click(g->Buttons(1));
-    THeadlessWidgetSet::Click(g->Buttons(3));
+    UserInput::Click(g->Buttons(1));
+    UserInput::Click(g->Buttons(3));
     EXPECT_EQ(g->ItemIndex(), 3);
     AnsiString checked;
     for (int i = 0; i < 4; ++i)

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/AlignGrid.h"
-#include "platform/vcl/ComCtrls2.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/TreeView.h"
 #include "tests/platform/vcl/TestForms.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -183,11 +184,19 @@ TEST_F(KRDownLoadTest, MissingRemoteFileFailsAndKeepsTheLocalZip) {
                   0, "", "TOBR", "60", remote.c_str(), local.c_str(), &size, error, &status, 0),
               0);
     EXPECT_EQ(std::string(error).rfind("Cannot open", 0), 0u) << error;
-    EXPECT_EQ(std::strlen(error), KRDOWNLOAD_ERROR_SIZE - 1u) << "the long name is cut to fit";
-    for (size_t i = KRDOWNLOAD_ERROR_SIZE; i < sizeof error; ++i)
-        ASSERT_EQ(error[i], 'x') << "byte " << i;
+    EXPECT_TRUE(std::string(error).ends_with(std::string(std::strerror(ENAMETOOLONG)))) << error;
     EXPECT_EQ(size, 0);
     EXPECT_EQ(ReadFile(local), "previous");
+
+    // A text that cannot be shortened is cut at the buffer's end.
+    const std::string notAHash(400, 'z');
+    EXPECT_EQ(KRDownLoad().Export<decltype(KRDownLoadFileEx)>("KRDownLoadFileEx")(
+                  0, notAHash.c_str(), "TOBR", "60", remote.c_str(), local.c_str(), &size, error, &status, 0),
+              0);
+    EXPECT_EQ(std::string(error).rfind("Not a SHA-256: zzz", 0), 0u) << error;
+    EXPECT_EQ(std::strlen(error), KRDOWNLOAD_ERROR_SIZE - 1u);
+    for (size_t i = KRDOWNLOAD_ERROR_SIZE; i < sizeof error; ++i)
+        ASSERT_EQ(error[i], 'x') << "byte " << i;
     EXPECT_EQ(Listing(Dir), std::set<std::string>{"MERX52S.DLL.zip"});
 }
 
@@ -525,8 +534,40 @@ TEST_F(KRDownLoadTest, MissingFolderIsNotMade) {
     MakeZip(Dir / "a.zip", {{"x.txt", "x"}});
     const TResult r = UnZip(Dir / "a.zip", Dir / "nofolder");
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Error, "No folder " + (Dir / "nofolder").string());
+    EXPECT_EQ(r.Error.rfind("No folder ", 0), 0u) << r.Error;
+    EXPECT_TRUE(r.Error.ends_with("/nofolder")) << r.Error;
     EXPECT_FALSE(fs::exists(Dir / "nofolder"));
+}
+
+// However deep the installation, each failure keeps its reason within the error buffer.
+TEST_F(KRDownLoadTest, ReasonsSurviveLongPaths) {
+    fs::path deep = Dir;
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(80, char('a' + i));
+    const fs::path outside = deep / "outside";
+    MakeZip(deep / "bad.zip", {{"good.txt", "good"}, {(outside / "evil.txt").string(), "evil"}});
+    MakeZip(deep / "twice.zip", {{(deep / "x.txt").string().substr(1), "1"}, {"./" + (deep / "x.txt").string().substr(1), "2"}});
+    MakeZip(deep / "server/merx52s.dll.zip", {{"merx52s.dll", "abd"}});
+    fs::create_directories(outside / "target");
+    fs::create_directories(deep / "local");
+    const struct {
+        const char* Name;
+        TResult Result;
+        std::string Reason;
+    } cases[] = {
+        {"absolute entry", UnZip(deep / "bad.zip", outside / "target"), "]: absolute name"},
+        {"two spellings", UnZip(deep / "twice.zip", outside / "target"), "x.txt] does"},
+        {"missing folder", UnZip(deep / "bad.zip", deep / "nofolder"), "/nofolder"},
+        {"missing source", DownLoad((deep / "none.zip").string(), deep / "local.zip"), std::strerror(ENOENT)},
+        {"another hash",
+         DownLoad((deep / "server/merx52s.dll.zip").string(), deep / "local/merx52s.dll.zip", AbcSha256),
+         std::string(" is ") + "a52d159f262b2c6ddb724a61840befc36eb30c88877a4030b65cbe86298449c9" + ", not " + AbcSha256},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.Result.Ok) << c.Name;
+        EXPECT_NE(c.Result.Error.find(c.Reason), std::string::npos) << c.Name << ": " << c.Result.Error;
+        EXPECT_LT(c.Result.Error.size(), KRDOWNLOAD_ERROR_SIZE - 1u) << c.Name << ": " << c.Result.Error;
+    }
 }
 
 } // namespace

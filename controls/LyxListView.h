@@ -1,0 +1,62 @@
+#pragma once
+// TLyxListView: the list of chosen rows of a selection panel.
+#include <vector>
+
+#include "controls/SelectValues.h"
+#include "platform/vcl/ListView.h"
+
+// The list of chosen rows. Between BeginRows and EndRows rows are only appended; EndRows sorts,
+// drops duplicates and sizes the columns once, so a large intake costs the same per row.
+class TLyxListView : public TListView {
+    KR_CLASS(TLyxListView, TListView)
+public:
+    explicit TLyxListView(TComponent* owner);
+
+    bool ColumnsAutoSize() const { return FColumnsAutoSize; }
+    void SetColumnsAutoSize(bool value) { FColumnsAutoSize = value; }
+    TCheckDuplicate CheckDuplicate() const { return FCheckDuplicate; }
+    void SetCheckDuplicate(TCheckDuplicate value) { FCheckDuplicate = value; }
+
+    // A row: the caption and sub-items from values, with "DataN" columns appended for values
+    // beyond the columns, every row padded with empty sub-items to the longest, duplicates
+    // dropped and (with ColumnsAutoSize) the columns sized. False for no values or a failure;
+    // never raises.
+    bool AddRow(const TRowValues& values);
+    void BeginRows();
+    void EndRows();
+    void ClearRows();
+    // Each column as wide as "W" times the longest text (in bytes) in it, its caption included.
+    void AutoSizeColumns();
+    // Drops each row whose caption equals the caption of the row before it (exactly, or
+    // without regard to case), going from the last row back to the second.
+    bool RemoveDuplicates(); // true when any went
+
+    // Rows sort on the sort column, then on column 0 and column 1, by text without regard to
+    // case; a click on a column header sorts by it, a second click reverses the direction.
+    int SortColumn() const { return FSortColumn; }
+    bool SortAscending() const { return FSortAscending; }
+    void SortByColumn(int column);
+
+protected:
+    void WndProc(TMessage& message) override;
+    void WidgetChanged(TWidgetChange what) override;
+
+private:
+    void CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result);
+    void HeaderClick(TObject*, TListColumn* column);
+    bool SameCaption(int a, int b) const;
+    bool DeleteRows(const std::vector<bool>& doomed);
+    // Brings the padding and column-size records up to date after changes made elsewhere.
+    void Survey();
+    void ApplyColumnWidths();
+
+    bool FColumnsAutoSize = true;
+    TCheckDuplicate FCheckDuplicate = cd_None;
+    int FSortColumn = 0;
+    bool FSortAscending = true;
+    int FRowsLevel = 0;
+    // Set by every change of the items; AddRow's records hold only while it is clear.
+    bool FItemsChanged = true;
+    int FSubItemCount = 0;     // of every row
+    std::vector<int> FLongest; // bytes of the longest text per column, captions included
+};

@@ -1,0 +1,18 @@
+#include "platform/vcl/Animate.h"
+
+KR_PUBLISH(TAnimate, KR_PROP(TAnimate, CommonAVI), KR_PROP(TAnimate, Active), KR_PROP(TAnimate, FileName),
+           KR_PROP(TAnimate, Repetitions));
+
+TAnimate::TAnimate(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 100, 80);
+}
+
+void TAnimate::SetCommonAVI(TCommonAVI value) {
+    FCommonAVI = value;
+    WidgetChanged(wcState);
+}
+
+void TAnimate::SetActive(bool value) {
+    FActive = value;
+    WidgetChanged(wcState);
+}

@@ -1,0 +1,595 @@
+#include "suite/store/Store.h"
+
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/CodePage.h"
+#include "runtime/Paths.h"
+#include "runtime/SchedraIni.h"
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::string WideToUtf8(std::u16string_view w) {
+    std::string out;
+    out.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        char32_t c = w[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= w.size() || w[i + 1] < 0xDC00 || w[i + 1] > 0xDFFF)
+                throw EStoreError("A text holds a broken UTF-16 surrogate pair", TStoreErrorKind::Text);
+            c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            throw EStoreError("A text holds a broken UTF-16 surrogate pair", TStoreErrorKind::Text);
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The database hands back valid UTF-8 (we wrote it, or PostgreSQL checked it).
+WideString Utf8ToWide(std::string_view s) {
+    WideString out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = s[i];
+        char32_t c;
+        int n;
+        if (b < 0x80) { c = b; n = 1; }
+        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
+        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
+        else { c = b & 0x07; n = 4; }
+        if (i + n > s.size()) { out += u'\uFFFD'; break; }
+        for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += n;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+// A narrow text must be valid in the ANSI code page: a byte sequence that is not would be stored
+// as "?" without anyone noticing.
+std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage);
+
+// Statements are the program's own text: built-in texts are GB2312 bytes, whatever the machine.
+std::string SqlText(const AnsiString& sql) {
+    return AnsiTextToUtf8(sql, 936);
+}
+
+std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage) {
+    if (IsAscii(s)) return s;
+    const WideString wide = MultiByteToWideChar(codePage, s);
+    if (WideCharToMultiByte(codePage, wide) != s)
+        throw EStoreError("A text is not valid in code page " + std::to_string(codePage ? codePage : GetACP()),
+                          TStoreErrorKind::Text);
+    return WideToUtf8(wide);
+}
+
+AnsiString DateText(TDateTime value) {
+    int y, m, d, h, n, s, z;
+    DecodeDate(value, y, m, d);
+    DecodeTime(value, h, n, s, z);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d, h, n, s, z);
+    return buf;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+void RaiseStoreError(const AnsiString& context) {
+    const AnsiString prefix = context.empty() ? AnsiString() : context + ": ";
+    try {
+        throw;
+    } catch (const EStoreError&) {
+        throw;
+    } catch (const soci::sqlite3_soci_error& e) {
+        TStoreErrorKind kind = TStoreErrorKind::Other;
+        switch (e.result() & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: kind = TStoreErrorKind::Busy; break;
+        case SQLITE_FULL: kind = TStoreErrorKind::Full; break;
+        case SQLITE_CONSTRAINT: kind = TStoreErrorKind::Constraint; break;
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOTADB:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR: kind = TStoreErrorKind::Connection; break;
+        default: break;
+        }
+        if (kind == TStoreErrorKind::Busy)
+            throw EStoreError(prefix + "the database is locked by another program: " + e.get_error_message(), kind);
+        if (kind == TStoreErrorKind::Full)
+            throw EStoreError(prefix + "the database or its disk is full: " + e.get_error_message(), kind);
+        throw EStoreError(prefix + e.get_error_message(), kind);
+    } catch (const soci::postgresql_soci_error& e) {
+        const std::string state = e.sqlstate();
+        TStoreErrorKind kind = TStoreErrorKind::Other;
+        if (state.starts_with("23")) kind = TStoreErrorKind::Constraint;
+        else if (state == "53100") kind = TStoreErrorKind::Full;
+        else if (state == "55P03" || state == "40P01" || state == "40001") kind = TStoreErrorKind::Busy;
+        else if (state.starts_with("08") || state.starts_with("57P")) kind = TStoreErrorKind::Connection;
+        else if (state == "22021") kind = TStoreErrorKind::Text;
+        throw EStoreError(prefix + e.get_error_message(), kind);
+    } catch (const soci::soci_error& e) {
+        const auto cat = e.get_error_category();
+        TStoreErrorKind kind = TStoreErrorKind::Other;
+        if (cat == soci::soci_error::connection_error) kind = TStoreErrorKind::Connection;
+        else if (cat == soci::soci_error::constraint_violation) kind = TStoreErrorKind::Constraint;
+        throw EStoreError(prefix + e.get_error_message(), kind);
+    } catch (const std::exception& e) {
+        throw EStoreError(prefix + e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration
+
+TStoreConfig TStoreConfig::FromServerIni(const TSchedraIniS& ini) {
+    const Variant& db = ini.DBSettings();
+    auto cell = [&](int column) { return Trim(VarToStr(db.At({0, column}))); };
+    const AnsiString type = UpperCase(cell(3));
+    TStoreConfig c;
+    if (type == "SQLITE") {
+        c.Kind = TStoreKind::SQLite;
+        const AnsiString name = cell(4);
+        if (name.empty())
+            throw EStoreError("SchedraS.ini [DBE Setting] MainDBName names no database file", TStoreErrorKind::Config);
+        c.Database = ExpandToBase(name, ini.ServerPath());
+        c.CodePage = static_cast<unsigned>(StrToIntDef(ini.DBCodePage(), 936));
+    } else if (type == "POSTGRESQL") {
+        c.Kind = TStoreKind::PostgreSQL;
+        c.Database = cell(4);
+        if (c.Database.empty())
+            throw EStoreError("SchedraS.ini [DBE Setting] MainDBName names no database", TStoreErrorKind::Config);
+        AnsiString server = cell(5);
+        // host:port, keeping a bracketed IPv6 address whole
+        const auto colon = server.rfind(':');
+        if (colon != AnsiString::npos && server.find(']') == AnsiString::npos && server.find(':') == colon) {
+            const AnsiString port = server.substr(colon + 1);
+            c.Port = StrToIntDef(port, -1);
+            if (c.Port <= 0 || c.Port > 65535)
+                throw EStoreError("SchedraS.ini [DBE Setting] MainServerName has a port that is not a number: " + server,
+                                  TStoreErrorKind::Config);
+            server = server.substr(0, colon);
+        } else if (server.size() > 2 && server.front() == '[') {
+            const auto close = server.find(']');
+            if (close + 1 < server.size() && server[close + 1] == ':') c.Port = StrToIntDef(server.substr(close + 2), 0);
+            server = server.substr(1, close - 1);
+        }
+        c.Host = server;
+        c.User = cell(1);
+        c.Password = VarToStr(db.At({0, 2}));
+        c.CodePage = static_cast<unsigned>(StrToIntDef(ini.DBCodePage(), 936));
+        const int timeout = StrToIntDef(cell(6), 0);
+        if (timeout > 0) c.ConnectTimeoutS = timeout;
+    } else {
+        throw EStoreError("SchedraS.ini [DBE Setting] MainDBType \"" + cell(3) +
+                              "\" is not a database this server supports (SQLITE or POSTGRESQL)",
+                          TStoreErrorKind::Config);
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Schema modules
+
+namespace {
+std::mutex& RegistryLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<TSchemaModule>& Registry() {
+    static std::vector<TSchemaModule> modules;
+    return modules;
+}
+} // namespace
+
+void RegisterSchemaModule(const TSchemaModule& module) {
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    for (auto& m : Registry())
+        if (SameText(m.Name, module.Name)) {
+            m = module;
+            return;
+        }
+    Registry().push_back(module);
+}
+
+std::vector<TSchemaModule> RegisteredSchemaModules() {
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    std::vector<TSchemaModule> all{AppServerSchemaModule()};
+    for (const auto& m : Registry())
+        if (!SameText(m.Name, all[0].Name)) all.push_back(m);
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+namespace {
+
+// Splits a script at ";" outside quotes and comments.
+std::vector<std::string> SplitScript(const std::string& sql) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = sql.find(c, i + 1);
+            const size_t stop = end == std::string::npos ? sql.size() : end + 1;
+            cur.append(sql, i, stop - i);
+            i = stop - 1;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t end = sql.find('\n', i);
+            i = end == std::string::npos ? sql.size() : end;
+            cur += '\n';
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? sql.size() : end + 1;
+            cur += ' ';
+        } else if (c == ';') {
+            if (!Trim(cur).empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!Trim(cur).empty()) out.push_back(cur);
+    return out;
+}
+
+struct TBound {
+    std::string Text;
+    long long Int = 0;
+    double Real = 0;
+    soci::indicator Ind = soci::i_ok;
+    enum { kText, kInt, kReal } Type = kText;
+};
+
+void BindValue(TBound& b, const Variant& value, unsigned codePage) {
+    const Variant& v = value.Deref();
+    switch (v.VarType()) {
+    case varEmpty:
+    case varNull: b.Ind = soci::i_null; b.Type = TBound::kText; break;
+    case varBoolean: b.Int = v.AsBoolean() ? 1 : 0; b.Type = TBound::kInt; break;
+    case varByte:
+    case varSmallint:
+    case varInteger: b.Int = v.AsInteger(); b.Type = TBound::kInt; break;
+    case varDouble: b.Real = v.AsDouble(); b.Type = TBound::kReal; break;
+    case varDate: b.Text = DateText(v.AsDate()); break;
+    case varString: b.Text = AnsiTextToUtf8(v.AsString(), codePage); break;
+    case varOleStr: b.Text = WideToUtf8(v.AsWideString()); break;
+    default:
+        throw EStoreError("A value of type " + VarTypeAsText(v.VarType()) + " cannot be stored in a column");
+    }
+}
+
+Variant ColumnValue(const soci::row& r, std::size_t i) {
+    if (r.get_indicator(i) == soci::i_null) return Variant::Null();
+    switch (r.get_properties(i).get_data_type()) {
+    case soci::dt_string:
+    case soci::dt_blob:
+    case soci::dt_xml: return Variant(Utf8ToWide(r.get<std::string>(i)));
+    case soci::dt_double: return Variant(r.get<double>(i));
+    case soci::dt_integer: return Variant(r.get<int>(i));
+    case soci::dt_long_long: {
+        const long long v = r.get<long long>(i);
+        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
+        return Variant(static_cast<double>(v));
+    }
+    case soci::dt_unsigned_long_long: {
+        const unsigned long long v = r.get<unsigned long long>(i);
+        if (v <= INT32_MAX) return Variant(static_cast<int>(v));
+        return Variant(static_cast<double>(v));
+    }
+    case soci::dt_date: {
+        const std::tm t = r.get<std::tm>(i);
+        return Variant::FromDate(EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
+                                 EncodeTime(t.tm_hour, t.tm_min, t.tm_sec, 0));
+    }
+    }
+    return Variant::Null();
+}
+
+class TSociSession : public TStoreSession {
+public:
+    explicit TSociSession(const TStoreConfig& c) : FKind(c.Kind), FCodePage(c.CodePage) {
+        try {
+            if (c.Kind == TStoreKind::SQLite) {
+                std::string target = c.Database;
+                if (target.find('=') != std::string::npos || target.find('"') != std::string::npos)
+                    throw EStoreError("The database file name may not hold \"=\" or a quote: " + c.Database,
+                                      TStoreErrorKind::Config);
+                if (target.find(' ') != std::string::npos) target = "db=\"" + target + "\"";
+                FSql.open(soci::sqlite3, target);
+                Exec("PRAGMA busy_timeout = " + std::to_string(c.BusyTimeoutMs));
+                auto mode = Query("PRAGMA journal_mode = WAL");
+                if (mode.empty() || !SameText(VarToStr(mode[0][0]), "wal"))
+                    throw EStoreError("The database " + c.Database + " cannot use write-ahead logging",
+                                      TStoreErrorKind::Connection);
+                Exec("PRAGMA synchronous = FULL");
+                Exec("PRAGMA foreign_keys = ON");
+            } else {
+                auto quote = [](const std::string& v) {
+                    std::string out = "'";
+                    for (char ch : v) {
+                        if (ch == '\'' || ch == '\\') out += '\\';
+                        out += ch;
+                    }
+                    return out + "'";
+                };
+                std::string conn = "dbname=" + quote(c.Database) + " connect_timeout=" +
+                                   std::to_string(c.ConnectTimeoutS) +
+                                   " client_encoding=UTF8 options='-c client_min_messages=warning'";
+                if (!c.Host.empty()) conn += " host=" + quote(c.Host);
+                if (c.Port > 0) conn += " port=" + std::to_string(c.Port);
+                if (!c.User.empty()) conn += " user=" + quote(c.User);
+                if (!c.Password.empty()) conn += " password=" + quote(c.Password);
+                FSql.open(soci::postgresql, conn);
+            }
+        } catch (const EStoreError&) {
+            throw;
+        } catch (...) {
+            try {
+                RaiseStoreError("Cannot open the suite database");
+            } catch (EStoreError& e) {
+                if (e.Kind() == TStoreErrorKind::Other)
+                    throw EStoreError(e.Message(), TStoreErrorKind::Connection);
+                throw;
+            }
+        }
+    }
+
+    TStoreKind Kind() const override { return FKind; }
+
+    int Exec(const AnsiString& sql, const TStoreParams& params = {}) override {
+        try {
+            std::deque<TBound> bounds;
+            soci::statement st(FSql);
+            Bind(st, bounds, params);
+            st.alloc();
+            st.prepare(SqlText(sql));
+            st.define_and_bind();
+            st.execute(true);
+            return static_cast<int>(st.get_affected_rows());
+        } catch (...) {
+            RaiseStoreError("");
+        }
+    }
+
+    std::vector<TStoreRow> Query(const AnsiString& sql, const TStoreParams& params = {}) override {
+        try {
+            std::deque<TBound> bounds;
+            soci::row row;
+            soci::statement st(FSql);
+            Bind(st, bounds, params);
+            st.exchange(soci::into(row));
+            st.alloc();
+            st.prepare(SqlText(sql));
+            st.define_and_bind();
+            std::vector<TStoreRow> rows;
+            FColumns.clear();
+            bool got = st.execute(true);
+            if (FColumns.empty())
+                for (std::size_t i = 0; i < row.size(); ++i) FColumns.push_back(row.get_properties(i).get_name());
+            while (got) {
+                TStoreRow out;
+                out.reserve(row.size());
+                for (std::size_t i = 0; i < row.size(); ++i) out.push_back(ColumnValue(row, i));
+                rows.push_back(std::move(out));
+                got = st.fetch();
+            }
+            return rows;
+        } catch (...) {
+            RaiseStoreError("");
+        }
+    }
+
+    std::vector<AnsiString> Columns() const override { return FColumns; }
+
+private:
+    void Bind(soci::statement& st, std::deque<TBound>& bounds, const TStoreParams& params) const {
+        for (const Variant& p : params) {
+            TBound& b = bounds.emplace_back();
+            BindValue(b, p, FCodePage);
+            switch (b.Type) {
+            case TBound::kText: st.exchange(soci::use(b.Text, b.Ind)); break;
+            case TBound::kInt: st.exchange(soci::use(b.Int, b.Ind)); break;
+            case TBound::kReal: st.exchange(soci::use(b.Real, b.Ind)); break;
+            }
+        }
+    }
+
+    TStoreKind FKind;
+    unsigned FCodePage;
+    soci::session FSql;
+    std::vector<AnsiString> FColumns;
+};
+
+} // namespace
+
+void TStoreSession::Script(const AnsiString& sql) {
+    for (const auto& statement : SplitScript(sql)) Exec(statement);
+}
+
+void TStoreSession::Savepoint(const std::function<void()>& body) {
+    const std::string name = "kr_sp" + std::to_string(++FSavepoints);
+    struct TDepth {
+        int& n;
+        ~TDepth() { --n; }
+    } depth{FSavepoints};
+    Exec("SAVEPOINT " + name);
+    try {
+        body();
+    } catch (...) {
+        try {
+            Exec("ROLLBACK TO SAVEPOINT " + name);
+            Exec("RELEASE SAVEPOINT " + name);
+        } catch (...) {
+        }
+        throw;
+    }
+    Exec("RELEASE SAVEPOINT " + name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The store
+
+struct TStore::TGroup {
+    std::vector<const std::function<Variant(TStoreSession&)>*> Bodies;
+    std::vector<Variant> Results;
+    std::vector<std::exception_ptr> Errors;
+    bool Done = false;
+};
+
+TStore::TStore(const TStoreConfig& config) : FConfig(config) {}
+
+TStore::~TStore() = default;
+
+std::unique_ptr<TStore> TStore::Open(const TStoreConfig& config) {
+    return Open(config, RegisteredSchemaModules());
+}
+
+std::unique_ptr<TStore> TStore::Open(const TStoreConfig& config, const std::vector<TSchemaModule>& modules) {
+    std::unique_ptr<TStore> store(new TStore(config));
+    store->FSession = std::make_unique<TSociSession>(config);
+    store->ApplySchema(modules);
+    return store;
+}
+
+void TStore::Begin(TStoreSession& s) {
+    s.Exec(FConfig.Kind == TStoreKind::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void TStore::Commit(TStoreSession& s) {
+    s.Exec("COMMIT");
+}
+
+void TStore::Rollback(TStoreSession& s) noexcept {
+    try {
+        s.Exec("ROLLBACK");
+    } catch (...) {
+    }
+}
+
+int TStore::ModuleVersion(const AnsiString& module) {
+    return Run([&](TStoreSession& s) {
+        auto rows = s.Query("SELECT version FROM schema_versions WHERE module = :m", {Variant(module)});
+        return rows.empty() ? 0 : rows[0][0].AsInteger();
+    });
+}
+
+void TStore::ApplySchema(const std::vector<TSchemaModule>& modules) {
+    Transaction([&](TStoreSession& s) {
+        // Several programs may open a new database at once; only one of them creates it.
+        if (Kind() == TStoreKind::PostgreSQL) s.Exec("SELECT pg_advisory_xact_lock(724201)");
+        s.Exec("CREATE TABLE IF NOT EXISTS schema_versions ("
+               "module VARCHAR(100) NOT NULL PRIMARY KEY, version INTEGER NOT NULL)");
+        auto apply = [&](const AnsiString& name, const std::vector<TSchemaStep>& steps) {
+            auto rows = s.Query("SELECT version FROM schema_versions WHERE module = :m", {Variant(name)});
+            const int have = rows.empty() ? 0 : rows[0][0].AsInteger();
+            const int know = static_cast<int>(steps.size());
+            if (have > know)
+                throw EStoreError("The suite database holds version " + std::to_string(have) + " of \"" + name +
+                                      "\", newer than this program knows (" + std::to_string(know) + ")",
+                                  TStoreErrorKind::Version);
+            for (int i = have; i < know; ++i) {
+                const char* sql = Kind() == TStoreKind::SQLite ? steps[i].SQLite : steps[i].PostgreSQL;
+                try {
+                    if (sql) s.Script(sql);
+                } catch (const EStoreError& e) {
+                    throw EStoreError("Step " + std::to_string(i + 1) + " of \"" + name + "\": " + e.Message(), e.Kind());
+                }
+            }
+            if (know > have) {
+                if (rows.empty())
+                    s.Exec("INSERT INTO schema_versions (module, version) VALUES (:m, :v)", {Variant(name), Variant(know)});
+                else
+                    s.Exec("UPDATE schema_versions SET version = :v WHERE module = :m", {Variant(know), Variant(name)});
+            }
+        };
+        for (const auto& m : modules) {
+            apply(m.Name, m.Steps);
+            if (FConfig.DemoRows && !m.DemoRows.empty()) apply(m.Name + "#demo", m.DemoRows);
+        }
+    });
+}
+
+Variant TStore::GroupCommit(const std::function<Variant(TStoreSession&)>& body) {
+    std::unique_lock<std::mutex> lock(FGroupLock);
+    if (!FPending) FPending = std::make_shared<TGroup>();
+    const std::shared_ptr<TGroup> group = FPending;
+    const std::size_t index = group->Bodies.size();
+    group->Bodies.push_back(&body);
+    while (!group->Done) {
+        if (FLeaderActive) {
+            FGroupDone.wait(lock);
+            continue;
+        }
+        // No one is committing: this caller commits everything that waits, its own work included
+        // (a group leaves FPending only when a leader takes it, and is done before the next one).
+        FLeaderActive = true;
+        const std::shared_ptr<TGroup> batch = std::move(FPending);
+        lock.unlock();
+        const std::size_t n = batch->Bodies.size();
+        batch->Results.assign(n, Variant());
+        batch->Errors.assign(n, nullptr);
+        try {
+            Transaction([&](TStoreSession& s) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    try {
+                        s.Savepoint([&] { batch->Results[i] = (*batch->Bodies[i])(s); });
+                    } catch (...) {
+                        batch->Errors[i] = std::current_exception();
+                    }
+                }
+            });
+        } catch (...) {
+            const auto failure = std::current_exception();
+            for (auto& e : batch->Errors)
+                if (!e) e = failure;
+        }
+        lock.lock();
+        batch->Done = true;
+        FLeaderActive = false;
+        FGroupDone.notify_all();
+    }
+    if (group->Errors[index]) std::rethrow_exception(group->Errors[index]);
+    return group->Results[index];
+}

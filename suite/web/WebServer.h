@@ -1,0 +1,37 @@
+#pragma once
+// A small HTTP server of the suite (cpp-httplib) on its own thread: the Portal web service and the
+// web report site mount their handlers on Http() and share the start and stop.
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+
+class TWebServer {
+public:
+    TWebServer();
+    ~TWebServer(); // stops
+    TWebServer(const TWebServer&) = delete;
+    TWebServer& operator=(const TWebServer&) = delete;
+
+    // Mount handlers here before Start.
+    httplib::Server& Http() { return FHttp; }
+
+    // Listens on host and port (0: a free one) and serves on a thread of its own; returns when the
+    // server accepts requests. Raises std::runtime_error when it cannot listen.
+    int Start(const std::string& host = "127.0.0.1", int port = 0);
+    // Serves on the calling thread until Stop is called from elsewhere (a signal handler's thread).
+    int Run(const std::string& host, int port);
+    void Stop();
+
+    int Port() const { return FPort; }
+    const std::string& Host() const { return FHost; }
+    // "http://host:port".
+    std::string Address() const;
+
+private:
+    int Bind(const std::string& host, int port);
+    httplib::Server FHttp;
+    std::thread FThread;
+    std::string FHost;
+    int FPort = 0;
+};

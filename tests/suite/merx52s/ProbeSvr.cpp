@@ -1,0 +1,72 @@
+// PROBES.DLL: a small program server library for the callers' tests. What it does depends on the
+// first condition value of the request: "raise" raises, "fail" fails with an error text, "note"
+// succeeds with an error text; anything else succeeds. When KR_PROBE_RECORD names a file, every
+// request is appended to it as one line: element count, then each element's text (an array as
+// "[e1,e2,...]"), separated by "|".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+#include "suite/merx52s/SvrController.h"
+
+namespace {
+
+std::string Text(const Variant& v) {
+    const Variant& d = v.Deref();
+    if (d.IsArray()) {
+        std::string out = "[";
+        for (int i = d.LowBound(); i <= d.HighBound(); ++i) out += (i > d.LowBound() ? "," : "") + Text(d[i]);
+        return out + "]";
+    }
+    if (d.IsEmpty() || d.IsNull()) return "";
+    try {
+        return d.AsString();
+    } catch (const Exception&) {
+        return "?";
+    }
+}
+
+class TProbeController : public TSvrController {
+public:
+    void GetVersion(WideString& version) override { version = u"probe 1"; }
+    void SetEnvironment(const Variant& settings) override { FSettings = settings; }
+    WideString GetErrorText() override { return FError; }
+    int Run(const Variant& request) override {
+        FError.clear();
+        FOutputs = Variant();
+        const Variant& r = request.Deref();
+        int values = r.IsArray() && r.HighBound() - r.LowBound() + 1 == 7 ? 3 : 5;
+        if (const char* record = std::getenv("KR_PROBE_RECORD")) {
+            std::string line = r.IsArray() ? std::to_string(r.HighBound() - r.LowBound() + 1) : "0";
+            if (r.IsArray())
+                for (int i = r.LowBound(); i <= r.HighBound(); ++i) line += "|" + Text(r[i]);
+            if (FILE* f = std::fopen(record, "a")) {
+                std::fprintf(f, "%s\n", line.c_str());
+                std::fclose(f);
+            }
+        }
+        std::string what;
+        if (r.IsArray() && r.HighBound() - r.LowBound() >= values) {
+            const Variant& v = r[r.LowBound() + values].Deref();
+            if (v.IsArray() && v.HighBound() >= v.LowBound()) what = Text(v[v.LowBound()]);
+        }
+        if (what == "raise") throw Exception("probe raised");
+        if (what == "fail") {
+            FError = u"probe failed";
+            return -1;
+        }
+        if (what == "note") FError = u"probe note";
+        FOutputs = VarArrayOf({VarArrayOf({1, "probe-output"})});
+        return 0;
+    }
+    void GetOutputs(Variant& outputs) override { outputs = FOutputs; }
+
+private:
+    Variant FSettings, FOutputs;
+    WideString FError;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) TSvrController* GetSvrController() { return new TProbeController; }

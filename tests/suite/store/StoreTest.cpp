@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/CodePage.h"
+#include "runtime/SchedraIni.h"
+#include "suite/store/Store.h"
+#include "tests/runtime/TestSupport.h"
+#include "tests/suite/store/TestDatabases.h"
+
+using testdb::TKind;
+
+namespace {
+
+TSchemaModule Module(const std::string& name, std::vector<TSchemaStep> steps) {
+    return TSchemaModule{name, std::move(steps), {}};
+}
+
+const TSchemaStep CreateNotes{"CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL)",
+                              "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL)"};
+const TSchemaStep AddColour{"ALTER TABLE notes ADD COLUMN colour TEXT; INSERT INTO notes VALUES (99, 'x;y', 'red')",
+                            "ALTER TABLE notes ADD COLUMN colour TEXT; INSERT INTO notes VALUES (99, 'x;y', 'red')"};
+
+class StoreTest : public ::testing::TestWithParam<TKind> {
+protected:
+    TStoreConfig NewConfig() { return testdb::NewConfig(GetParam(), "store"); }
+    std::unique_ptr<TStore> OpenNotes() { return TStore::Open(Config = NewConfig(), {Module("notes", {CreateNotes})}); }
+    static int Count(TStore& store, const std::string& table) {
+        return store.Run([&](TStoreSession& s) { return s.Query("SELECT COUNT(*) FROM " + table)[0][0].AsInteger(); });
+    }
+    TStoreConfig Config;
+};
+
+TEST_P(StoreTest, OpenAppliesEveryRegisteredModuleOnceAndRecordsItsVersion) {
+    const TStoreConfig config = NewConfig();
+    {
+        auto store = TStore::Open(config);
+        EXPECT_EQ(store->ModuleVersion("appserver"), static_cast<int>(AppServerSchemaModule().Steps.size()));
+        EXPECT_EQ(Count(*store, "condition_schemes"), 0);
+        EXPECT_EQ(Count(*store, "jobs"), 0);
+    }
+    // A second open finds everything in place and changes nothing.
+    auto again = TStore::Open(config);
+    EXPECT_EQ(again->ModuleVersion("appserver"), static_cast<int>(AppServerSchemaModule().Steps.size()));
+}
+
+TEST_P(StoreTest, NewStepsOfAModuleAreAppliedOnTopOfTheOldOnes) {
+    const TStoreConfig config = NewConfig();
+    TStore::Open(config, {Module("notes", {CreateNotes})})->Transaction([](TStoreSession& s) {
+        s.Exec("INSERT INTO notes (id, body) VALUES (:id, :body)", {1, "kept"});
+    });
+    auto store = TStore::Open(config, {Module("notes", {CreateNotes, AddColour})});
+    EXPECT_EQ(store->ModuleVersion("notes"), 2);
+    auto rows = store->Run([](TStoreSession& s) { return s.Query("SELECT id, body, colour FROM notes ORDER BY id"); });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1].AsString(), "kept");
+    EXPECT_TRUE(rows[0][2].IsNull());
+    // The ";" inside the quoted text did not split the step.
+    EXPECT_EQ(rows[1][1].AsString(), "x;y");
+    EXPECT_EQ(rows[1][2].AsString(), "red");
+}
+
+TEST_P(StoreTest, ADatabaseOfANewerVersionIsRefused) {
+    const TStoreConfig config = NewConfig();
+    TStore::Open(config, {Module("notes", {CreateNotes, AddColour})});
+    try {
+        TStore::Open(config, {Module("notes", {CreateNotes})});
+        FAIL() << "opened a newer database";
+    } catch (const EStoreError& e) {
+        EXPECT_EQ(e.Kind(), TStoreErrorKind::Version);
+        EXPECT_NE(e.Message().find("notes"), std::string::npos) << e.Message();
+    }
+}
+
+TEST_P(StoreTest, AFailingStepLeavesTheDatabaseAsItWas) {
+    const TStoreConfig config = NewConfig();
+    const TSchemaStep broken{"CREATE TABLE broken (", "CREATE TABLE broken ("};
+    EXPECT_THROW(TStore::Open(config, {Module("notes", {CreateNotes, broken})}), EStoreError);
+    auto store = TStore::Open(config, {});
+    EXPECT_EQ(store->ModuleVersion("notes"), 0);
+    // The first step went with the failed transaction.
+    EXPECT_THROW(Count(*store, "notes"), EStoreError);
+}
+
+TEST_P(StoreTest, ValuesOfEveryKindComeBackAsTheyWentIn) {
+    auto store = OpenNotes();
+    const AnsiString gbk = "方案一";         // GB2312 bytes at run time
+    const WideString wide = u"繁體\U0001F600"; // a character outside GB2312, and one beyond the BMP
+    store->Transaction([&](TStoreSession& s) {
+        s.Exec("CREATE TABLE kinds (n INTEGER, r REAL, a TEXT, w TEXT, d TEXT, z TEXT)");
+        s.Exec("INSERT INTO kinds VALUES (:n, :r, :a, :w, :d, :z)",
+               {-123456, 2.5, gbk, wide, Variant::FromDate(EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 10)),
+                Variant::Null()});
+    });
+    auto rows = store->Run([](TStoreSession& s) { return s.Query("SELECT n, r, a, w, d, z FROM kinds"); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].AsInteger(), -123456);
+    EXPECT_DOUBLE_EQ(rows[0][1].AsDouble(), 2.5);
+    EXPECT_EQ(rows[0][2].VarType(), varOleStr);
+    EXPECT_EQ(rows[0][2].AsString(), gbk);
+    EXPECT_EQ(rows[0][3].AsWideString(), wide);
+    EXPECT_EQ(rows[0][4].AsString(), "2024-05-06 07:08:09.010");
+    EXPECT_TRUE(rows[0][5].IsNull());
+    // Stored as UTF-8: three Chinese characters take nine bytes.
+    const char* bytes = store->Kind() == TStoreKind::SQLite ? "SELECT length(CAST(a AS BLOB)) FROM kinds"
+                                                            : "SELECT octet_length(a) FROM kinds";
+    EXPECT_EQ(store->Run([&](TStoreSession& s) { return s.Query(bytes)[0][0].AsInteger(); }), 9);
+}
+
+TEST_P(StoreTest, ValuesNeverBecomeSql) {
+    auto store = OpenNotes();
+    const AnsiString hostile = "x'); DROP TABLE notes; --";
+    store->Transaction([&](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (:id, :b)", {1, hostile}); });
+    auto rows = store->Run([&](TStoreSession& s) { return s.Query("SELECT body FROM notes WHERE body = :b", {hostile}); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].AsString(), hostile);
+}
+
+TEST_P(StoreTest, BadTextsAreRefusedAndNothingIsWritten) {
+    auto store = OpenNotes();
+    const std::vector<Variant> bad = {
+        Variant(AnsiString("\xB7\x20")),       // a lead byte followed by a byte no GBK character has
+        Variant(WideString(u"a\xD800z")),      // a lone surrogate
+    };
+    for (const Variant& value : bad) {
+        try {
+            store->Transaction([&](TStoreSession& s) {
+                s.Exec("INSERT INTO notes (id, body) VALUES (1, 'first')");
+                s.Exec("INSERT INTO notes (id, body) VALUES (2, :b)", {value});
+            });
+            ADD_FAILURE() << "stored a bad text";
+        } catch (const EStoreError& e) {
+            EXPECT_EQ(e.Kind(), TStoreErrorKind::Text) << e.Message();
+        }
+        EXPECT_EQ(Count(*store, "notes"), 0);
+    }
+}
+
+TEST_P(StoreTest, ATransactionThatRaisesIsRolledBackWhole) {
+    auto store = OpenNotes();
+    EXPECT_THROW(store->Transaction([](TStoreSession& s) {
+        s.Exec("INSERT INTO notes (id, body) VALUES (1, 'a')");
+        s.Exec("INSERT INTO notes (id, body) VALUES (1, 'again')");
+    }),
+                 EStoreError);
+    EXPECT_EQ(Count(*store, "notes"), 0);
+    try {
+        store->Transaction([](TStoreSession& s) {
+            s.Exec("INSERT INTO notes (id, body) VALUES (1, 'a')");
+            s.Exec("INSERT INTO notes (id, body) VALUES (1, 'again')");
+        });
+    } catch (const EStoreError& e) {
+        EXPECT_EQ(e.Kind(), TStoreErrorKind::Constraint) << e.Message();
+    }
+    store->Transaction([](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (1, 'a')"); });
+    EXPECT_EQ(Count(*store, "notes"), 1);
+}
+
+TEST_P(StoreTest, GroupCommitAnswersEachCallerAndRollsBackOnlyTheOneThatFailed) {
+    auto store = OpenNotes();
+    constexpr int threads = 8, each = 20;
+    std::vector<std::thread> pool;
+    std::atomic<int> failures{0}, answered{0};
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < each; ++i) {
+                const int id = t * 1000 + i;
+                try {
+                    Variant v = store->GroupCommit([&](TStoreSession& s) -> Variant {
+                        s.Exec("INSERT INTO notes (id, body) VALUES (:id, 'n')", {id});
+                        // Every fifth of thread 0's calls breaks after its insert.
+                        if (t == 0 && i % 5 == 0) s.Exec("INSERT INTO notes (id, body) VALUES (:id, 'dup')", {id});
+                        return id;
+                    });
+                    if (v.AsInteger() == id) ++answered;
+                } catch (const EStoreError&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& th : pool) th.join();
+    EXPECT_EQ(failures.load(), each / 5);
+    EXPECT_EQ(answered.load(), threads * each - each / 5);
+    EXPECT_EQ(Count(*store, "notes"), threads * each - each / 5);
+    EXPECT_EQ(store->Run([](TStoreSession& s) {
+        return s.Query("SELECT COUNT(*) FROM notes WHERE id < 1000 AND (id % 5) = 0")[0][0].AsInteger();
+    }),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreTest, ::testing::Values(TKind::SQLite, TKind::PostgreSQL),
+                         [](const auto& info) { return testdb::KindName(info.param); });
+
+TEST(SQLiteStoreTest, ADatabaseLockedByAnotherProgramGivesABusyError) {
+    TStoreConfig config = testdb::SQLiteConfig("locked");
+    config.BusyTimeoutMs = 50;
+    auto first = TStore::Open(config, {Module("notes", {CreateNotes})});
+    auto second = TStore::Open(config, {Module("notes", {CreateNotes})});
+    first->Run([](TStoreSession& s) { s.Exec("BEGIN IMMEDIATE"); });
+    try {
+        second->Transaction([](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (1, 'x')"); });
+        ADD_FAILURE() << "wrote into a locked database";
+    } catch (const EStoreError& e) {
+        EXPECT_EQ(e.Kind(), TStoreErrorKind::Busy) << e.Message();
+        EXPECT_NE(e.Message().find("locked"), std::string::npos) << e.Message();
+    }
+    first->Run([](TStoreSession& s) { s.Exec("ROLLBACK"); });
+    second->Transaction([](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (1, 'x')"); });
+    EXPECT_EQ(second->Run([](TStoreSession& s) { return s.Query("PRAGMA journal_mode")[0][0].AsString(); }), "wal");
+    EXPECT_EQ(second->Run([](TStoreSession& s) { return s.Query("PRAGMA synchronous")[0][0].AsInteger(); }), 2);
+    EXPECT_EQ(second->Run([](TStoreSession& s) { return s.Query("PRAGMA foreign_keys")[0][0].AsInteger(); }), 1);
+}
+
+TEST(SQLiteStoreTest, AFileThatIsNoDatabaseCannotBeOpened) {
+    const std::string path = testdb::NewSQLiteFile("garbage");
+    WriteFile(path, std::string(4096, 'x'));
+    TStoreConfig config;
+    config.Database = path;
+    EXPECT_THROW(TStore::Open(config, {}), EStoreError);
+}
+
+// The configuration of the server picks the database.
+class StoreConfigTest : public TScratchTest {
+protected:
+    TStoreConfig FromIni(const std::string& dbe) {
+        SetRegistry(Key("Software\\KRV\\Schedra", Value("ServerPath", Path("srv/"))));
+        WriteFile(Folder / "srv" / "SchedraS.ini", "[DBE Setting]\r\n" + dbe);
+        TSchedraIniS ini;
+        return TStoreConfig::FromServerIni(ini);
+    }
+};
+
+TEST_F(StoreConfigTest, SettingsChooseTheKindAndTheDatabase) {
+    TStoreConfig c = FromIni("MainDBType=sqlite\r\nMainDBName=data/suite.db\r\n");
+    EXPECT_EQ(c.Kind, TStoreKind::SQLite);
+    EXPECT_EQ(c.Database, Path("srv/data/suite.db"));
+    c = FromIni("MainDBType=SQLITE\r\nMainDBName=/var/lib/suite.db\r\n");
+    EXPECT_EQ(c.Database, "/var/lib/suite.db");
+    c = FromIni("MainDBType=POSTGRESQL\r\nMainServerName=db.example:6543\r\nMainDBName=suite\r\nMainUserName=kr\r\n");
+    EXPECT_EQ(c.Kind, TStoreKind::PostgreSQL);
+    EXPECT_EQ(c.Host, "db.example");
+    EXPECT_EQ(c.Port, 6543);
+    EXPECT_EQ(c.Database, "suite");
+    EXPECT_EQ(c.User, "kr");
+    c = FromIni("MainDBType=POSTGRESQL\r\nMainServerName=localhost\r\nMainDBName=suite\r\n");
+    EXPECT_EQ(c.Host, "localhost");
+    EXPECT_EQ(c.Port, 0);
+}
+
+TEST_F(StoreConfigTest, OtherDatabaseTypesAndMissingNamesAreStartUpErrorsNamingTheSetting) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "MainDBType"}, // the default, MSSQL
+        {"MainDBType=ORACLE\r\n", "MainDBType"},
+        {"MainDBType=SQLITE\r\n", "MainDBName"},
+        {"MainDBType=POSTGRESQL\r\nMainServerName=h\r\n", "MainDBName"},
+        {"MainDBType=POSTGRESQL\r\nMainServerName=h:port\r\nMainDBName=x\r\n", "MainServerName"},
+    };
+    for (const auto& [dbe, setting] : cases) {
+        try {
+            FromIni(dbe);
+            ADD_FAILURE() << dbe;
+        } catch (const EStoreError& e) {
+            EXPECT_EQ(e.Kind(), TStoreErrorKind::Config);
+            EXPECT_NE(e.Message().find(setting), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST(VariantTreeTest, TreesReadBackExactly) {
+    Variant grid = VarArrayCreate({1, 2, -1, 1}, varVariant);
+    int k = 0;
+    for (int i = 1; i <= 2; ++i)
+        for (int j = -1; j <= 1; ++j) grid.At({i, j}) = k++;
+    Variant ints = VarArrayCreate({5, 6}, varInteger);
+    ints[5] = 7;
+    Variant tree = VarArrayOf({Variant(), Variant::Null(), true, false, Variant(Byte(200)), Variant(SmallInt(-3)), -70000,
+                               1.25, Variant::FromDate(45000.5), AnsiString("方案\0x", 6), WideString(u"寬\U0001F600"),
+                               VarArrayOf({VarArrayOf({"deep"}), VarArrayCreate({3, 2}, varVariant)}), grid, ints});
+    const Variant back = DecodeVariantTree(EncodeVariantTree(tree));
+    EXPECT_EQ(EncodeVariantTree(back), EncodeVariantTree(tree));
+    ASSERT_EQ(back.HighBound(), tree.HighBound());
+    EXPECT_EQ(back[9].AsString(), AnsiString("方案\0x", 6));
+    EXPECT_EQ(back[10].AsWideString(), u"寬\U0001F600");
+    EXPECT_EQ(back[12].LowBound(2), -1);
+    EXPECT_EQ(back[12].At({2, 1}).AsInteger(), 5);
+    EXPECT_EQ(back[13].VarType(), varArray | varInteger);
+    EXPECT_EQ(back[13][5].AsInteger(), 7);
+    EXPECT_EQ(back[11][1].HighBound(), 2);
+    EXPECT_EQ(back[8].VarType(), varDate);
+    EXPECT_EQ(back[5].VarType(), varSmallint);
+}
+
+TEST(VariantTreeTest, DamagedTextIsAnErrorNeverACrash) {
+    const AnsiString good = EncodeVariantTree(VarArrayOf({"abc", VarArrayOf({1, 2})}));
+    std::vector<AnsiString> damaged = {"", "4", "zz", good + "00", good.substr(0, good.size() - 2),
+                                       "41" "0c" "01" "00000000" "ffffff7f"}; // a huge array with no elements
+    for (size_t cut = 0; cut + 2 < good.size(); cut += 6) damaged.push_back(good.substr(0, cut));
+    for (const auto& text : damaged) EXPECT_THROW(DecodeVariantTree(text), EStoreError) << text;
+}
+
+} // namespace
