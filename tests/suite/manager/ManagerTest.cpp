@@ -1,6 +1,7 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include "lang/CodeConverter.h"
 #include "platform/win/CodePage.h"
 #include "tests/suite/manager/ManagerFixture.h"
 
@@ -136,29 +137,7 @@ TEST_F(SimpleSqlTest, AnswersTheRowsOfTheStatement) {
 TEST_F(SimpleSqlTest, RefusesAnythingButOneReadingSelectOverTheAllowedTablesAndChangesNothing) {
     const std::string db = *Folder + "/Server/suite.db";
     const std::string before = FileBytes(db);
-    const char* refused[] = {
-        "SELECT MA003 FROM KRVINTMA; DELETE FROM KRVINTMA",
-        "SELECT MA003 FROM KRVINTMA; SELECT MA003 FROM KRVINTMA",
-        "UPDATE KRVINTMA SET MA003 = 'Y'",
-        "DELETE FROM KRVINTMA",
-        "INSERT INTO KRVINTMA VALUES ('a', 'b', 'c')",
-        "ATTACH DATABASE 'other.db' AS other",
-        "PRAGMA writable_schema = 1",
-        "PRAGMA table_info(KRVINTMA)",
-        "WITH gone AS (DELETE FROM KRVINTMA RETURNING MA003) SELECT * FROM gone",
-        "WITH x AS (SELECT MA003 FROM KRVINTMA) UPDATE KRVINTMA SET MA003 = (SELECT MA003 FROM x)",
-        "SELECT load_extension('libc.so.6')",
-        "SELECT MA003 FROM KRVINTMA WHERE randomblob(4) IS NOT NULL",
-        "SELECT MG003 FROM ADMMG",
-        "SELECT MA003 FROM KRVINTMA UNION SELECT MA002 FROM KRVMA",
-        "SELECT name FROM sqlite_master",
-        "CREATE TABLE T (A)",
-        "DROP TABLE KRVINTMA",
-        "VACUUM",
-        "",
-        "SELECT",
-    };
-    for (const char* statement : refused) {
+    for (const char* statement : RefusedStatements) {
         try {
             Query(statement, "");
             ADD_FAILURE() << "not refused: " << statement;
@@ -302,6 +281,20 @@ TEST(ManagerCodePage, ABig5DatabaseGetsTraditionalTextsInBig5) {
                         {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(code), Variant::ByRef(result)})
                     .AsBoolean());
     EXPECT_EQ(VarToStr(result[0]), Utf8ToAnsi(U8(u8"單據性質信息表"), 950));
+}
+
+TEST(ManagerCodePage, ABig5InterfaceShowsTheCatalogueInTraditionalCharacters) {
+    const std::string folder = InstallDemo("big5ui");
+    WriteText(folder + "/Client/SchedraC.ini",
+              "[Server Information]\r\nComputerName=127.0.0.1\r\n[CodePage]\r\nUICodePage=950\r\nDBCodePage=936\r\n");
+    UseInstallation(folder);
+    // The plug-in's converter for that interface, as a window reads message texts through it.
+    TCodeConverter converter(nullptr);
+    ASSERT_EQ(converter.DBKind(), ckGBToBig5);
+    const Variant manager = CreateOleObject("VexaWorkCenter.Manager");
+    const Variant shown = converter.DBToUI(OleCall(manager, "GetMessage", {"E", "000038"}));
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, MultiByteToWideChar(950, VarToStr(shown))),
+              U8(u8"啟動參數不完整, 本程序無法執行!"));
 }
 
 TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {
