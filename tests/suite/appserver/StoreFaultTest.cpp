@@ -71,10 +71,7 @@ TEST(StoreFaultTest, ADatabaseOfANewerVersionStopsTheServerAtStartUp) {
     TStore::Open(db)->Run([](TStoreSession& s) {
         s.Exec("UPDATE schema_versions SET version = 99 WHERE module = 'appserver'");
     });
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/newer-" + std::to_string(getpid());
-    std::filesystem::remove_all(folder);
-    TAppServerProcess server(folder, db);
+    TAppServerProcess server(NewTestFolder("newer"), db);
     EXPECT_EQ(server.RunOnce("--check"), 1);
     EXPECT_NE(server.Output().find("newer"), std::string::npos) << server.Output();
     EXPECT_FALSE(server.Start());
