@@ -7,7 +7,10 @@
 #include "jobs/Notify.h"
 #include "jobs/PortalUser.h"
 #include "jobs/WebService.h"
+#include "platform/com/ComObj.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/UserInput.h"
+#include "suite/data/DemoInstall.h"
 #include "tests/framework/FrameworkTest.h"
 #include "tests/jobs/PortalProcess.h"
 #include "tests/jobs/RecipientOwner.h"
@@ -66,6 +69,7 @@ protected:
                 UserInput::ClickButton(form, "BitBtn1");
                 return mrCancel;
             }
+            if (OnOtherWindow) return OnOtherWindow(form);
             Messages.push_back(THeadlessWidgetSet::Describe(form).Text);
             return mrOk;
         });
@@ -89,6 +93,8 @@ protected:
     TFakeF2Window* Fake = nullptr;
     std::vector<AnsiString> Rows, PickerRows, Messages;
     int PickRow = 2;
+    // Answers a window other than the two dialogs and the messages (the suite's lookup window).
+    std::function<TModalResult(TCustomForm&)> OnOtherWindow;
 };
 
 TEST_F(NotifyTest, TheGridItsColumnsAndTheirEditors) {
@@ -448,5 +454,83 @@ TEST_F(NotifyTest, ThePortalRequestKeepsMarkupOutOfItsValues) {
     EXPECT_NE(request.find("user=\"a&quot;b\""), AnsiString::npos) << request;
     EXPECT_NE(request.find("name=\"&lt;&amp;&gt;\""), AnsiString::npos) << request;
     EXPECT_TRUE(kr_jobs::LoadXmlText(request).DocumentElement());
+}
+} // namespace
+
+namespace {
+// The suite's own lookup window, through the work-center manager of a demo installation.
+class NotifyManagerTest : public NotifyTest {
+protected:
+    void SetUp() override {
+        NotifyTest::SetUp();
+        const std::string demo = (Folder / "demo").string();
+        TDemoLayout layout{demo, KR_BINARY_DIR "/bin", false};
+        ASSERT_EQ(LayOutDemo(layout), "");
+        setenv("KRV_REGISTRY", DemoRegistryFile(demo).c_str(), 1);
+        // The manager reads the installation's registry at each call: the test runs in the demo's client.
+        Manager = CreateOleObject("VexaWorkCenter.Manager");
+        Owner.reset(NewComponent<TfrmRecipientOwner>(nullptr));
+        Owner->InitFromLaunchParams(VarArrayOf({"796", "KRV", "KRV", 0, "extra"}));
+        Owner->F2Window = OleGet(Manager, "Com_F2Window");
+        Owner->ManagerObject = Manager;
+    }
+    void TearDown() override {
+        Owner.reset();
+        Manager = Variant();
+        NotifyTest::TearDown();
+    }
+    // Chooses the row of the lookup window whose number is code.
+    void ChooseInLookup(const AnsiString& code) {
+        OnOtherWindow = [this, code](TCustomForm& form) -> TModalResult {
+            auto* list = dynamic_cast<TListView*>(form.FindComponent("lvData"));
+            if (!list) return mrCancel;
+            LookupSearch.push_back(dynamic_cast<TEdit*>(form.FindComponent("edSearch"))->Text());
+            for (int i = 0; i < list->Items()->Count(); ++i)
+                if (list->Items()->Item(i)->Caption() == code) list->UserSelect(i);
+            UserInput::ClickButton(form, "btnOk");
+            return mrNone;
+        };
+    }
+    Variant Manager;
+    std::vector<AnsiString> LookupSearch;
+};
+
+TEST_F(NotifyManagerTest, RowsLookedUpInTheSuiteDeletedAndReopened) {
+    const AnsiString list = Run("N", [this](TfrmNotify& form) {
+        TStringAlignGrid* grid = form.grReceive;
+        grid->SetFocus();
+        grid->SetCol(0);
+        ChooseInLookup("802");
+        Press(VK_F2);
+        EXPECT_EQ(grid->Rows(1)->CommaText(), "802,王建国,0934567890,wang@example.com,1.系统用户,Y,,");
+        Press(VK_DOWN);
+        grid->SetCol(0);
+        grid->SetCells(0, 2, "80");
+        ChooseInLookup("805");
+        EXPECT_TRUE(grid->UserEditButtonClick(0, 2));
+        EXPECT_EQ(grid->Cells(1, 2), "黄雅婷");
+        Press(VK_DOWN);
+        grid->SetCol(0);
+        ChooseInLookup("801");
+        Press(VK_F2);
+        grid->SetRow(2);
+        Press(VK_DELETE, {ssCtrl});
+        EXPECT_TRUE(grid->UserToggle(6, 2));
+    });
+    EXPECT_EQ(LookupSearch, (std::vector<AnsiString>{"", "80", ""}));
+    const AnsiString expected =
+        kDecl + "<Root><R1 ID=\"802\" Name=\"王建国\" Mob=\"0934567890\" Mail=\"wang@example.com\" Type=\"1\" "
+                "Msg=\"YNN\"/><R2 ID=\"801\" Name=\"林美华\" Mob=\"0923456789\" Mail=\"lin@example.com\" Type=\"1\" "
+                "Msg=\"YYN\"/></Root>";
+    EXPECT_EQ(list, expected);
+    // Reopened: both recipients; cancelling the lookup window leaves the row.
+    OnOtherWindow = [](TCustomForm&) { return mrCancel; };
+    EXPECT_EQ(Run(list, [](TfrmNotify& form) {
+                  form.grReceive->SetFocus();
+                  form.grReceive->SetCol(0);
+                  Press(VK_F2);
+              }),
+              expected);
+    EXPECT_EQ(Rows.size(), 2u);
 }
 } // namespace

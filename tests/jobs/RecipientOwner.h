@@ -10,6 +10,7 @@ class TfrmRecipientOwner : public TfrmBaseGene, public ILookupData {
 public:
     using TfrmBaseGene::TfrmBaseGene;
     Variant F2Window;
+    Variant ManagerObject;
     void LookupData(const AnsiString& table, const AnsiString& code, const Variant& params,
                     const AnsiString& currentText, bool multi, Variant& result) override {
         if (VarIsEmpty(F2Window)) {
@@ -17,8 +18,8 @@ public:
             return;
         }
         Variant request = VarArrayOf({table, code, params, multi, currentText, CompanyID(), DbName(),
-                                      static_cast<int>(Handle()), 1, false, 0, "", "", "", "", "", "",
-                                      Variant(), UserID()});
+                                      static_cast<int>(Handle()), 1, false, 3, "", "", "", "", true, true,
+                                      ManagerObject, UserID()});
         result = OleCall(F2Window, "F2GetData", {request});
     }
 };
