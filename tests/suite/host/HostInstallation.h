@@ -13,7 +13,7 @@ public:
     void SetUp() override {
         const std::string folder = std::string(GetTempPath()) + "installation";
         std::filesystem::remove_all(folder);
-        ASSERT_EQ(LayOutDemo({folder, KR_BINARY_DIR "/bin", false}), "");
+        ASSERT_EQ(LayOutDemo({folder, std::string(KR_BINARY_DIR) + "/bin", false}), "");
         setenv("KRV_REGISTRY", DemoRegistryFile(folder).c_str(), 1);
     }
 };

@@ -17,7 +17,7 @@
 inline std::string InstallDemo(const std::string& name) {
     const std::string folder = std::string(GetTempPath()) + name;
     std::filesystem::remove_all(folder);
-    TDemoLayout layout{folder, KR_BINARY_DIR "/bin", false};
+    TDemoLayout layout{folder, std::string(KR_BINARY_DIR) + "/bin", false};
     const std::string failure = LayOutDemo(layout);
     EXPECT_EQ(failure, "");
     // The application server's schemes table, which the validator reads for GENES.
