@@ -63,15 +63,17 @@ private:
 // The recipient dialog: the new list after OK, the given one after Cancel. 9.0 only.
 template <class T = void>
 requires KrEdition90 AnsiString ShowRecipientDialog(TComponent* owner, const AnsiString& list,
-                                                    const AnsiString& portalEnabled, const AnsiString& portalAddress);
+                                                    const AnsiString& portalEnabled,
+                                                    const AnsiString& portalAddress);
 
 namespace kr_jobs {
 AnsiString ShowRecipientDialog(TComponent* owner, const AnsiString& list, const AnsiString& portalEnabled,
-                                   const AnsiString& portalAddress);
+                               const AnsiString& portalAddress);
 }
 
 template <class T>
 requires KrEdition90 AnsiString ShowRecipientDialog(TComponent* owner, const AnsiString& list,
-                                                    const AnsiString& portalEnabled, const AnsiString& portalAddress) {
+                                                    const AnsiString& portalEnabled,
+                                                    const AnsiString& portalAddress) {
     return kr_jobs::ShowRecipientDialog(owner, list, portalEnabled, portalAddress);
 }

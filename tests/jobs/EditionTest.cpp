@@ -5,11 +5,17 @@
 
 namespace {
 template <class T>
-concept HasWebServiceCall = requires { WebServiceCall<T>(AnsiString(), AnsiString(), AnsiString()); };
+concept HasWebServiceCall = requires {
+    WebServiceCall<T>(AnsiString(), AnsiString(), AnsiString());
+};
 template <class T>
-concept HasLoadWebAnswer = requires { LoadWebAnswer<T>(AnsiString()); };
+concept HasLoadWebAnswer = requires {
+    LoadWebAnswer<T>(AnsiString());
+};
 template <class T>
-concept HasAttributeText = requires { GetAttributeText<T>(TXMLNode(), AnsiString()); };
+concept HasAttributeText = requires {
+    GetAttributeText<T>(TXMLNode(), AnsiString());
+};
 static_assert(HasWebServiceCall<void> == KrEdition90);
 static_assert(HasLoadWebAnswer<void> == KrEdition90);
 static_assert(HasAttributeText<void> == KrEdition90);

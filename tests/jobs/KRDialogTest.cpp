@@ -16,7 +16,8 @@ public:
     void HandleF3(Word& key, TWinControl* control) override { Record("F3", key, control); }
     void HandleF4(Word& key, TWinControl* control) override { Record("F4", key, control); }
     void Record(const char* what, Word& key, TWinControl* control) {
-        Calls.push_back(std::string(what) + " " + std::to_string(key) + " " + (control ? control->Name() : "-"));
+        Calls.push_back(std::string(what) + " " + std::to_string(key) + " " +
+                        (control ? control->Name() : "-"));
         if (PassOn) TfrmKRDialog::HandleF2(key, control);
     }
     // A control that uses F2 (and nothing else).
@@ -101,7 +102,8 @@ TEST_F(KRDialogTest, FunctionKeysAndLookupMessagesReachTheThreeOperations) {
     auto* other = Add<TEdit>(form, "edOther");
     RunModal(form, [&] {
         edit->SetFocus();
-        for (Word key : {VK_F2, VK_F3, VK_F4, VK_F5}) UserInput::PressKey(key);
+        for (Word key : {VK_F2, VK_F3, VK_F4, VK_F5})
+            UserInput::PressKey(key);
         SendMessage(form->Handle(), 0x040A, 0, reinterpret_cast<LPARAM>(other));
         SendMessage(form->Handle(), 0x040B, 0, reinterpret_cast<LPARAM>(other));
         SendMessage(form->Handle(), 0x040C, 0, reinterpret_cast<LPARAM>(edit));
@@ -145,7 +147,8 @@ TEST_F(PortalUserTest, ShowsTheUsersAndGivesTheChosenOne) {
         EXPECT_EQ(picker.grUser->ColWidths(1), 143);
         EXPECT_TRUE(picker.grUser->Options().Contains(goRowSelect));
         shown.clear();
-        for (int r = 0; r < picker.grUser->RowCount(); ++r) shown.push_back(picker.grUser->Rows(r)->CommaText());
+        for (int r = 0; r < picker.grUser->RowCount(); ++r)
+            shown.push_back(picker.grUser->Rows(r)->CommaText());
         picker.grUser->SetRow(row);
         UserInput::ClickButton(form, ok ? "BitBtn1" : "BitBtn2");
         return mrNone;

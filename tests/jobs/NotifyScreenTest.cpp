@@ -18,7 +18,8 @@ public:
     void SetUp() override {
         static TXvfbDisplay display;
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        std::string runtime = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/xdg-runtime";
+        std::string runtime =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/xdg-runtime";
         mkdir(runtime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         static char name[] = "test_jobs_screen";
@@ -48,7 +49,8 @@ int Ink(const QImage& image) {
     const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
     int ink = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != background;
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != background;
     return ink;
 }
 
@@ -56,7 +58,8 @@ TEST(NotifyScreen, TheDialogShowsItsChineseTextsAsGlyphs) {
     auto* form = new TfrmNotify(Application, "", "");
     form->AfterConstruction();
     form->LoadList("<?xml version=\"1.0\" encoding=\"GB2312\"?><Root>"
-                   "<R1 ID=\"U001\" Name=\"王小明\" Mob=\"13900000000\" Mail=\"wang@example.com\" Type=\"1\" Msg=\"YNY\"/>"
+                   "<R1 ID=\"U001\" Name=\"王小明\" Mob=\"13900000000\" Mail=\"wang@example.com\" Type=\"1\" "
+                   "Msg=\"YNY\"/>"
                    "<R2 ID=\"U002\" Name=\"陈美玲\" Type=\"1\" Msg=\"NYN\"/></Root>");
     form->grReceive->FocusCell(3, 2); // the highlight away from the cells compared below
     form->Show();
@@ -72,14 +75,14 @@ TEST(NotifyScreen, TheDialogShowsItsChineseTextsAsGlyphs) {
     TStringAlignGrid* model = form->grReceive;
 
     // Same width, same number of characters: only the characters differ.
-    const struct {
-        int Col1, Row1, Col2, Row2;
-    } pairs[] = {{1, 1, 1, 2}, {6, 0, 7, 0}, {4, 1, 4, 0}};
+    const struct { int Col1, Row1, Col2, Row2; } pairs[] = {{1, 1, 1, 2}, {6, 0, 7, 0}, {4, 1, 4, 0}};
     for (const auto& p : pairs) {
         QImage a = CellImage(grid, model, p.Col1, p.Row1), b = CellImage(grid, model, p.Col2, p.Row2);
         EXPECT_GT(Ink(a), 30) << p.Col1 << "," << p.Row1;
         EXPECT_GT(Ink(b), 30) << p.Col2 << "," << p.Row2;
-        if (p.Col1 == p.Col2 || model->ColWidths(p.Col1) == model->ColWidths(p.Col2)) EXPECT_NE(a, b);
+        if (p.Col1 == p.Col2 || model->ColWidths(p.Col1) == model->ColWidths(p.Col2)) {
+            EXPECT_NE(a, b);
+        }
     }
     // The caption of OK is drawn too.
     const QImage ok = QtWidget(form->BitBtn1)->grab().toImage();

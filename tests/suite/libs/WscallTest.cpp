@@ -48,7 +48,8 @@ TEST_F(WscallTest, PostsTheRequestNamingTheMethodInTheQueryAndAHeader) {
         c.Send(TTinyHttpServer::Answer(200, "OK", "<A/>", "Content-Type: text/xml; charset=utf-8\r\n"));
     });
     // The request arrives in the ANSI code page (GB2312) and goes out as UTF-8.
-    Fx(server.Url("/ws"), "PORTAL.getAllUser", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R n=\"\xD6\xD0\"/>");
+    Fx(server.Url("/ws"), "PORTAL.getAllUser",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R n=\"\xD6\xD0\"/>");
     Fx(server.Url("/ws?org=a b"), "Get Users");
     auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -81,16 +82,17 @@ TEST_P(WscallAnswerTest, WritesTheWholeAnswerInTheAnsiCodePage) {
 const std::string kBig = std::string(300000, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Encodings, WscallAnswerTest,
-    ::testing::Values(
-        TAnswerCase{"Utf8Charset", "Content-Type: text/xml; charset=UTF-8\r\n", "<a>\xE4\xB8\xAD</a>\r\n<b/>",
-                    "<a>\xD6\xD0</a>\r\n<b/>"},
-        TAnswerCase{"GbCharset", "Content-Type: text/xml; charset=GB2312\r\n", "<a>\xD6\xD0</a>", "<a>\xD6\xD0</a>"},
-        TAnswerCase{"GbDeclarationOnly", "Content-Type: text/xml\r\n",
-                    "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>",
-                    "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>"},
-        TAnswerCase{"Utf8WithoutAnyCharset", "", "\xEF\xBB\xBF<a>\xE4\xB8\xAD</a>", "<a>\xD6\xD0</a>"},
-        TAnswerCase{"Empty", "", "", ""},
-        TAnswerCase{"Large", "Content-Type: text/plain; charset=utf-8\r\n", kBig, kBig}),
+    ::testing::Values(TAnswerCase{"Utf8Charset", "Content-Type: text/xml; charset=UTF-8\r\n",
+                                  "<a>\xE4\xB8\xAD</a>\r\n<b/>", "<a>\xD6\xD0</a>\r\n<b/>"},
+                      TAnswerCase{"GbCharset", "Content-Type: text/xml; charset=GB2312\r\n",
+                                  "<a>\xD6\xD0</a>", "<a>\xD6\xD0</a>"},
+                      TAnswerCase{"GbDeclarationOnly", "Content-Type: text/xml\r\n",
+                                  "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>",
+                                  "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>"},
+                      TAnswerCase{"Utf8WithoutAnyCharset", "", "\xEF\xBB\xBF<a>\xE4\xB8\xAD</a>",
+                                  "<a>\xD6\xD0</a>"},
+                      TAnswerCase{"Empty", "", "", ""},
+                      TAnswerCase{"Large", "Content-Type: text/plain; charset=utf-8\r\n", kBig, kBig}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WscallTest, FailuresLeaveTheAnswerFileAsItWasAndTheReasonInTheLog) {
@@ -118,7 +120,8 @@ TEST_F(WscallTest, FailuresLeaveTheAnswerFileAsItWasAndTheReasonInTheLog) {
     }
     EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"Wscall.log", "~Norva_answer.tmp"}));
     int lines = 0;
-    for (char c : Log()) lines += c == '\n';
+    for (char c : Log())
+        lines += c == '\n';
     EXPECT_EQ(lines, 5);
     EXPECT_EQ(Log().rfind("[", 0), 0u);
 }
