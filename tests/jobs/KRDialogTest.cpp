@@ -3,6 +3,8 @@
 
 #include "jobs/KRDialog.h"
 #include "jobs/PortalUser.h"
+#include "platform/db/DBClient.h"
+#include "platform/db/wwDBComb.h"
 #include "platform/vcl/UserInput.h"
 #include "tests/framework/FrameworkTest.h"
 
@@ -172,5 +174,50 @@ TEST_F(PortalUserTest, ShowsTheUsersAndGivesTheChosenOne) {
     row = 1;
     EXPECT_TRUE(kr_jobs::PickPortalUser(owner.get(), Variant(), chosen));
     EXPECT_EQ(shown, (std::vector<AnsiString>{"用户编号,用户名称", ","}));
+}
+} // namespace
+
+namespace {
+// A data-aware combo box over a data set with one record.
+struct TComboParts {
+    TClientDataSet* Data;
+    TwwDBComboBox* Combo;
+};
+
+TComboParts AddCombo(TForm* form, const char* name) {
+    auto* data = NewComponent<TClientDataSet>(form);
+    data->FieldDefs()->Add("KIND", ftString, 10);
+    data->CreateDataSet();
+    data->Append();
+    data->FieldByName("KIND")->SetAsString("2");
+    data->Post();
+    auto* source = NewComponent<TDataSource>(form);
+    source->SetDataSet(data);
+    auto* combo = NewComponent<TwwDBComboBox>(form);
+    combo->SetName(name);
+    combo->SetParent(form);
+    combo->Items()->Add("甲\t1");
+    combo->Items()->Add("乙\t2");
+    combo->SetDataSource(source);
+    combo->SetDataField("KIND");
+    return {data, combo};
+}
+
+TEST_F(KRDialogTest, AConvertingDialogShowsOnlyTheShownPartOfAComboItem) {
+    for (const char* ui : {"936", "950"}) {
+        Configure(ui);
+        TOwned<TfrmDialogProbe> form(NewComponent<TfrmDialogProbe>(Owner.get()));
+        TComboParts chosen = AddCombo(form.get(), "cboChosen");
+        chosen.Combo->SetItemIndex(1);
+        TComboParts none = AddCombo(form.get(), "cboNone");
+        none.Combo->SetItemIndex(-1);
+        const AnsiString before = chosen.Combo->Text(), noneBefore = none.Combo->Text();
+        form->FormShow(form.get());
+        EXPECT_EQ(none.Combo->Text(), noneBefore) << ui;
+        if (std::string(ui) == "936")
+            EXPECT_EQ(chosen.Combo->Text(), before);
+        else
+            EXPECT_EQ(chosen.Combo->Text(), "乙");
+    }
 }
 } // namespace

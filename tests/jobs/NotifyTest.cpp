@@ -436,7 +436,6 @@ TEST_F(NotifyTest, PortalFailuresShowTheirTextAndOfferNobody) {
                                        seen.Target.rfind("/html", 0) == 0 ? "<html>down</html>" : "",
                                        "Content-Type: text/html\r\n"));
     });
-    setenv("WSCALL_TIMEOUT_MS", "300", 1);
     Owner.reset(NewComponent<TfrmRecipientOwner>(nullptr));
     Owner->InitFromLaunchParams(VarArrayOf({"U01", "NOBODY", "DB01", 0, "extra"}));
     const std::string down =
@@ -455,6 +454,11 @@ TEST_F(NotifyTest, PortalFailuresShowTheirTextAndOfferNobody) {
     for (const auto& c : cases) {
         Messages.clear();
         PickerRows.clear();
+        // A short time-out only where the service never answers.
+        if (c.Address.find("/slow") != std::string::npos)
+            setenv("WSCALL_TIMEOUT_MS", "300", 1);
+        else
+            unsetenv("WSCALL_TIMEOUT_MS");
         Run(
             kJobFormList,
             [](TfrmNotify& form) {

@@ -82,38 +82,47 @@ TEST_P(WscallAnswerTest, WritesTheWholeAnswerInTheAnsiCodePage) {
 const std::string kBig = std::string(300000, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Encodings, WscallAnswerTest,
-    ::testing::Values(TAnswerCase{"Utf8Charset", "Content-Type: text/xml; charset=UTF-8\r\n",
-                                  "<a>\xE4\xB8\xAD</a>\r\n<b/>", "<a>\xD6\xD0</a>\r\n<b/>"},
-                      TAnswerCase{"GbCharset", "Content-Type: text/xml; charset=GB2312\r\n",
-                                  "<a>\xD6\xD0</a>", "<a>\xD6\xD0</a>"},
-                      TAnswerCase{"GbDeclarationOnly", "Content-Type: text/xml\r\n",
-                                  "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>",
-                                  "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>"},
-                      TAnswerCase{"Utf8WithoutAnyCharset", "", "\xEF\xBB\xBF<a>\xE4\xB8\xAD</a>",
-                                  "<a>\xD6\xD0</a>"},
-                      TAnswerCase{"Empty", "", "", ""},
-                      TAnswerCase{"Large", "Content-Type: text/plain; charset=utf-8\r\n", kBig, kBig}),
+    ::testing::Values(
+        TAnswerCase{"Utf8Charset", "Content-Type: text/xml; charset=UTF-8\r\n", "<a>\xE4\xB8\xAD</a>\r\n<b/>",
+                    "<a>\xD6\xD0</a>\r\n<b/>"},
+        TAnswerCase{"GbCharset", "Content-Type: text/xml; charset=GB2312\r\n", "<a>\xD6\xD0</a>",
+                    "<a>\xD6\xD0</a>"},
+        TAnswerCase{"GbDeclarationOnly", "Content-Type: text/xml\r\n",
+                    "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>",
+                    "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>"},
+        TAnswerCase{"Utf8WithoutAnyCharset", "", "\xEF\xBB\xBF<a>\xE4\xB8\xAD</a>", "<a>\xD6\xD0</a>"},
+        TAnswerCase{"Big5Declaration", "", "<?xml version=\"1.0\" encoding=\"Big5\"?><a>\xA4\xA4</a>",
+                    "<?xml version=\"1.0\" encoding=\"Big5\"?><a>\xD6\xD0</a>"},
+        TAnswerCase{"Empty", "", "", ""},
+        TAnswerCase{"Large", "Content-Type: text/plain; charset=utf-8\r\n", kBig, kBig}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WscallTest, FailuresLeaveTheAnswerFileAsItWasAndTheReasonInTheLog) {
     TTinyHttpServer server([](const THttpRequestSeen& seen, TTinyHttpServer::TConnection& c) {
         if (seen.Target.rfind("/slow", 0) == 0)
             c.Pause(20000); // until the caller gives up
+        else if (seen.Target.rfind("/truncated", 0) == 0)
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n<Response><Sta");
         else
             c.Send(TTinyHttpServer::Answer(500, "Internal Server Error", "<Fault/>"));
     });
-    setenv("WSCALL_TIMEOUT_MS", "300", 1);
     struct TFailure {
         std::string Address, Reason;
     } failures[] = {
         {server.Url("/broken"), "HTTP status 500"},
         {server.Url("/slow"), "timed out"},
+        {server.Url("/truncated"), "transfer closed"},
         {"http://127.0.0.1:" + std::to_string(TTinyHttpServer::UnusedPort()) + "/", "POST http://127.0.0.1:"},
         {"ftp://127.0.0.1/", "ftp"},
         {"not an address", "not an address"},
     };
     WriteFile(AnswerFile, "earlier");
     for (const auto& failure : failures) {
+        // A short time-out only where the service never answers.
+        if (failure.Address.find("/slow") != std::string::npos)
+            setenv("WSCALL_TIMEOUT_MS", "300", 1);
+        else
+            unsetenv("WSCALL_TIMEOUT_MS");
         Fx(failure.Address);
         EXPECT_EQ(ReadFile(AnswerFile), "earlier") << failure.Address;
         EXPECT_NE(Log().find(failure.Reason), std::string::npos) << failure.Address << "\n" << Log();
@@ -122,7 +131,7 @@ TEST_F(WscallTest, FailuresLeaveTheAnswerFileAsItWasAndTheReasonInTheLog) {
     int lines = 0;
     for (char c : Log())
         lines += c == '\n';
-    EXPECT_EQ(lines, 5);
+    EXPECT_EQ(lines, 6);
     EXPECT_EQ(Log().rfind("[", 0), 0u);
 }
 
