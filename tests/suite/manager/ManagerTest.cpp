@@ -1,6 +1,8 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include "lang/CodeConverter.h"
+#include "runtime/DownLoad.h"
 #include "platform/win/CodePage.h"
 #include "tests/suite/manager/ManagerFixture.h"
 
@@ -49,9 +51,9 @@ TEST_F(ManagerTest, EachServiceObjectIsOneObjectPerManager) {
 }
 
 TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
-    const std::string file = *Folder + "/Server/S_PKG/MERX52S.DLL";
+    const std::string file = *Folder + "/Server/S_PKG/MERX53S.DLL"; // not one of the linked libraries
     WriteText(file, "abc");
-    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
+    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx53s.dll"})}));
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     char stamp[16];
@@ -63,6 +65,21 @@ TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
     EXPECT_NE(info.find("<SHA256>ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad</SHA256>"),
               AnsiString::npos)
         << info;
+}
+
+TEST_F(ManagerTest, TheDownloadReadsTheAnswerForTheProgramsServerLibrary) {
+    // The installation links the built MERX52S.DLL into the package folder.
+    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
+    const TFileInfo parsed = ParseFileInfo(info);
+    EXPECT_EQ(parsed.Folder, *Folder + "/Server/S_PKG/");
+    EXPECT_EQ(parsed.Stamp.size(), 14u);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    const std::string bytes = FileBytes(std::string(KR_BINARY_DIR) + "/bin/MERX52S.DLL");
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    char hex[2 * SHA256_DIGEST_LENGTH + 1];
+    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(parsed.Sha256, hex);
 }
 
 TEST_F(ManagerTest, GetFileListOfAMissingOrOutsideFileIsEmpty) {
@@ -280,6 +297,20 @@ TEST(ManagerCodePage, ABig5DatabaseGetsTraditionalTextsInBig5) {
                         {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(code), Variant::ByRef(result)})
                     .AsBoolean());
     EXPECT_EQ(VarToStr(result[0]), Utf8ToAnsi(U8(u8"單據性質信息表"), 950));
+}
+
+TEST(ManagerCodePage, ABig5InterfaceShowsTheCatalogueInTraditionalCharacters) {
+    const std::string folder = InstallDemo("big5ui");
+    WriteText(folder + "/Client/SchedraC.ini",
+              "[Server Information]\r\nComputerName=127.0.0.1\r\n[CodePage]\r\nUICodePage=950\r\nDBCodePage=936\r\n");
+    UseInstallation(folder);
+    // The plug-in's converter for that interface, as a window reads message texts through it.
+    TCodeConverter converter(nullptr);
+    ASSERT_EQ(converter.DBKind(), ckGBToBig5);
+    const Variant manager = CreateOleObject("VexaWorkCenter.Manager");
+    const Variant shown = converter.DBToUI(OleCall(manager, "GetMessage", {"E", "000038"}));
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, MultiByteToWideChar(950, VarToStr(shown))),
+              U8(u8"啟動參數不完整, 本程序無法執行!"));
 }
 
 TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {
