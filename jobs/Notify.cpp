@@ -183,7 +183,7 @@ void TfrmNotify::grReceiveEditButtonClick(TObject*) {
 void TfrmNotify::PickRecipient(int row) {
     if (row < 1 || row >= grReceive->RowCount()) return;
     if (PortalEnabled != "Y") {
-        auto* lookup = dynamic_cast<ILookupData*>(Owner());
+        auto* lookup = dynamic_cast<TfrmBaseGene*>(Owner());
         if (!lookup) return;
         Variant rows;
         lookup->LookupData("KRVMA", "04", Variant(), grReceive->Cells(0, row), false, rows);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         TFrameworkTest::SetUp();
         Owner.reset(NewComponent<TfrmRecipientOwner>(nullptr));
-        Owner->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 0, "extra"}));
+        Owner->Launch("U01", "C01");
         Fake = new TFakeF2Window;
         Owner->F2Window = Variant(static_cast<IDispatch*>(Fake));
     }
@@ -437,7 +437,7 @@ TEST_F(NotifyTest, PortalFailuresShowTheirTextAndOfferNobody) {
                                        "Content-Type: text/html\r\n"));
     });
     Owner.reset(NewComponent<TfrmRecipientOwner>(nullptr));
-    Owner->InitFromLaunchParams(VarArrayOf({"U01", "NOBODY", "DB01", 0, "extra"}));
+    Owner->Launch("U01", "NOBODY");
     const std::string down =
         "http://127.0.0.1:" + std::to_string(TTinyHttpServer::UnusedPort()) + "/PortalWS";
     const struct {
@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(CodePages, PortalRequestTest,
 
 TEST_F(NotifyTest, ThePortalRequestKeepsMarkupOutOfItsValues) {
     Owner.reset(NewComponent<TfrmRecipientOwner>(nullptr));
-    Owner->InitFromLaunchParams(VarArrayOf({"a\"b", "<&>", "DB01", 0, "extra"}));
+    Owner->Launch("a\"b", "<&>");
     const AnsiString request = NewDialog("Y", "http://x/")->PortalRequest();
     EXPECT_NE(request.find("user=\"a&quot;b\""), AnsiString::npos) << request;
     EXPECT_NE(request.find("name=\"&lt;&amp;&gt;\""), AnsiString::npos) << request;
@@ -532,7 +532,7 @@ protected:
         // The manager reads the installation's registry at each call: the test runs in the demo's client.
         Manager = CreateOleObject("VexaWorkCenter.Manager");
         Owner.reset(NewComponent<TfrmRecipientOwner>(nullptr));
-        Owner->InitFromLaunchParams(VarArrayOf({"796", "KRV", "KRV", 0, "extra"}));
+        Owner->Launch("796", "KRV");
         Owner->F2Window = OleGet(Manager, "Com_F2Window");
         Owner->ManagerObject = Manager;
     }

@@ -5,10 +5,18 @@
 #include "jobs/Notify.h"
 #include "platform/com/AutoObject.h"
 
-class TfrmRecipientOwner : public TfrmBaseGene, public ILookupData {
+class TfrmRecipientOwner : public TfrmBaseGene {
     KR_CLASS(TfrmRecipientOwner, TfrmBaseGene)
 public:
     using TfrmBaseGene::TfrmBaseGene;
+    // Takes user and company from the launch array; a test window has no program to run, so the
+    // close its initialisation asks for is refused.
+    void Launch(const AnsiString& user, const AnsiString& company) {
+        SetOnCloseQuery(TCloseQueryEvent::Bind<&TfrmRecipientOwner::RefuseClose>(this));
+        InitFromLaunchParams(VarArrayOf({user, company, company, 0, "extra"}));
+        Application->ProcessMessages();
+    }
+    void RefuseClose(TObject*, bool& canClose) { canClose = false; }
     Variant F2Window;
     Variant ManagerObject;
     void LookupData(const AnsiString& table, const AnsiString& code, const Variant& params,
