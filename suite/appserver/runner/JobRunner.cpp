@@ -545,6 +545,8 @@ int TJobRunner::RunDue() {
         DeliverNotices();
     } catch (const std::exception& e) {
         Log(std::string("round: ") + e.what());
+    } catch (...) {
+        Log("round: an unknown error");
     }
     return ended;
 }
