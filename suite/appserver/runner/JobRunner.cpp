@@ -30,23 +30,13 @@
 #include "runtime/SchedraIni.h"
 #include "suite/appserver/runner/Notices.h"
 #include "suite/appserver/runner/Schedule.h"
+#include "suite/appserver/runner/Texts.h"
 #include "suite/merx52s/SvrController.h"
 #include "suite/store/Store.h"
 
 extern char** environ;
 
 namespace {
-
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-WideString Wide(const std::string& utf8) { return MultiByteToWideChar(CP_UTF8, utf8); }
-
-std::string Utf8(const Variant& value) {
-    const Variant& v = value.Deref();
-    if (v.IsEmpty() || v.IsNull()) return {};
-    if ((v.VarType() & varTypeMask) == varOleStr) return WideCharToMultiByte(CP_UTF8, v.AsWideString());
-    return AnsiToUtf8(v.AsString());
-}
 
 int IntOf(const Variant& v, int fallback = 0) {
     try {

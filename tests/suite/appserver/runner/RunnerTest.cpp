@@ -25,16 +25,13 @@ class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Folder = fs::current_path() / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder();
         Record = Folder / "requests.txt";
         setenv("KR_PROBE_RECORD", Record.c_str(), 1);
         RegisterRunnerSchema();
         Store = TStore::Open(testdb::SQLiteConfig(info->name()));
-        Settings.WorkLibraryPaths = {(Folder / "empty").string() + "/", std::string(KR_LIBRARY_FOLDER) + "/"};
-        Settings.OutputFolder = (Folder / "Output").string() + "/";
-        Settings.SpoolFolder = (Folder / "Spool").string() + "/";
+        Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
+        Settings.WorkLibraryPaths.insert(Settings.WorkLibraryPaths.begin(), (Folder / "empty").string() + "/");
         Settings.RunnerId = "runner-a";
     }
     void TearDown() override { unsetenv("KR_PROBE_RECORD"); }
