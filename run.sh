@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the 9.0 edition and starts the demo.
+# Installs what is missing, builds the 9.0 edition, lays out the demo installation under
+# build/90/demo/ the first time (--reset-demo: again) and starts the demo against it.
+# KRV_REGISTRY set beforehand points the host at another installation instead.
 set -euo pipefail
 cd "$(dirname "$0")"
+reset=
+args=()
+for arg in "$@"; do
+  if [ "$arg" = --reset-demo ]; then reset=--reset; else args+=("$arg"); fi
+done
 scripts/install-deps.sh
 scripts/build.sh 90
 host=build/90/bin/krhost
@@ -9,7 +16,19 @@ if [ ! -x "$host" ]; then
   echo "The suite host (krhost) is not built yet: built the 9.0 edition in build/90; nothing to start."
   exit 0
 fi
+if [ -z "${KRV_REGISTRY:-}" ]; then
+  build/90/bin/kr-demo build/90/demo $reset
+  export KRV_REGISTRY="$PWD/build/90/demo/registry.reg"
+else
+  echo "using the installation of KRV_REGISTRY=$KRV_REGISTRY"
+fi
 # Real windows on a display; without one the host drives the window headless and prints what happens.
 mode=--headless
 if [ -n "${DISPLAY:-}" ]; then mode=--gui; fi
-exec "$host" --library build/90/bin/MERX52C.dll "$mode" "$@"
+script=()
+case " ${args[*]:-} " in
+  *" --gui "*) mode=--gui ;;
+  *" --headless "*) mode=--headless ;;
+esac
+if [ "$mode" = --headless ] && [[ " ${args[*]:-} " != *" --script "* ]]; then script=(--script show,caption,close); fi
+exec "$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}"

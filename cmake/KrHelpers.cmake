@@ -14,17 +14,24 @@ endfunction()
 # kr_test(<name> SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
 #   One GoogleTest program, run by CTest as one test. Tests run in their own
 #   scratch folder under the build tree and never touch the user's files.
+#   KR_SOURCE_DIR and KR_BINARY_DIR name the source and build folders; they are read from the
+#   environment at run time, so a test's object does not depend on where the trees are and the
+#   second edition's tree takes the objects the first one left in the compiler cache.
+#   Test programs compile at -Og: most of a cold build is spent compiling them.
 function(kr_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_definitions(${name} PRIVATE
-    KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    [[KR_SOURCE_DIR=(getenv("KR_SOURCE_DIR") ? getenv("KR_SOURCE_DIR") : "KR_SOURCE_DIR-unset")]]
+    [[KR_BINARY_DIR=(getenv("KR_BINARY_DIR") ? getenv("KR_BINARY_DIR") : "KR_BINARY_DIR-unset")]])
+  target_compile_options(${name} PRIVATE -Og)
   set(work ${PROJECT_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${work})
-  set(env "HOME=${work}/home" "TMPDIR=${work}" "KRV_REGISTRY=${work}/no-registry.reg" ${A_ENV})
+  set(env "HOME=${work}/home" "TMPDIR=${work}" "KRV_REGISTRY=${work}/no-registry.reg"
+      "KR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "KR_BINARY_DIR=${PROJECT_BINARY_DIR}" ${A_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")

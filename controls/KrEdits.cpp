@@ -5,28 +5,14 @@
 
 KR_PUBLISH(TKrSpinEdit);
 
-namespace {
-
 // Only the 9.0 edition has labelled edits.
-const bool LabelledEditsPublished = [] {
-    if constexpr (KrEdition90) {
-        static const TClassRegistrar label(TBoundLabel::StaticClass(), FactoryOf<TBoundLabel>(), {});
-        static const TClassRegistrar edit(TKrEdit::StaticClass(), FactoryOf<TKrEdit>(),
-                                          {KR_PROP(TKrEdit, Caption), KR_PROP(TKrEdit, LabelPosition),
-                                           KR_PROP(TKrEdit, LabelSpacing), KR_PROP_RO(TKrEdit, EditLabel)});
-        static const TClassRegistrar dbEdit(TKrDBEdit::StaticClass(), FactoryOf<TKrDBEdit>(),
-                                            {KR_PROP(TKrDBEdit, Caption), KR_PROP(TKrDBEdit, LabelPosition),
-                                             KR_PROP(TKrDBEdit, LabelSpacing),
-                                             KR_PROP_RO(TKrDBEdit, EditLabel)});
-        static const TClassRegistrar btnEdit(
-            TKrBtnDBEdit::StaticClass(), FactoryOf<TKrBtnDBEdit>(),
-            {KR_PROP(TKrBtnDBEdit, ButtonSpacing), KR_PROP(TKrBtnDBEdit, GlyphIndex),
-             KR_PROP(TKrBtnDBEdit, ButtonHint), KR_PROP(TKrBtnDBEdit, OnDialog)});
-    }
-    return true;
-}();
-
-} // namespace
+KR_PUBLISH_IF(KrEdition90, TBoundLabel);
+KR_PUBLISH_IF(KrEdition90, TKrEdit, KR_PROP(TKrEdit, Caption), KR_PROP(TKrEdit, LabelPosition),
+              KR_PROP(TKrEdit, LabelSpacing), KR_PROP_RO(TKrEdit, EditLabel));
+KR_PUBLISH_IF(KrEdition90, TKrDBEdit, KR_PROP(TKrDBEdit, Caption), KR_PROP(TKrDBEdit, LabelPosition),
+              KR_PROP(TKrDBEdit, LabelSpacing), KR_PROP_RO(TKrDBEdit, EditLabel));
+KR_PUBLISH_IF(KrEdition90, TKrBtnDBEdit, KR_PROP(TKrBtnDBEdit, ButtonSpacing), KR_PROP(TKrBtnDBEdit, GlyphIndex),
+              KR_PROP(TKrBtnDBEdit, ButtonHint), KR_PROP(TKrBtnDBEdit, OnDialog));
 
 // ---- TBoundLabel --------------------------------------------------------------------------
 
@@ -82,106 +68,6 @@ void TBoundLabel::FollowEdit() {
 void TBoundLabel::BoundsChanged() {
     TLabel::BoundsChanged();
     Place();
-}
-
-// ---- TKrEdit ------------------------------------------------------------------------------
-
-TKrEdit::TKrEdit(TComponent* owner) : TEdit(owner), FEditLabel(NewComponent<TBoundLabel>(this)) {}
-
-const AnsiString& TKrEdit::Caption() const {
-    return FEditLabel->Caption();
-}
-void TKrEdit::SetCaption(const AnsiString& value) {
-    FEditLabel->SetCaption(value);
-}
-TLabelPosition TKrEdit::LabelPosition() const {
-    return FEditLabel->Position();
-}
-void TKrEdit::SetLabelPosition(TLabelPosition value) {
-    FEditLabel->SetPosition(value);
-}
-int TKrEdit::LabelSpacing() const {
-    return FEditLabel->Spacing();
-}
-void TKrEdit::SetLabelSpacing(int value) {
-    FEditLabel->SetSpacing(value);
-}
-
-void TKrEdit::SetParent(TWinControl* parent) {
-    TEdit::SetParent(parent);
-    if (FEditLabel) FEditLabel->FollowEdit();
-}
-
-void TKrEdit::BoundsChanged() {
-    TEdit::BoundsChanged();
-    if (FEditLabel) FEditLabel->Place();
-}
-
-void TKrEdit::EnabledChanged() {
-    TEdit::EnabledChanged();
-    if (FEditLabel) FEditLabel->FollowEdit();
-}
-
-void TKrEdit::VisibleChanged() {
-    TEdit::VisibleChanged();
-    if (FEditLabel) FEditLabel->FollowEdit();
-}
-
-void TKrEdit::Notification(TComponent* component, TOperation operation) {
-    TEdit::Notification(component, operation);
-    if (operation == opRemove && component == FEditLabel) FEditLabel = nullptr;
-}
-
-// ---- TKrDBEdit ----------------------------------------------------------------------------
-
-TKrDBEdit::TKrDBEdit(TComponent* owner) : TDBEdit(owner), FEditLabel(NewComponent<TBoundLabel>(this)) {}
-
-const AnsiString& TKrDBEdit::Caption() const {
-    return FEditLabel->Caption();
-}
-void TKrDBEdit::SetCaption(const AnsiString& value) {
-    FEditLabel->SetCaption(value);
-}
-TLabelPosition TKrDBEdit::LabelPosition() const {
-    return FEditLabel->Position();
-}
-void TKrDBEdit::SetLabelPosition(TLabelPosition value) {
-    FEditLabel->SetPosition(value);
-}
-int TKrDBEdit::LabelSpacing() const {
-    return FEditLabel->Spacing();
-}
-void TKrDBEdit::SetLabelSpacing(int value) {
-    FEditLabel->SetSpacing(value);
-}
-
-void TKrDBEdit::SetParent(TWinControl* parent) {
-    TDBEdit::SetParent(parent);
-    FollowEdit();
-}
-
-void TKrDBEdit::BoundsChanged() {
-    TDBEdit::BoundsChanged();
-    FollowEdit();
-}
-
-void TKrDBEdit::EnabledChanged() {
-    TDBEdit::EnabledChanged();
-    FollowEdit();
-}
-
-void TKrDBEdit::VisibleChanged() {
-    TDBEdit::VisibleChanged();
-    FollowEdit();
-}
-
-void TKrDBEdit::FollowEdit() {
-    if (FEditLabel) FEditLabel->FollowEdit();
-}
-
-void TKrDBEdit::Notification(TComponent* component, TOperation operation) {
-    TDBEdit::Notification(component, operation);
-    if (operation == opRemove && component == FEditLabel) FEditLabel = nullptr;
 }
 
 // ---- TKrBtnDBEdit -------------------------------------------------------------------------

@@ -33,57 +33,70 @@ private:
     int FSpacing = 4;
 };
 
-class TKrEdit : public TEdit {
-    KR_CLASS(TKrEdit, TEdit)
+// An edit of class Base with its label ("EditLabel"), which takes the edit's parent, enabled
+// state and visibility and stands beside it.
+template <class Base> class TLabelledEdit : public Base {
 public:
-    explicit TKrEdit(TComponent* owner);
+    explicit TLabelledEdit(TComponent* owner) : Base(owner), FEditLabel(NewComponent<TBoundLabel>(this)) {}
 
     TBoundLabel* EditLabel() const { return FEditLabel; }
     // The label's text (the edit's own text is Text).
-    const AnsiString& Caption() const;
-    void SetCaption(const AnsiString& value);
-    TLabelPosition LabelPosition() const;
-    void SetLabelPosition(TLabelPosition value);
-    int LabelSpacing() const;
-    void SetLabelSpacing(int value);
+    const AnsiString& Caption() const { return FEditLabel->Caption(); }
+    void SetCaption(const AnsiString& value) { FEditLabel->SetCaption(value); }
+    TLabelPosition LabelPosition() const { return FEditLabel->Position(); }
+    void SetLabelPosition(TLabelPosition value) { FEditLabel->SetPosition(value); }
+    int LabelSpacing() const { return FEditLabel->Spacing(); }
+    void SetLabelSpacing(int value) { FEditLabel->SetSpacing(value); }
 
-    void SetParent(TWinControl* parent) override;
+    void SetParent(TWinControl* parent) override {
+        Base::SetParent(parent);
+        FollowEdit();
+    }
 
 protected:
-    void BoundsChanged() override;
-    void EnabledChanged() override;
-    void VisibleChanged() override;
-    void Notification(TComponent* component, TOperation operation) override;
+    void BoundsChanged() override {
+        Base::BoundsChanged();
+        EditMoved();
+    }
+    void EnabledChanged() override {
+        Base::EnabledChanged();
+        FollowEdit();
+    }
+    void VisibleChanged() override {
+        Base::VisibleChanged();
+        FollowEdit();
+    }
+    void Notification(TComponent* component, TOperation operation) override {
+        Base::Notification(component, operation);
+        if (operation == opRemove && component == FEditLabel) FEditLabel = nullptr;
+    }
+    // The label (and whatever else stands by the edit) take the edit's state.
+    virtual void FollowEdit() {
+        if (FEditLabel) FEditLabel->FollowEdit();
+    }
+    // The edit moved or changed size: the label moves with it.
+    virtual void EditMoved() {
+        if (FEditLabel) FEditLabel->Place();
+    }
 
 private:
     TBoundLabel* FEditLabel;
 };
 
-class TKrDBEdit : public TDBEdit {
+class TKrEdit : public TLabelledEdit<TEdit> {
+    KR_CLASS(TKrEdit, TEdit)
+public:
+    using TLabelledEdit::TLabelledEdit;
+};
+
+class TKrDBEdit : public TLabelledEdit<TDBEdit> {
     KR_CLASS(TKrDBEdit, TDBEdit)
 public:
-    explicit TKrDBEdit(TComponent* owner);
-
-    TBoundLabel* EditLabel() const { return FEditLabel; }
-    const AnsiString& Caption() const;
-    void SetCaption(const AnsiString& value);
-    TLabelPosition LabelPosition() const;
-    void SetLabelPosition(TLabelPosition value);
-    int LabelSpacing() const;
-    void SetLabelSpacing(int value);
-
-    void SetParent(TWinControl* parent) override;
+    using TLabelledEdit::TLabelledEdit;
 
 protected:
-    void BoundsChanged() override;
-    void EnabledChanged() override;
-    void VisibleChanged() override;
-    void Notification(TComponent* component, TOperation operation) override;
-    // The label and the button take the edit's state.
-    virtual void FollowEdit();
-
-private:
-    TBoundLabel* FEditLabel;
+    // What stands by the edit follows it on every move, as on every change of state.
+    void EditMoved() override { FollowEdit(); }
 };
 
 // A TKrDBEdit with a lookup button at its right: a click calls OnDialog when assigned, else

@@ -25,12 +25,12 @@ AnsiString JoinLines(const AnsiString& content) {
 }
 } // namespace
 
-AnsiString AnswerFileNameImpl() {
+AnsiString WebServiceAnswerFileName() {
     return GetLongPathName(GetTempPath()) + "~Norva_" + FormatDateTime("yyyymmddhhnnsszzz", Now()) + ".tmp";
 }
 
-AnsiString WebServiceCallImpl(const AnsiString& address, const AnsiString& method, const AnsiString& request) {
-    const AnsiString fileName = AnswerFileNameImpl();
+AnsiString WebServiceCall(const AnsiString& address, const AnsiString& method, const AnsiString& request) {
+    const AnsiString fileName = WebServiceAnswerFileName();
     AnsiString answer;
     HMODULE library = LoadLibrary("Wscall.dll"); // stays loaded, as the host expects
     if (UpperCase(ParamStr(ParamCount())) == "T")
@@ -45,7 +45,7 @@ AnsiString WebServiceCallImpl(const AnsiString& address, const AnsiString& metho
     return JoinLines(content);
 }
 
-AnsiString NormaliseWebAnswerImpl(const AnsiString& answer) {
+AnsiString NormaliseWebAnswer(const AnsiString& answer) {
     static const AnsiString kDocType = "<!DOCTYPE SC[<!ENTITY stdd \"&amp;stdd;\">]>";
     static const AnsiString kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
     AnsiString head = LowerCase(answer.substr(0, 100));
@@ -62,11 +62,29 @@ AnsiString NormaliseWebAnswerImpl(const AnsiString& answer) {
     return text;
 }
 
-TXMLNode FindOrAddElementImpl(const TXMLNode& node, const AnsiString& name, bool add) {
+TXMLNode FindOrAddElement(const TXMLNode& node, const AnsiString& name, bool add) {
     const WideString wide = MultiByteToWideChar(CP_ACP, name);
     TXMLNode found = TXMLNode(node).SelectSingleNode(wide);
     if (found || !add) return found;
     return TXMLNode(node).AppendChild(node.OwnerDocument().CreateElement(wide));
+}
+
+TXMLDocument LoadXmlText(const AnsiString& text) {
+    TXMLDocument doc;
+    doc.LoadXML(text);
+    return doc;
+}
+
+TXMLDocument LoadWebAnswer(const AnsiString& answer) {
+    return LoadXmlText(NormaliseWebAnswer(answer));
+}
+
+AnsiString GetAttributeText(const TXMLNode& element, const AnsiString& name) {
+    return element.GetAttributeA(MultiByteToWideChar(CP_ACP, name));
+}
+
+void SetAttributeText(TXMLNode element, const AnsiString& name, const AnsiString& text) {
+    element.SetAttribute(MultiByteToWideChar(CP_ACP, name), MultiByteToWideChar(CP_ACP, text));
 }
 
 } // namespace kr_jobs

@@ -1,5 +1,7 @@
 #include "lang/LangController.h"
 
+#include <filesystem>
+
 #include "platform/rtl/AnsiCodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/SchedraIni.h"
@@ -15,16 +17,36 @@ KR_PUBLISH(TKrLangController, KR_PROP(TKrLangController, DesignType),
 
 namespace {
 
+// The entry of folder named name, or when none has exactly that name, one whose name differs only in
+// ASCII case, as Windows finds it; name itself when there is neither.
+AnsiString EntryNoCase(const AnsiString& folder, const AnsiString& name) {
+    if (FileExists(folder + name) || DirectoryExists(folder + name)) return name;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.c_str(), error)) {
+        const AnsiString found = entry.path().filename().string();
+        if (SameText(found, name)) return found;
+    }
+    return name;
+}
+
 AnsiString LangFolder(const TSchedraIni& ini) {
     const AnsiString code = CodePageToLangCode(ini.UICodePage());
     if (code.empty()) return AnsiString();
-    const AnsiString folder = BasePathOf(ini) + "MultiLanguage/" + code + "/";
+    AnsiString folder = BasePathOf(ini);
+    folder += EntryNoCase(folder, "MultiLanguage") + "/";
+    folder += EntryNoCase(folder, code) + "/";
     return DirectoryExists(folder) ? folder : AnsiString();
 }
 
+AnsiString PackageFileName(const AnsiString& folder, const AnsiString& packageName) {
+    return folder + EntryNoCase(folder.empty() ? AnsiString("./") : folder, packageName + ".Lng");
+}
+
+// Package texts are shown in the interface font: Big5 for a Big5 interface, GB for a Chinese one, and
+// otherwise the font of the ANSI code page (an English interface shows "’" and "°" through it too).
 unsigned InterfaceCodePage(const TSchedraIni& ini) {
-    const int codePage = StrToIntDef(ini.UICodePage(), 0);
-    return codePage > 0 && IsValidCodePage(codePage) ? codePage : CP_ACP;
+    const AnsiString codePage = ini.UICodePage();
+    return codePage == "950" ? 950 : codePage == "936" ? 936 : CP_ACP;
 }
 
 AnsiString ReadLangMsg(const AnsiString& fileName, const AnsiString& key, const AnsiString& defaultText,
@@ -134,7 +156,7 @@ void TLanguageController::Close() {
 void TKrLangController::SetLangPackageName(const AnsiString& value) {
     if (value == FLangPackageName) return;
     FLangPackageName = value;
-    SetPackageFile(GetLangFolder(FDesignType) + value + ".Lng");
+    SetPackageFile(PackageFileName(GetLangFolder(FDesignType), value));
 }
 
 unsigned TKrLangController::TextCodePage() const {
@@ -160,5 +182,5 @@ AnsiString GetLangFolder(TDesignType designType) {
 AnsiString GetLangString(TDesignType designType, const AnsiString& packageName, const AnsiString& key,
                          const AnsiString& defaultText) {
     const std::unique_ptr<TSchedraIni> ini = ReadSchedraIni(designType);
-    return ReadLangMsg(LangFolder(*ini) + packageName + ".Lng", key, defaultText, InterfaceCodePage(*ini));
+    return ReadLangMsg(PackageFileName(LangFolder(*ini), packageName), key, defaultText, InterfaceCodePage(*ini));
 }

@@ -96,8 +96,9 @@ bool IsUpgraderEnabled() {
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         if (registry.OpenKeyReadOnly("Software\\TOBR\\Wexbrook"))
             return Trim(registry.ReadString("GoAhead")) == "1";
-    } catch (const std::exception&) {
-        return false; // a "GoAhead" that is not a text
+    } catch (const std::exception& e) { // a "GoAhead" that is not a text
+        WriteAppAlertLog(LogName, AnsiString("Read Upgrader Registry Error: ") + e.what(), 'D');
+        return false;
     }
     WriteAppAlertLog(LogName, "Read Upgrader Registry Error: No UPGRADER_REGISTRY_PATH", 'D');
     return false;
@@ -111,13 +112,13 @@ bool DownloadNewFile(const AnsiString& stamp, const AnsiString& serverFolder, co
         downLoad.SetSha256(sha256);
         if (!downLoad.CompareFileToDown(stamp, localFile)) return true;
         // "//" is how a Windows share ("\\server\share") reads here.
-        if (localFile.find("\\\\") != AnsiString::npos || localFile.starts_with("//"))
+        if (AnsiPos("\\\\", localFile) > 0 || localFile.starts_with("//"))
             throw Exception(Format("Net File can't update![%s]", {localFile}));
 
         const AnsiString fileName = ExtractFileName(localFile);
         AnsiString folder = NativePath(Trim(serverFolder));
         if (!folder.empty() && !folder.ends_with("/")) folder += "/";
-        const AnsiString remoteZip = LowerCase(folder + fileName) + ".zip";
+        const AnsiString remoteZip = AnsiLowerCase(folder + fileName) + ".zip"; // whole characters only
         AnsiString temp = GetLongPathName(GetTempPath());
         if (temp.empty()) temp = GetTempPath(); // a temporary folder that does not exist (yet)
         const AnsiString localZip = IncludeTrailingPathDelimiter(temp) + fileName + ".zip";
@@ -143,8 +144,7 @@ bool DownloadNewFile(const AnsiString& stamp, const AnsiString& serverFolder, co
 
 TFileInfo ParseFileInfo(const AnsiString& fileInfo) {
     TFileInfo info{InfoValue(fileInfo, "Modify"), InfoValue(fileInfo, "Path"), InfoValue(fileInfo, "SHA256")};
-    const size_t last = info.Folder.find_last_of("\\/:");
-    info.Folder = last == AnsiString::npos ? AnsiString() : info.Folder.substr(0, last + 1);
+    info.Folder = info.Folder.substr(0, size_t(LastDelimiter("\\/:", info.Folder)));
     return info;
 }
 

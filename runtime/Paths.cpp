@@ -5,9 +5,8 @@
 #include "platform/rtl/SysUtils.h"
 
 AnsiString NativePath(const AnsiString& path) {
-    AnsiString result = path;
-    std::replace(result.begin(), result.end(), '\\', '/');
-    return result;
+    // Whole characters only: the second byte of a double-byte character may be 0x5C (Big5 "功").
+    return StringReplace(path, "\\", "/", rfReplaceAll);
 }
 
 AnsiString JoinPath(const AnsiString& folder, const AnsiString& name) {
@@ -15,7 +14,7 @@ AnsiString JoinPath(const AnsiString& folder, const AnsiString& name) {
 }
 
 AnsiString ExpandToBase(const AnsiString& folder, const AnsiString& base) {
-    const bool drive = folder.size() >= 2 && folder[1] == ':';
+    const bool drive = IsDelimiter(":", folder, 2);
     if (drive || folder.starts_with("\\\\") || folder.starts_with("/")) return NativePath(folder);
     if (folder.starts_with("\\")) return NativePath(base + folder.substr(1));
     return NativePath(base + folder);

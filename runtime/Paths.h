@@ -5,7 +5,7 @@
 // The registry key of the background job service's installation.
 inline constexpr const char* SchedraKey = "Software\\KRV\\Schedra";
 
-// Backslashes become slashes.
+// Backslashes become slashes (whole characters of the ANSI code page only).
 AnsiString NativePath(const AnsiString& path);
 // folder (as configured) + name, with one delimiter between them.
 AnsiString JoinPath(const AnsiString& folder, const AnsiString& name);

@@ -93,7 +93,7 @@ bool TSchedraIni::LoadConfig() {
     } else {
         for (int i = 0; i < FWorkDLLPaths->Count(); ++i) {
             AnsiString folder = FWorkDLLPaths->ValueFromIndex(i);
-            if (!folder.ends_with("\\") && !folder.ends_with("/")) folder += "\\";
+            if (!IsDelimiter("\\/", folder, int(folder.size()))) folder += "\\";
             FWorkDLLPaths->SetStrings(i, ExpandToBase(folder, FBasePath));
         }
     }

@@ -55,7 +55,9 @@ void TComponent::SetName(const AnsiString& name) {
     else
         ValidateRename(nullptr, FName, name);
     SetReference(false);
+    if (FOwner) FOwner->UnindexName(this);
     FName = name;
+    if (FOwner) FOwner->IndexName(this);
     SetReference(true);
 }
 
@@ -77,9 +79,24 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const AnsiString& name) const {
     if (name.empty()) return nullptr;
-    for (TComponent* c : FComponents)
-        if (SameText(c->FName, name)) return c;
-    return nullptr;
+    const auto found = FNames.find(UpperCase(name));
+    return found == FNames.end() ? nullptr : found->second;
+}
+
+void TComponent::IndexName(TComponent* component) {
+    if (!component->FName.empty()) FNames.emplace(UpperCase(component->FName), component);
+}
+
+void TComponent::UnindexName(TComponent* component) {
+    if (component->FName.empty()) return;
+    const auto found = FNames.find(UpperCase(component->FName));
+    if (found == FNames.end() || found->second != component) return;
+    FNames.erase(found);
+    for (TComponent* c : FComponents) // another component of that name, if one was let in
+        if (c != component && SameText(c->FName, component->FName)) {
+            IndexName(c);
+            break;
+        }
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -98,9 +115,11 @@ void TComponent::RemoveComponent(TComponent* component) {
 void TComponent::Insert(TComponent* component) {
     FComponents.push_back(component);
     component->FOwner = this;
+    IndexName(component);
 }
 
 void TComponent::Remove(TComponent* component) {
+    UnindexName(component);
     auto it = std::find(FComponents.begin(), FComponents.end(), component);
     if (it != FComponents.end()) FComponents.erase(it);
     component->FOwner = nullptr;
@@ -134,7 +153,9 @@ void TComponent::Loaded() {
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component) RemoveFreeNotification(component);
-    // Owned components hear of it too, so they can drop their references.
+    // Owned components hear of it too, so they can drop their references. While a description is read
+    // into this component they do not hear of each insertion: that would cost the whole list per component.
+    if (operation == opInsert && FComponentState.Contains(csLoading)) return;
     for (size_t i = FComponents.size(); i-- > 0;)
         if (i < FComponents.size()) FComponents[i]->Notification(component, operation);
 }

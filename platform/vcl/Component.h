@@ -1,5 +1,6 @@
 #pragma once
 // TComponent: named, owned components with free notification, and TCollection.
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -73,10 +74,14 @@ private:
     void Remove(TComponent* component);
     void SetReference(bool enable);
     void RemoveNotification(TComponent* component);
+    void IndexName(TComponent* component);
+    void UnindexName(TComponent* component);
 
     AnsiString FName;
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
+    // The first of FComponents under each name, by its upper-case form: FindComponent in constant time.
+    std::unordered_map<AnsiString, TComponent*> FNames;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
     int FTag = 0;

@@ -145,8 +145,10 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    left = ClampCoord(left);
+    top = ClampCoord(top);
+    width = ClampCoord(std::max(width, 0));
+    height = ClampCoord(std::max(height, 0));
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
     bool sized = width != FWidth || height != FHeight;
     Invalidate();

@@ -2,6 +2,7 @@
 // TControl and TWinControl: bounds and alignment, parent font and colour, window handles and
 // window procedures, focus with OnEnter/OnExit in the order Windows gives them, keys with the
 // form's key preview, dialog keys (Tab, Enter, Esc) and accelerator characters.
+#include <algorithm>
 #include <vector>
 
 #include "platform/vcl/Component.h"
@@ -60,6 +61,10 @@ class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 
+// Positions and sizes are clamped to +-MaxControlCoord pixels (a description or language package may
+// say Width = 2147483647), so that the sums the geometry takes of a few of them stay within int.
+constexpr int MaxControlCoord = 1 << 24;
+
 class TControl : public TComponent {
     KR_CLASS(TControl, TComponent)
 public:
@@ -78,14 +83,19 @@ public:
     int Height() const { return FHeight; }
     void SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
     virtual void SetBounds(int left, int top, int width, int height);
+    static int ClampCoord(long long value) {
+        return static_cast<int>(std::clamp<long long>(value, -MaxControlCoord, MaxControlCoord));
+    }
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
     // The client area; windowed controls with borders or captions make it smaller.
     virtual TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
     int ClientWidth() const { return ClientRect().Width(); }
-    void SetClientWidth(int value) { SetWidth(FWidth - ClientWidth() + value); }
+    void SetClientWidth(int value) { SetWidth(ClampCoord(FWidth - ClientWidth() + static_cast<long long>(value))); }
     int ClientHeight() const { return ClientRect().Height(); }
-    void SetClientHeight(int value) { SetHeight(FHeight - ClientHeight() + value); }
+    void SetClientHeight(int value) {
+        SetHeight(ClampCoord(FHeight - ClientHeight() + static_cast<long long>(value)));
+    }
     TPoint ClientOrigin() const; // screen position of the client area's top-left corner
     TPoint ClientToScreen(TPoint p) const;
     TPoint ScreenToClient(TPoint p) const;

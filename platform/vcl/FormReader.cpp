@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -94,6 +95,9 @@ struct TValue {
 class TReader {
 public:
     explicit TReader(TComponent* root) : FRoot(root) {}
+    ~TReader();
+    TReader(const TReader&) = delete;
+    TReader& operator=(const TReader&) = delete;
 
     void Read(const AnsiString& text, const AnsiString& source);
     void Finish();
@@ -134,15 +138,52 @@ private:
     void Begin(TComponent* c);
     bool ClassInChain(TClass cls, const AnsiString& name) const;
 
+    // Objects, lists and collections nest at most this deep; deeper text is refused, not recursed into.
+    static constexpr int MaxNesting = 256;
+    class TNesting {
+    public:
+        explicit TNesting(TReader& reader) : FReader(reader) {
+            if (FReader.FDepth >= MaxNesting) FReader.Error("Description nested too deeply");
+            ++FReader.FDepth;
+        }
+        ~TNesting() { --FReader.FDepth; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+
+    private:
+        TReader& FReader;
+    };
+
     TComponent* FRoot;
     AnsiString FText;
     AnsiString FSource;
     size_t FPos = 0;
     int FLine = 1;
+    int FDepth = 0;
     std::vector<TComponent*> FLoaded;
+    std::unordered_set<TComponent*> FLoadedSet; // FLoaded's members, to find them in constant time
     std::vector<TWinControl*> FAligning;
+    size_t FAligned = 0; // FAligning's members whose alignment is enabled again
+    bool FFinished = false;
     std::vector<TFixup> FFixups;
 };
+
+// After a read that failed, nothing stays loading and every alignment disabled by Begin is enabled
+// again.
+TReader::~TReader() {
+    if (FFinished) return;
+    for (TComponent* c : FLoaded) {
+        c->SetComponentStateItem(csReading, false);
+        c->SetComponentStateItem(csLoading, false);
+    }
+    for (; FAligned < FAligning.size(); ++FAligned) {
+        try {
+            FAligning[FAligned]->EnableAlign();
+        } catch (const Exception&) {
+            // the read's own error is the one reported
+        }
+    }
+}
 
 void TReader::Error(const AnsiString& message, int line) const {
     throw EReadError(Format("%s(%d): %s", {FSource, line < 0 ? FLine : line, message}));
@@ -338,6 +379,7 @@ TValue TReader::ReadValue() {
         return v;
     }
     if (c == '(') {
+        const TNesting nesting(*this);
         ++FPos;
         v.Kind = TValue::vkList;
         while (Peek() != ')') {
@@ -348,6 +390,7 @@ TValue TReader::ReadValue() {
         return v;
     }
     if (c == '<') {
+        const TNesting nesting(*this);
         ++FPos;
         v.Kind = TValue::vkCollection;
         while (Peek() != '>') {
@@ -389,7 +432,7 @@ bool TReader::ClassInChain(TClass cls, const AnsiString& name) const {
 void TReader::Begin(TComponent* c) {
     c->SetComponentStateItem(csLoading, true);
     c->SetComponentStateItem(csReading, true);
-    if (std::find(FLoaded.begin(), FLoaded.end(), c) == FLoaded.end()) FLoaded.push_back(c);
+    if (FLoadedSet.insert(c).second) FLoaded.push_back(c);
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
         w->DisableAlign();
         FAligning.push_back(w);
@@ -397,6 +440,7 @@ void TReader::Begin(TComponent* c) {
 }
 
 void TReader::ReadObject(TComponent* parent, bool isRoot) {
+    const TNesting nesting(*this);
     int line = (SkipBlanks(), FLine);
     if (AtEnd()) Error("Unexpected end of description");
     AnsiString keyword = ReadIdent();
@@ -635,8 +679,9 @@ void TReader::Finish() {
         c->SetComponentStateItem(csReading, false);
     for (TComponent* c : FLoaded)
         c->Loaded();
-    for (TWinControl* w : FAligning)
-        w->EnableAlign();
+    for (; FAligned < FAligning.size(); ++FAligned)
+        FAligning[FAligned]->EnableAlign();
+    FFinished = true;
 }
 
 void RegisterFormDescription(const AnsiString& className, const char* utf8Text,

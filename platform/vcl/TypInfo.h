@@ -339,6 +339,10 @@ template <class T> TComponentFactory FactoryOf() {
 #define KR_PUBLISH(Class, ...)                                                                               \
     static const TClassRegistrar KR_CONCAT(krPublished_, __LINE__)(Class::StaticClass(), FactoryOf<Class>(), \
                                                                    {__VA_ARGS__})
+// As KR_PUBLISH, when Condition (a constant) holds; otherwise the class stays unknown by name.
+#define KR_PUBLISH_IF(Condition, Class, ...)                                                                 \
+    static const bool KR_CONCAT(krPublished_, __LINE__) =                                                    \
+        (Condition) && (TClassRegistrar(Class::StaticClass(), FactoryOf<Class>(), {__VA_ARGS__}), true)
 
 // ---- Access by name -------------------------------------------------------------------
 

@@ -233,6 +233,7 @@ private:
 
     // The value the data after "=" gives, without its name.
     TRegValue Data(std::string_view text) {
+        if (text.empty()) throw ParseError{"no data after \"=\""};
         if (text.front() == '"') {
             size_t pos = 0;
             std::string result = Quoted(text, pos);

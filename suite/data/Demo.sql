@@ -1,15 +1,15 @@
--- Demo rows of the suite's tables: company DEMO, program MERX52 and what its window looks up.
+-- Demo rows of the suite's tables: company KRV, program MERX52 and what its window looks up.
 
 INSERT INTO ADMMA (MA001, MA002, MA003, MA004) VALUES
-('DEMO', 'KRV002', '华新示范科技股份有限公司', '公司名称'),
-('DEMO', 'Sys001', '1', '日期格式: 1 年月日 2 月日年 3 日月年 4 民国年(两位) 5 民国年(三位)'),
-('DEMO', 'Sys002', '/', '日期分隔符号'),
-('DEMO', 'SYS007', '商品大类', '商品分类方式一'),
-('DEMO', 'SYS008', '商品中类', '商品分类方式二'),
-('DEMO', 'SYS009', '商品小类', '商品分类方式三'),
-('DEMO', 'SYS010', '', '商品分类方式四'),
-('DEMO', 'SYS026', '1', '日期类型: 1 含民国年 2 仅公元年'),
-('DEMO', 'SYS181', 'Y', '启用网页报表');
+('KRV', 'KRV002', '华新示范科技股份有限公司', '公司名称'),
+('KRV', 'Sys001', '1', '日期格式: 1 年月日 2 月日年 3 日月年 4 民国年(两位) 5 民国年(三位)'),
+('KRV', 'Sys002', '/', '日期分隔符号'),
+('KRV', 'SYS007', '商品大类', '商品分类方式一'),
+('KRV', 'SYS008', '商品中类', '商品分类方式二'),
+('KRV', 'SYS009', '商品小类', '商品分类方式三'),
+('KRV', 'SYS010', '', '商品分类方式四'),
+('KRV', 'SYS026', '1', '日期类型: 1 含民国年 2 仅公元年'),
+('KRV', 'SYS181', 'Y', '启用网页报表');
 
 INSERT INTO ADMMB (MB001, MB002, MB003, MB004, MB005, MB006, MB007, MB008, MB009) VALUES
 ('MERX52', '单据性质信息表', 'R', 'Y', 'Document Type List', 'N', 'MER', '', '890922'),

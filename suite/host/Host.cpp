@@ -1,5 +1,6 @@
 #include "suite/host/Host.h"
 
+#include "platform/com/ComObj.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
 #include "platform/vcl/UserInput.h"
@@ -8,7 +9,6 @@
 #include "platform/win/System.h"
 #include "plugin/ControllerAbi.h"
 #include "suite/host/HostDisplay.h"
-#include "suite/host/HostManager.h"
 
 namespace {
 // Texts from the plug-in are ANSI code page bytes; the terminal wants UTF-8 on one line.
@@ -38,6 +38,18 @@ TModalResult Answer(TCustomForm& form, std::ostream& out) {
     return mrCancel;
 }
 
+// The installation's work-center manager, by its ProgID; without one the window still opens,
+// without catalogue texts, lookups or system information.
+Variant CreateManager(std::ostream& err) {
+    try {
+        return CreateOleObject("VexaWorkCenter.Manager");
+    } catch (const Exception& e) {
+        err << "krhost: no work-center manager (VexaWorkCenter.Manager: " << Printable(e.Message())
+            << "); messages, lookups and system information are unavailable\n";
+        return {};
+    }
+}
+
 class THostSession {
 public:
     THostSession(TDLLBaseController* controller, std::ostream& out) : FController(controller), FOut(out) {
@@ -48,7 +60,10 @@ public:
         TDLLBaseController* c = FController;
         if (action == "show" || action == "hide")
             c->SetFormVisible(action == "show" ? -1 : 0);
-        else if (action == "visible")
+        else if (action == "caption") {
+            auto* form = dynamic_cast<TCustomForm*>(FindControl(c->GetFormHandle()));
+            FOut << "caption " << (form ? Printable(form->Caption()) : std::string("(no window)")) << "\n";
+        } else if (action == "visible")
             FOut << "visible " << c->GetFormVisible() << "\n";
         else if (action == "modal") {
             Variant result;
@@ -125,7 +140,7 @@ int RunHost(const THostOptions& options, std::ostream& out, std::ostream& err) {
     TDLLBaseController* controller = nullptr;
     try {
         controller = getController();
-        controller->ManagerObject = Variant(static_cast<IDispatch*>(new THostManager(out)));
+        controller->ManagerObject = CreateManager(err);
         THostSession session(controller, out);
         int opened = controller->OpenForm(LaunchArray(options));
         out << "OpenForm " << opened << "\n";

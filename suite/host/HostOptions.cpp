@@ -4,7 +4,7 @@
 
 namespace {
 const char* const PlainActions[] = {"show", "hide",    "modal",   "close",   "cancel",
-                                    "free", "process", "results", "version", "visible"};
+                                    "free", "process", "results", "version", "visible", "caption"};
 const char* const NumberedActions[] = {"run:", "message:"};
 
 std::vector<AnsiString> SplitScript(const AnsiString& text) {
@@ -120,6 +120,7 @@ AnsiString HostUsage() {
            "                        results          GetResults\n"
            "                        version          GetVersion\n"
            "                        visible          GetFormVisible\n"
+           "                        caption          print the window's caption\n"
            "                        run:MODE         RunRequest with that mode and no values\n"
            "                        message:TYPE     HostMessage of that type with no data\n"
            "  --headless          run without a display, answering every dialog (the default when\n"

@@ -84,11 +84,19 @@ WideString Utf8ToWide(std::string_view s) {
 
 // A narrow text must be valid in the ANSI code page: a byte sequence that is not would be stored
 // as "?" without anyone noticing.
-std::string AnsiTextToUtf8(const AnsiString& s) {
+std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage);
+
+// Statements are the program's own text: built-in texts are GB2312 bytes, whatever the machine.
+std::string SqlText(const AnsiString& sql) {
+    return AnsiTextToUtf8(sql, 936);
+}
+
+std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage) {
     if (IsAscii(s)) return s;
-    const WideString wide = MultiByteToWideChar(CP_ACP, s);
-    if (WideCharToMultiByte(CP_ACP, wide) != s)
-        throw EStoreError("A text is not valid in code page " + std::to_string(GetACP()), TStoreErrorKind::Text);
+    const WideString wide = MultiByteToWideChar(codePage, s);
+    if (WideCharToMultiByte(codePage, wide) != s)
+        throw EStoreError("A text is not valid in code page " + std::to_string(codePage ? codePage : GetACP()),
+                          TStoreErrorKind::Text);
     return WideToUtf8(wide);
 }
 
@@ -164,6 +172,7 @@ TStoreConfig TStoreConfig::FromServerIni(const TSchedraIniS& ini) {
         if (name.empty())
             throw EStoreError("SchedraS.ini [DBE Setting] MainDBName names no database file", TStoreErrorKind::Config);
         c.Database = ExpandToBase(name, ini.ServerPath());
+        c.CodePage = static_cast<unsigned>(StrToIntDef(ini.DBCodePage(), 936));
     } else if (type == "POSTGRESQL") {
         c.Kind = TStoreKind::PostgreSQL;
         c.Database = cell(4);
@@ -187,6 +196,7 @@ TStoreConfig TStoreConfig::FromServerIni(const TSchedraIniS& ini) {
         c.Host = server;
         c.User = cell(1);
         c.Password = VarToStr(db.At({0, 2}));
+        c.CodePage = static_cast<unsigned>(StrToIntDef(ini.DBCodePage(), 936));
         const int timeout = StrToIntDef(cell(6), 0);
         if (timeout > 0) c.ConnectTimeoutS = timeout;
     } else {
@@ -272,7 +282,7 @@ struct TBound {
     enum { kText, kInt, kReal } Type = kText;
 };
 
-void BindValue(TBound& b, const Variant& value) {
+void BindValue(TBound& b, const Variant& value, unsigned codePage) {
     const Variant& v = value.Deref();
     switch (v.VarType()) {
     case varEmpty:
@@ -283,7 +293,7 @@ void BindValue(TBound& b, const Variant& value) {
     case varInteger: b.Int = v.AsInteger(); b.Type = TBound::kInt; break;
     case varDouble: b.Real = v.AsDouble(); b.Type = TBound::kReal; break;
     case varDate: b.Text = DateText(v.AsDate()); break;
-    case varString: b.Text = AnsiTextToUtf8(v.AsString()); break;
+    case varString: b.Text = AnsiTextToUtf8(v.AsString(), codePage); break;
     case varOleStr: b.Text = WideToUtf8(v.AsWideString()); break;
     default:
         throw EStoreError("A value of type " + VarTypeAsText(v.VarType()) + " cannot be stored in a column");
@@ -319,7 +329,7 @@ Variant ColumnValue(const soci::row& r, std::size_t i) {
 
 class TSociSession : public TStoreSession {
 public:
-    explicit TSociSession(const TStoreConfig& c) : FKind(c.Kind) {
+    explicit TSociSession(const TStoreConfig& c) : FKind(c.Kind), FCodePage(c.CodePage) {
         try {
             if (c.Kind == TStoreKind::SQLite) {
                 std::string target = c.Database;
@@ -345,7 +355,8 @@ public:
                     return out + "'";
                 };
                 std::string conn = "dbname=" + quote(c.Database) + " connect_timeout=" +
-                                   std::to_string(c.ConnectTimeoutS) + " client_encoding=UTF8";
+                                   std::to_string(c.ConnectTimeoutS) +
+                                   " client_encoding=UTF8 options='-c client_min_messages=warning'";
                 if (!c.Host.empty()) conn += " host=" + quote(c.Host);
                 if (c.Port > 0) conn += " port=" + std::to_string(c.Port);
                 if (!c.User.empty()) conn += " user=" + quote(c.User);
@@ -373,7 +384,7 @@ public:
             soci::statement st(FSql);
             Bind(st, bounds, params);
             st.alloc();
-            st.prepare(sql);
+            st.prepare(SqlText(sql));
             st.define_and_bind();
             st.execute(true);
             return static_cast<int>(st.get_affected_rows());
@@ -390,7 +401,7 @@ public:
             Bind(st, bounds, params);
             st.exchange(soci::into(row));
             st.alloc();
-            st.prepare(sql);
+            st.prepare(SqlText(sql));
             st.define_and_bind();
             std::vector<TStoreRow> rows;
             FColumns.clear();
@@ -413,10 +424,10 @@ public:
     std::vector<AnsiString> Columns() const override { return FColumns; }
 
 private:
-    static void Bind(soci::statement& st, std::deque<TBound>& bounds, const TStoreParams& params) {
+    void Bind(soci::statement& st, std::deque<TBound>& bounds, const TStoreParams& params) const {
         for (const Variant& p : params) {
             TBound& b = bounds.emplace_back();
-            BindValue(b, p);
+            BindValue(b, p, FCodePage);
             switch (b.Type) {
             case TBound::kText: st.exchange(soci::use(b.Text, b.Ind)); break;
             case TBound::kInt: st.exchange(soci::use(b.Int, b.Ind)); break;
@@ -426,6 +437,7 @@ private:
     }
 
     TStoreKind FKind;
+    unsigned FCodePage;
     soci::session FSql;
     std::vector<AnsiString> FColumns;
 };

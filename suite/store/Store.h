@@ -2,7 +2,8 @@
 // The suite database: one connection type over SQLite (the default) and PostgreSQL, with a schema
 // made of named modules whose versioned steps are applied when the store opens.
 //
-// Values cross as Variants: a narrow text is read in the ANSI code page, a wide text as UTF-16,
+// Values cross as Variants: a narrow text is read in the configured code page (the ANSI code page
+// unless the configuration names another), a wide text as UTF-16,
 // and both are stored as UTF-8; a text column comes back as a wide text (varOleStr), so nothing
 // is lost on the way and AsString() gives the ANSI bytes. Integers come back as varInteger
 // (varDouble beyond 32 bits), REAL columns as varDouble, NULL as Null. A date binds as the text
@@ -48,6 +49,7 @@ struct TStoreConfig {
     int BusyTimeoutMs = 10000; // SQLite: how long a statement waits for a lock
     int ConnectTimeoutS = 10;  // PostgreSQL
     bool DemoRows = false;     // also apply the modules' demo rows
+    unsigned CodePage = 0;     // of the narrow texts bound (0: the ANSI code page)
 
     // From the server configuration: "MainDBType" "SQLITE" with "MainDBName" the file (relative
     // to the server's base path unless absolute), or "POSTGRESQL" with "MainServerName"

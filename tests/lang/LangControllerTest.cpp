@@ -279,6 +279,44 @@ TEST_F(LangControllerTest, AGBPackageRelabelsAGBInterface) {
     EXPECT_EQ(btnOk->Caption(), GB(u"确定"));
 }
 
+// Package texts take the code page of the interface's font: Big5, GB, or for any other interface the
+// ANSI code page, so an English package keeps its typographic punctuation.
+TEST_F(LangControllerTest, PackageTextsTakeTheCodePageOfTheInterfaceFont) {
+    const struct {
+        const char* Acp;
+        const char* UI;
+        const char* Code;
+        unsigned Expected;
+    } cases[] = {
+        {"936", "437", "ENG", 936}, {"1252", "437", "ENG", 1252}, {"950", "437", "ENG", 950},
+        {"936", "950", "CHT", 950}, {"950", "936", "CHS", 936},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Acp) + " " + c.UI);
+        std::filesystem::remove_all(Folder / "app");
+        Configure(c.Acp, c.UI);
+        WritePackage(c.Code, "TfrmLangChild",
+                     u"<P Caption='Don’t'><btnOk Caption='Café °C'/><msg Msg='“ok”'/></P>");
+        ApplyClassChain();
+        EXPECT_EQ(Form->Caption(), WideCharToMultiByte(c.Expected, u"Don’t"));
+        EXPECT_EQ(btnOk->Caption(), WideCharToMultiByte(c.Expected, u"Café °C"));
+        EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), WideCharToMultiByte(c.Expected, u"“ok”"));
+        EXPECT_EQ(Form->Caption().find('?'), AnsiString::npos) << Form->Caption();
+        Controller->SetActive(false);
+    }
+}
+
+// As on Windows, the folders and files of packages are found whatever the case of their names.
+TEST_F(LangControllerTest, PackagesAreFoundWithoutRegardToCase) {
+    Configure("936", "437");
+    WriteFile(Folder / "app" / "multilanguage" / "Eng" / "TFRMLANGCHILD.LNG", "<P Caption='English'/>");
+    EXPECT_EQ(GetLangFolder(dtClient), Base + "multilanguage/Eng/");
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), "English");
+    WriteFile(Folder / "app" / "multilanguage" / "Eng" / "tfrmlangbase.lng", "<P><msg Msg='base'/></P>");
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangBase", "msg", "x"), "base");
+}
+
 TEST_F(LangControllerTest, LoadEventsSeeEachComponentWithItsElement) {
     TLoadRecorder recorder, late;
     recorder.Listen(Controller);

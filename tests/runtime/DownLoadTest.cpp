@@ -104,23 +104,32 @@ TEST_F(DownLoadTest, GoAheadSwitchesTheUpdate) {
     const struct {
         std::string Values;
         bool Enabled;
+        bool Logged; // a value of the wrong type says so in the log
     } cases[] = {
-        {Value("GoAhead", " 1 "), true},
-        {Value("GoAhead", "1"), true},
-        {Value("GoAhead", "2"), false},
-        {Value("GoAhead", ""), false},
-        {"\"GoAhead\"=dword:00000001\r\n", false},
-        {"", false},
+        {Value("GoAhead", " 1 "), true, false},
+        {Value("GoAhead", "1"), true, false},
+        {Value("GoAhead", "2"), false, false},
+        {Value("GoAhead", ""), false, false},
+        {"\"GoAhead\"=dword:00000001\r\n", false, true},
+        {"\"GoAhead\"=hex:31,00\r\n", false, true},
+        {"", false, false},
     };
     for (const auto& c : cases) {
+        std::filesystem::remove(LogFile());
         EnableUpgrader(c.Values);
         EXPECT_EQ(IsUpgraderEnabled(), c.Enabled) << c.Values;
         ServerZip("new");
         WriteFile(Local, "old");
         EXPECT_TRUE(DownloadNewFile(Newer, ServerFolder(), Local, false, Error));
         EXPECT_EQ(ReadFile(Local), c.Enabled ? "new" : "old") << c.Values;
+        if (c.Logged) {
+            const std::string log = ReadFile(LogFile());
+            EXPECT_EQ(log.rfind("[2024/03/05 00:00:00:000] Read Upgrader Registry Error: ", 0), 0u) << log;
+            EXPECT_NE(log.find("GoAhead"), std::string::npos) << log;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(LogFile())) << c.Values;
+        }
     }
-    EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }
 
 TEST_F(DownLoadTest, MissingUpgraderKeyIsLoggedAndSkipsTheUpdate) {

@@ -2,11 +2,14 @@
 
 #include <opencc/SimpleConverter.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/win/CodePage.h"
 
@@ -35,11 +38,46 @@ const opencc::SimpleConverter* TradToSimp() {
     return converter.get();
 }
 
-// A character that cannot be read, or that the target code page lacks, becomes "?" on the way.
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string_view> Characters(std::string_view utf8) {
+    std::vector<std::string_view> characters;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        length = std::min(length, utf8.size() - i);
+        characters.push_back(utf8.substr(i, length));
+        i += length;
+    }
+    return characters;
+}
+
+size_t Count(std::string_view text, char c) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
+
+// The converted text in code page to. OpenCC gives some characters forms from the Unicode extension
+// blocks that the target code page lacks (暐 -> U+2C029 for GBK); such a character keeps its original
+// form, which the target may well have. Only what neither form can be written in becomes "?".
+AnsiString Encode(const std::string& original, const std::string& converted, unsigned to) {
+    AnsiString result = Utf8ToAnsi(converted, to);
+    if (Count(result, '?') == Count(converted, '?')) return result; // nothing was lost
+    const std::vector<std::string_view> before = Characters(original), after = Characters(converted);
+    if (before.size() != after.size()) return result; // a phrase changed its length: no pairs to go by
+    result.clear();
+    for (size_t i = 0; i < after.size(); ++i) {
+        AnsiString character = Utf8ToAnsi(after[i], to);
+        if (character == "?" && after[i] != "?") character = Utf8ToAnsi(before[i], to);
+        result += character;
+    }
+    return result;
+}
+
+// A character that cannot be read, or that the target code page lacks in both forms, becomes "?".
 int Convert(const char* text, char* buffer, int size, unsigned from, unsigned to,
             const opencc::SimpleConverter* converter) try {
     if (!text || size < 0 || !converter) return -1;
-    const AnsiString result = Utf8ToAnsi(converter->Convert(AnsiToUtf8(text, from)), to);
+    const std::string original = AnsiToUtf8(text, from);
+    const AnsiString result = Encode(original, converter->Convert(original), to);
     if (result.size() >= INT_MAX) return -1;
     const int needed = static_cast<int>(result.size()) + 1;
     if (buffer && size >= needed)

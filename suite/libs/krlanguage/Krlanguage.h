@@ -9,7 +9,8 @@
 //     positive, receives an empty text, so a short buffer never holds a cut text.
 //   - Pass Buffer = NULL and Size = 0 to ask for the size; a buffer of twice the input length plus 16 bytes
 //     fits almost every text, so one call usually suffices.
-// A character that the target code page lacks, and an input byte sequence that cannot be read, become "?".
+// A converted character that the target code page lacks keeps its original form when the target has that;
+// a character the target lacks in both forms, and an input byte sequence that cannot be read, become "?".
 //
 // The tables are OpenCC's Taiwan-standard configurations, loaded once per process on first use. The
 // environment variable KRLANGUAGE_OPENCC_DIR names a folder holding them instead of OpenCC's own.

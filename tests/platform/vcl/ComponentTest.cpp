@@ -60,6 +60,23 @@ TEST(Component, NamesAreValidatedIdentifiersUniqueWithinTheOwner) {
     d->SetName("other");
     c->SetName("EDNAME"); // renaming itself in another case is no clash
     EXPECT_EQ(owner.FindComponent("edname"), c);
+
+    // The names found follow renames, removals and new owners.
+    c->SetName("renamed");
+    EXPECT_EQ(owner.FindComponent("edName"), nullptr);
+    EXPECT_EQ(owner.FindComponent("RENAMED"), c);
+    TComponent other(nullptr);
+    owner.RemoveComponent(d);
+    EXPECT_EQ(owner.FindComponent("other"), nullptr);
+    other.InsertComponent(d);
+    EXPECT_EQ(other.FindComponent("Other"), d);
+    d->SetName("");
+    EXPECT_EQ(other.FindComponent("other"), nullptr);
+    c->Free();
+    EXPECT_EQ(owner.FindComponent("renamed"), nullptr);
+    auto* e = new TComponent(&owner);
+    e->SetName("renamed");
+    EXPECT_EQ(owner.FindComponent("renamed"), e);
 }
 
 TEST(Component, FreeNotificationClearsReferencesAcrossOwners) {

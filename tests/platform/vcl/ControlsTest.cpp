@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/vcl/UserInput.h"
 #include "platform/win/Shell.h"
 #include "tests/platform/vcl/TestForms.h"
@@ -76,6 +78,43 @@ TEST_F(Controls, AnchorsKeepDistancesToTheRightAndBottom) {
     form->SetBounds(0, 0, 260, 130);
     EXPECT_EQ(right->BoundsRect(), Bounds(210, 10, 40, 20));
     EXPECT_EQ(stretch->BoundsRect(), Bounds(10, 10, 160, 50));
+}
+
+// Sizes from an outside description may be any int: they are clamped so the geometry cannot overflow.
+TEST_F(Controls, HugeBoundsAreClamped) {
+    const int huge = std::numeric_limits<int>::max(), low = std::numeric_limits<int>::min();
+    const struct {
+        int Left, Top, Width, Height;
+        TRect Expected;
+    } cases[] = {
+        {10, 20, huge, huge, Bounds(10, 20, MaxControlCoord, MaxControlCoord)},
+        {huge, huge, huge, huge, Bounds(MaxControlCoord, MaxControlCoord, MaxControlCoord, MaxControlCoord)},
+        {low, low, low, low, Bounds(-MaxControlCoord, -MaxControlCoord, 0, 0)},
+        {-5, 7, 30, 40, Bounds(-5, 7, 30, 40)},
+    };
+    TForm* form = NewComponent<TForm>(Application);
+    form->SetBounds(0, 0, 200, 100);
+    for (const auto& c : cases) {
+        auto* edit = NewComponent<TEdit>(form);
+        edit->SetParent(form);
+        edit->SetAnchors({akLeft, akTop, akRight, akBottom});
+        edit->SetLeft(c.Left);
+        edit->SetTop(c.Top);
+        edit->SetWidth(c.Width);
+        edit->SetHeight(c.Height);
+        EXPECT_EQ(edit->BoundsRect(), c.Expected) << c.Left << " " << c.Width;
+        form->SetBounds(0, 0, 300, 150); // the anchors keep the gaps taken from those bounds
+        const auto grown = [](int size, int by) { return std::clamp(size + by, 0, MaxControlCoord); };
+        EXPECT_EQ(edit->BoundsRect(), Bounds(c.Expected.Left, c.Expected.Top, grown(c.Expected.Width(), 100),
+                                             grown(c.Expected.Height(), 50)))
+            << c.Left << " " << c.Width;
+        form->SetBounds(0, 0, 200, 100);
+        edit->Free();
+    }
+    form->SetClientWidth(huge);
+    form->SetClientHeight(huge);
+    EXPECT_EQ(form->Width(), MaxControlCoord);
+    EXPECT_EQ(form->Height(), MaxControlCoord);
 }
 
 TEST_F(Controls, FontAndColourComeFromTheParentUntilSetOwnHand) {

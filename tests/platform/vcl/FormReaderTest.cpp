@@ -225,6 +225,75 @@ TEST_F(FormReader, IntegersAtTheEndsOfTheirRangeAreRead) {
     EXPECT_EQ(static_cast<TGadget*>(root.FindComponent("g"))->Letter(), '\xFF');
 }
 
+class TReadForm : public TForm {
+    KR_CLASS(TReadForm, TForm)
+public:
+    using TForm::TForm;
+};
+KR_PUBLISH(TReadForm);
+
+// Whether the error comes while reading or while resolving references afterwards, the form and what
+// was read into it stop loading and align again.
+TEST_F(FormReader, AReadErrorLeavesNothingLoading) {
+    const struct {
+        const char* What;
+        const char* Tail;
+    } cases[] = {
+        {"unknown property", "    NoSuchProperty = 1\n"},
+        {"unknown component", "  object g: TGadget\n    Buddy = nobody\n  end\n"},
+        {"syntax", "  object g: TGadget\n    Count 3\n  end\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TReadForm* form = new TReadForm(Application);
+        const AnsiString text = AnsiString("object frmRead: TReadForm\n  Width = 300\n  Height = 200\n"
+                                           "  object pnl: TPanel\n    Align = alClient\n  end\n") +
+                                c.Tail + "end\n";
+        EXPECT_THROW(ReadComponentText(form, text, "read.dfm"), EReadError);
+        auto* panel = dynamic_cast<TPanel*>(form->FindComponent("pnl"));
+        ASSERT_NE(panel, nullptr);
+        for (TComponent* read : {static_cast<TComponent*>(form), static_cast<TComponent*>(panel)}) {
+            EXPECT_FALSE(read->ComponentState().Contains(csLoading)) << read->Name();
+            EXPECT_FALSE(read->ComponentState().Contains(csReading)) << read->Name();
+        }
+        form->SetWidth(400);
+        EXPECT_EQ(panel->Width(), form->ClientWidth()) << "the form aligns its controls again";
+        form->Free();
+    }
+}
+
+// Nesting without end is refused before it exhausts the stack.
+TEST_F(FormReader, DeepNestingIsRefused) {
+    const int depth = 20000;
+    AnsiString lists = "object Root: TGadgetRoot\n  object g: TGadget\n    Lines.Strings = ";
+    lists += AnsiString(depth, '(') + AnsiString(depth, ')') + "\n  end\nend\n";
+    AnsiString collections = "object Root: TGadgetRoot\n  object g: TGadget\n    Items = ";
+    for (int i = 0; i < depth; ++i)
+        collections += "<item Caption = ";
+    AnsiString objects;
+    for (int i = 0; i < depth; ++i)
+        objects += "object g" + IntToStr(i) + ": TGadget\n";
+    objects = "object Root: TGadgetRoot\n" + objects;
+    for (const AnsiString& text : {lists, collections, objects}) {
+        TGadgetRoot root(nullptr);
+        try {
+            ReadComponentText(&root, text, "deep.dfm");
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE(e.Message().find("nested too deeply"), AnsiString::npos) << e.Message();
+        }
+    }
+    // Nesting of a reasonable depth reads.
+    AnsiString nested = "object Root: TGadgetRoot\n";
+    for (int i = 0; i < 100; ++i)
+        nested += "object g" + IntToStr(i) + ": TGadget\n";
+    for (int i = 0; i < 100; ++i)
+        nested += "end\n";
+    TGadgetRoot root(nullptr);
+    ReadComponentText(&root, nested + "end\n", "nested.dfm");
+    EXPECT_EQ(root.ComponentCount(), 100);
+}
+
 TEST_F(FormReader, AFormWithABrokenDescriptionIsNotMade) {
     struct TfrmBroken : TForm {
         KR_CLASS(TfrmBroken, TForm)

@@ -76,9 +76,9 @@ TEST_F(SuiteDataTest, PlacesMatchTheArgumentsTheCodesCarry) {
 
 TEST_F(SuiteDataTest, DemoRowsHoldWhatTheProgramReads) {
     EXPECT_EQ(One("SELECT MB002 FROM ADMMB WHERE MB001 = 'MERX52'"), U8(u8"单据性质信息表"));
-    EXPECT_EQ(One("SELECT MA003 FROM ADMMA WHERE MA001 = 'DEMO' AND MA002 = 'KRV002'"), U8(u8"华新示范科技股份有限公司"));
+    EXPECT_EQ(One("SELECT MA003 FROM ADMMA WHERE MA001 = 'KRV' AND MA002 = 'KRV002'"), U8(u8"华新示范科技股份有限公司"));
     for (const char* name : {"KRV002", "Sys001", "Sys002", "SYS007", "SYS008", "SYS009", "SYS010", "SYS026", "SYS181"})
-        EXPECT_NE(One(std::string("SELECT MA002 FROM ADMMA WHERE MA001 = 'DEMO' AND MA002 = '") + name + "'"), "(none)")
+        EXPECT_NE(One(std::string("SELECT MA002 FROM ADMMA WHERE MA001 = 'KRV' AND MA002 = '") + name + "'"), "(none)")
             << name;
     EXPECT_GE(std::stoi(One("SELECT COUNT(*) FROM CMSMQ")), 24);
     EXPECT_GE(std::stoi(One("SELECT COUNT(*) FROM CMSMQ WHERE MQ003 = '9'")), 1);

@@ -11,6 +11,7 @@
 #include "platform/qt/QtWidgetSet.h"
 #include "platform/vcl/Forms.h"
 #include "suite/host/Host.h"
+#include "tests/suite/host/HostInstallation.h"
 #include "tests/suite/host/HostOutput.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "suite/host/Host.h"
+#include "tests/suite/host/HostInstallation.h"
 #include "tests/suite/host/HostOutput.h"
 
 namespace {
@@ -129,9 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TScriptCase{"LeftOpen", "show,results", "results 0 [796, KRV, MERX52, ]\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(HostRunTest, FourElementsShowTheMessageFromTheHostsManager) {
+TEST_F(HostRunTest, FourElementsShowTheMessageFromTheManagersCatalogue) {
     EXPECT_EQ(Run({"--no-extra", "--script", "show,process,results"}), 0);
-    EXPECT_NE(Out.str().find("dialog frmBaseGene: Message E;000038"), std::string::npos) << Out.str();
+    const std::string text = reinterpret_cast<const char*>(u8"启动参数不完整, 本程序无法执行!");
+    EXPECT_NE(Out.str().find("dialog frmBaseGene: " + text), std::string::npos) << Out.str();
     EXPECT_NE(Out.str().find("notify 304 ResultCode 0 ResultValue (unassigned)\nresults -1 (unassigned)\n"),
               std::string::npos)
         << "the window closed itself: " << Out.str();
@@ -142,6 +144,17 @@ TEST_F(HostRunTest, RequestsAnswerByResult) {
     EXPECT_NE(Out.str().find("run 0: 0\nmessage 4: -1\nmessage 9: 0\nnotify 304"), std::string::npos)
         << Out.str();
     EXPECT_NE(Out.str().find("results -1 (unassigned)"), std::string::npos) << Out.str();
+}
+
+TEST_F(HostRunTest, WithoutAManagerTheWindowStillOpensAndTheHostSaysWhy) {
+    const std::string registry = std::getenv("KRV_REGISTRY");
+    setenv("KRV_REGISTRY", (registry + ".none").c_str(), 1);
+    EXPECT_EQ(Run({"--script", "show,close"}), 0);
+    setenv("KRV_REGISTRY", registry.c_str(), 1);
+    EXPECT_NE(Err.str().find("krhost: no work-center manager (VexaWorkCenter.Manager: Invalid class string)"),
+              std::string::npos)
+        << Err.str();
+    EXPECT_NE(Out.str().find(OpenedAndShown), std::string::npos) << Out.str();
 }
 
 TEST_F(HostRunTest, MissingLibraryIsAClearError) {

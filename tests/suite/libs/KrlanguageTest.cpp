@@ -1,6 +1,8 @@
 #include "suite/libs/krlanguage/Krlanguage.h"
 #include "tests/suite/libs/Library.h"
 
+#include <iconv.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -9,6 +11,22 @@
 namespace {
 
 using TConvert = decltype(GBtoBIG5);
+
+// First in this program, before anything else loads the library: unloading it keeps it, and with it
+// the conversion tables it read, for the process.
+TEST(KrlanguageFirst, StaysLoadedWhenUnloaded) {
+    const std::string path = std::string(KR_BINARY_DIR) + "/bin/Krlanguage.dll";
+    ASSERT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded before this test";
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto* convert = reinterpret_cast<TConvert*>(dlsym(handle, "BIG5toGB"));
+    ASSERT_NE(convert, nullptr);
+    EXPECT_GT(convert("\xA4\xA4", nullptr, 0), 0);
+    ASSERT_EQ(dlclose(handle), 0);
+    void* again = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(again, nullptr) << "the library was unloaded";
+    if (again) dlclose(again);
+}
 
 const TLibrary& Krlanguage() {
     static const TLibrary library("Krlanguage.dll");
@@ -74,6 +92,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"InvalidBig5Byte", false, "\x80@", "?@"},
                       TCase{"Big5LeadByteCutOff", false, "\xA4\xA4\xA4", "中?"}),
     [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+
+// The bytes of a code-page text in another code page, by encoding alone; empty when it lacks the text.
+std::string Reencode(const std::string& text, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return "";
+    std::string in = text, out(16 + 4 * text.size(), '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    const bool done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    return done ? out.substr(0, out.size() - outLeft) : "";
+}
+
+// Every Big5 character that code page 936 has (as itself, at least) survives the conversion.
+TEST(Krlanguage, NoBig5CharacterThatGBHasIsLost) {
+    int scanned = 0;
+    std::vector<std::string> lost;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail > 0x7E && trail < 0xA1) continue;
+            const std::string big5{char(lead), char(trail)};
+            if (Reencode(big5, "CP950", "UTF-8").empty()) continue;
+            ++scanned;
+            if (Reencode(big5, "CP950", "CP936").empty()) continue;
+            if (Convert(Big5ToGB(), big5).find('?') != std::string::npos) lost.push_back(Reencode(big5, "CP950", "UTF-8"));
+        }
+    EXPECT_GT(scanned, 13000);
+    std::string sample;
+    for (size_t i = 0; i < lost.size() && i < 20; ++i)
+        sample += lost[i] + " ";
+    EXPECT_TRUE(lost.empty()) << lost.size() << " lost, among them " << sample;
+    // A name such as 王暐 keeps its rare character.
+    EXPECT_EQ(Convert(Big5ToGB(), Reencode("\xE7\x8E\x8B\xE6\x9A\x90", "UTF-8", "CP950")),
+              Reencode("\xE7\x8E\x8B\xE6\x9A\x90", "UTF-8", "CP936"));
+}
 
 TEST(Krlanguage, RoundTripKeepsTheSentence) {
     ASSERT_TRUE(Krlanguage().Loaded()) << dlerror();

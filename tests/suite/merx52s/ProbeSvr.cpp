@@ -1,8 +1,8 @@
 // PROBES.DLL: a small program server library for the callers' tests. What it does depends on the
 // first condition value of the request: "raise" raises, "fail" fails with an error text, "note"
 // succeeds with an error text; anything else succeeds. When KR_PROBE_RECORD names a file, every
-// request is appended to it as one line: element count, then each element's text ("[n]" for an
-// array of n elements), separated by "|".
+// request is appended to it as one line: element count, then each element's text (an array as
+// "[e1,e2,...]"), separated by "|".
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +14,11 @@ namespace {
 
 std::string Text(const Variant& v) {
     const Variant& d = v.Deref();
-    if (d.IsArray()) return "[" + std::to_string(d.HighBound() - d.LowBound() + 1) + "]";
+    if (d.IsArray()) {
+        std::string out = "[";
+        for (int i = d.LowBound(); i <= d.HighBound(); ++i) out += (i > d.LowBound() ? "," : "") + Text(d[i]);
+        return out + "]";
+    }
     if (d.IsEmpty() || d.IsNull()) return "";
     try {
         return d.AsString();

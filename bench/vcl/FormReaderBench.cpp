@@ -1,0 +1,45 @@
+// The cost per component of reading a form description, at 1,000 to 40,000 sibling controls on one
+// form: it should stay flat as the description grows.
+#include <benchmark/benchmark.h>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/FormReader.h"
+
+namespace {
+
+class TBenchForm : public TForm {
+    KR_CLASS(TBenchForm, TForm)
+public:
+    using TForm::TForm;
+};
+KR_PUBLISH(TBenchForm);
+
+AnsiString Siblings(int count) {
+    AnsiString text = "object frmBench: TBenchForm\n  Width = 800\n  Height = 600\n";
+    for (int i = 0; i < count; ++i)
+        text += "  object pnl" + IntToStr(i) + ": TPanel\n    Left = " + IntToStr(i % 700) +
+                "\n    Top = 8\n    Width = 20\n    Height = 20\n    Caption = 'x'\n  end\n";
+    return text + "end\n";
+}
+
+void BM_ReadSiblings(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const AnsiString text = Siblings(count);
+    for (auto _ : state) {
+        auto* form = new TBenchForm(nullptr);
+        ReadComponentText(form, text, "bench.dfm");
+        benchmark::DoNotOptimize(form->ComponentCount());
+        state.PauseTiming();
+        form->Free();
+        state.ResumeTiming();
+    }
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadSiblings)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

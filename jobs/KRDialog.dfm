@@ -1,0 +1,9 @@
+inherited frmKRDialog: TfrmKRDialog
+  BorderStyle = bsDialog
+  Caption = 'frmKRDialog'
+  KeyPreview = True
+  OnCreate = FormCreate
+  OnKeyDown = FormKeyDown
+  OnKeyPress = FormKeyPress
+  OnShow = FormShow
+end

@@ -1,0 +1,115 @@
+#include "suite/data/DemoInstall.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "suite/data/SuiteData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slashed(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+// A regedit string value: backslashes and quotes escaped.
+std::string RegString(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return "\"" + out + "\"";
+}
+
+bool WriteFile(const fs::path& path, const std::string& text) {
+    const fs::path temporary = path.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!(out << text)) return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    return !error;
+}
+
+} // namespace
+
+std::string DemoRegistryFile(const std::string& folder) {
+    return Slashed(folder) + "registry.reg";
+}
+
+std::string BuildSuiteDatabase(const std::string& file, bool demo) {
+    const std::string temporary = file + ".new";
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    sqlite3* db = nullptr;
+    std::string failure;
+    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        failure = "cannot create " + temporary + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    auto run = [&](const std::string& sql) {
+        char* error = nullptr;
+        if (failure.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+            failure = std::string(error ? error : "failed") + ": " + sql.substr(0, 80);
+        sqlite3_free(error);
+    };
+    run("BEGIN");
+    for (const char* text : {SuiteSuiteSql(), SuiteCatalogueSql(), demo ? SuiteDemoSql() : ""})
+        for (const std::string& statement : SplitSqlStatements(text))
+            run(statement);
+    run("PRAGMA user_version = " + std::to_string(SuiteSchemaVersion));
+    run("COMMIT");
+    run("PRAGMA journal_mode = WAL");
+    sqlite3_close(db);
+    if (failure.empty()) {
+        std::error_code error;
+        fs::rename(temporary, file, error);
+        if (error) failure = "cannot rename " + temporary + ": " + error.message();
+    }
+    if (!failure.empty()) fs::remove(temporary, ignored);
+    return failure;
+}
+
+std::string LayOutDemo(const TDemoLayout& layout, bool* created) {
+    if (created) *created = false;
+    const std::string root = Slashed(fs::absolute(layout.Folder).lexically_normal().string());
+    const std::string bin = Slashed(fs::absolute(layout.BinFolder).lexically_normal().string());
+    if (fs::exists(DemoRegistryFile(root)) && !layout.Reset) return "";
+
+    const std::string client = root + "Client/";
+    const std::string server = root + "Server/";
+    std::error_code error;
+    for (const std::string& folder : {client + "Log", client + "C_PKG", client + "Help", server + "Log",
+                                      server + "S_PKG", server + "Output", root + "home"}) {
+        fs::create_directories(folder, error);
+        if (error) return "cannot make " + folder + ": " + error.message();
+    }
+    const std::string registry =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Schedra]\r\n"
+        "\"ClientPath\"=" + RegString(client) + "\r\n"
+        "\"ServerPath\"=" + RegString(server) + "\r\n"
+        "\"ProductID\"=dword:00000003\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\VexaWorkCenter.Manager\\InprocServer32]\r\n"
+        "@=" + RegString(bin + "VexaWorkCenter.dll") + "\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter\\InprocServer32]\r\n"
+        "@=" + RegString(bin + "ReportCounterS.dll") + "\r\n\r\n";
+    const std::string clientIni =
+        "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n\r\n"
+        "[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n";
+    const std::string serverIni =
+        "[DBE Setting]\r\nMainDBType=SQLITE\r\nMainDBName=suite.db\r\n\r\n"
+        "[DBPasswordCtrl]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n\r\n"
+        "[CodePage]\r\nDBCodePage=936\r\n\r\n"
+        "[Manager]\r\nSimpleSQLTables=KRVINTMA\r\n";
+    if (!WriteFile(client + "SchedraC.ini", clientIni) || !WriteFile(server + "SchedraS.ini", serverIni))
+        return "cannot write the configuration files under " + root;
+    if (std::string failure = BuildSuiteDatabase(server + "suite.db", true); !failure.empty()) return failure;
+    // The registry file last: its presence marks a whole installation.
+    if (!WriteFile(DemoRegistryFile(root), registry)) return "cannot write " + DemoRegistryFile(root);
+    if (created) *created = true;
+    return "";
+}

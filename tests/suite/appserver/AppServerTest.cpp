@@ -1,0 +1,468 @@
+// The same table of cases against the application server object in process and through
+// kr-appserver on loopback, on SQLite and on PostgreSQL.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/com/ComObj.h"
+#include "platform/db/DBClient.h"
+#include "platform/midas/SConnect.h"
+#include "platform/rtl/SysUtils.h"
+#include "suite/appserver/dmReportCounter.h"
+#include "tests/suite/appserver/AppServerProcess.h"
+#include "tests/suite/appserver/JobSamples.h"
+#include "tests/suite/store/TestDatabases.h"
+
+using namespace samples;
+using testdb::TKind;
+
+namespace {
+
+struct TWhere {
+    TKind Kind;
+    bool Remote;
+};
+
+std::string NewFolder(const std::string& stem) {
+    static std::atomic<int> n{0};
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid()) +
+                               "-" + std::to_string(++n);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The caller's copy of a by-reference argument after the call, compared whole.
+AnsiString Tree(const Variant& v) {
+    return EncodeVariantTree(v);
+}
+
+class AppServerTest : public ::testing::TestWithParam<TWhere> {
+protected:
+    void SetUp() override {
+        Db = testdb::NewConfig(GetParam().Kind, "appsrv");
+        Store = TStore::Open(Db);
+        if (GetParam().Remote) {
+            Server = std::make_unique<TAppServerProcess>(NewFolder("krapp"), Db);
+            ASSERT_TRUE(Server->Start()) << Server->Output();
+        }
+    }
+    void TearDown() override {
+        Connections.clear();
+        if (Server) EXPECT_EQ(Server->Stop(), 0);
+    }
+
+    // A connection of its own, as an option window has: the in-process object set into it, or a
+    // socket to the daemon ("localhost" is not "127.0.0.1", so it takes the socket path).
+    TSocketConnection& Connect() {
+        auto conn = std::make_unique<TSocketConnection>(nullptr);
+        if (GetParam().Remote) {
+            conn->SetHost("localhost");
+            conn->SetPort(Server->Port());
+            conn->SetServerName(ReportCounterProgID);
+            conn->Open();
+        } else {
+            conn->SetAppServer(Variant(static_cast<IDispatch*>(new TdmReportCounter(Store, 936))));
+        }
+        Connections.push_back(std::move(conn));
+        return *Connections.back();
+    }
+    Variant Object() { return Connect().AppServer(); }
+
+    int Jobs() {
+        return Store->Run([](TStoreSession& s) { return s.Query("SELECT COUNT(*) FROM jobs")[0][0].AsInteger(); });
+    }
+    std::vector<TStoreRow> Rows(const std::string& sql, const TStoreParams& params = {}) {
+        return Store->Run([&](TStoreSession& s) { return s.Query(sql, params); });
+    }
+
+    TStoreConfig Db;
+    std::shared_ptr<TStore> Store;
+    std::unique_ptr<TAppServerProcess> Server;
+    std::vector<std::unique_ptr<TSocketConnection>> Connections;
+};
+
+Variant Record(const char* name, const char* values, bool replace, int low = 0) {
+    Variant r = VarArrayCreate({low, low + 6}, varVariant);
+    const Variant items[] = {name, "u01", "20240506", "MERX52", "sp01.style;", values, replace};
+    for (int i = 0; i < 7; ++i) r[low + i] = items[i];
+    return r;
+}
+
+Variant Key(const char* name, int low = 0) {
+    Variant k = VarArrayCreate({low, low + 2}, varVariant);
+    k[low] = name;
+    k[low + 1] = "u01";
+    k[low + 2] = "MERX52";
+    return k;
+}
+
+TEST_P(AppServerTest, SchemeMembersAnswerAnErrorTextAndChangeNothingWhenTheyCannotDoTheirWork) {
+    Variant app = Object();
+    struct TStep {
+        const char* What;
+        std::function<void(Variant&, Variant&)> Args; // builds the arguments, passed by reference
+        const char* Member;
+        const char* Error; // nullptr: success (empty text)
+    };
+    auto insert = [](const char* name, const char* values, bool replace, int low) {
+        return [=](Variant& a, Variant&) { a = Record(name, values, replace, low); };
+    };
+    auto key = [](const char* name, int low) { return [=](Variant& a, Variant&) { a = Key(name, low); }; };
+    auto rename = [](const char* from, const char* to) {
+        return [=](Variant& a, Variant& b) {
+            a = Key(from);
+            b = Key(to, 1);
+        };
+    };
+    const std::vector<TStep> steps = {
+        {"new scheme", insert("甲", "v1\r\n", false, 0),
+         "InsertConTable", nullptr},
+        {"same name without replace", insert("甲", "v2\r\n", false, 1),
+         "InsertConTable", "exists"},
+        {"same name with replace", insert("甲", "v3\r\n", true, 1),
+         "InsertConTable", nullptr},
+        {"second scheme", insert("B", "b\r\n", false, 0),
+         "InsertConTable", nullptr},
+        {"delete a missing one", key("C", 2), "DeleteConTable",
+         "no scheme"},
+        {"rename a missing one", rename("C", "D"),
+         "ChangeConName", "no scheme"},
+        {"rename onto another", rename("甲", "B"),
+         "ChangeConName", "exists"},
+        {"rename to itself", rename("甲", "甲"),
+         "ChangeConName", nullptr},
+        {"rename", rename("甲", "方案二"), "ChangeConName",
+         nullptr},
+        {"delete", key("B", 1), "DeleteConTable", nullptr},
+        {"not an array", [](Variant& a, Variant&) { a = "x"; }, "DeleteConTable", "array"},
+        {"a record that is too short", [](Variant& a, Variant&) { a = VarArrayOf({"n", "u01"}); },
+         "InsertConTable", "array of 7"},
+        {"an empty name", insert("  ", "", false, 0),
+         "InsertConTable", "empty"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        Variant a, b;
+        step.Args(a, b);
+        const AnsiString before = Tree(a) + Tree(b);
+        const bool two = SameText(step.Member, "ChangeConName");
+        std::vector<Variant> args{Variant::ByRef(a)};
+        if (two) args.push_back(Variant::ByRef(b));
+        const AnsiString answer = OleCall(app, step.Member, args).AsString();
+        if (step.Error) {
+            EXPECT_NE(answer.find(step.Error), std::string::npos) << answer;
+            EXPECT_EQ(OleGet(app, "ErrorDescript").AsString(), answer);
+        } else {
+            EXPECT_EQ(answer, "");
+        }
+        // By-reference arguments come back as they went, bounds and all.
+        EXPECT_EQ(Tree(a) + Tree(b), before);
+    }
+    auto rows = Rows("SELECT ncondition, vcondition FROM condition_schemes ORDER BY ncondition");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].AsString(), "方案二");
+    EXPECT_EQ(rows[0][1].AsString(), "v3\r\n");
+}
+
+TEST_P(AppServerTest, TheProviderServesTheSchemesOfTheLastListingKey) {
+    TSocketConnection& conn = Connect();
+    Variant app = conn.AppServer();
+    for (const char* name : {"乙", "甲", "A"}) {
+        Variant r = Record(name, "line\r\n", false);
+        ASSERT_EQ(OleCall(app, "InsertConTable", {Variant::ByRef(r)}).AsString(), "");
+    }
+    Variant other = Record("other", "", false);
+    other[3] = "MERX99";
+    ASSERT_EQ(OleCall(app, "InsertConTable", {Variant::ByRef(other)}).AsString(), "");
+
+    TClientDataSet data(nullptr);
+    data.SetRemoteServer(&conn);
+    data.SetProviderName("pvdConSave");
+    data.Open();
+    EXPECT_EQ(data.RecordCount(), 0) << "rows before any LoadTable";
+    data.Close();
+
+    Variant key = VarArrayCreate({3, 4}, varVariant); // bounds other than 0
+    key[3] = "u01";
+    key[4] = "MERX52";
+    OleCall(app, "LoadTable", {Variant::ByRef(key)});
+    data.Open();
+    ASSERT_EQ(data.RecordCount(), 3);
+    for (const char* column : {"NCONDITION", "CREATOR", "PROGRAMME", "SCONDITION", "VCONDITION", "CREATE_DATE"})
+        EXPECT_NO_THROW(data.FieldByName(column)) << column;
+    data.SetIndexFieldNames("NCONDITION;CREATOR;PROGRAMME");
+    ASSERT_TRUE(data.FindKey({"甲", "u01", "MERX52"}));
+    EXPECT_EQ(data.FieldByName("VCONDITION")->AsString(), "line\r\n");
+    EXPECT_EQ(data.FieldByName("CREATE_DATE")->AsString(), "20240506");
+    EXPECT_EQ(data.FieldByName("SCONDITION")->AsString(), "sp01.style;");
+
+    // Changes go back through the provider.
+    data.Edit();
+    data.FieldByName("VCONDITION")->SetAsString("changed\r\n");
+    data.Post();
+    EXPECT_EQ(data.ApplyUpdates(0), 0);
+    EXPECT_EQ(Rows("SELECT vcondition FROM condition_schemes WHERE ncondition = :n", {"甲"})[0][0].AsString(),
+              "changed\r\n");
+
+    // Reopening fetches again.
+    Variant d = Key("A");
+    ASSERT_EQ(OleCall(app, "DeleteConTable", {Variant::ByRef(d)}).AsString(), "");
+    data.Close();
+    data.Open();
+    EXPECT_EQ(data.RecordCount(), 2);
+}
+
+TEST_P(AppServerTest, RightsComeFromTheUsersRightsAndDefaultToFullLookupRights) {
+    Store->Transaction([](TStoreSession& s) {
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights, limit_header, limits) "
+               "VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制', 'A01\nB02')");
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u02', '', 'YYYYYYYN')");
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u03', '', 'YYYYYYYN')");
+    });
+    Variant app = Object();
+    struct TCase {
+        const char* User;
+        char Right1, Right2;
+        const char* Header;
+        std::vector<const char*> Limits;
+    };
+    const std::vector<TCase> cases = {
+        {"u01", 'Y', 'Y', "", {}},               // no row
+        {"u02", 'N', 'Y', "限制", {"A01", "B02"}}, // the program's own row wins over the general one
+        {"u03", 'Y', 'N', "", {}},               // the row for every program
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.User);
+        const Variant answer = OleCall(app, "GetPower", {VarArrayOf({"DB01", c.User, "MERX52", ""})});
+        ASSERT_TRUE(answer.IsArray());
+        ASSERT_GE(answer.HighBound(), 5);
+        const AnsiString first = answer[1].AsString();
+        std::vector<AnsiString> fields;
+        size_t start = 0;
+        for (size_t at; (at = first.find(',', start)) != std::string::npos; start = at + 1)
+            fields.push_back(first.substr(start, at - start));
+        fields.push_back(first.substr(start));
+        ASSERT_EQ(fields.size(), 6u) << first;
+        ASSERT_GE(fields[3].size(), 8u);
+        EXPECT_EQ(fields[3][6], c.Right1);
+        EXPECT_EQ(fields[3][7], c.Right2);
+        EXPECT_EQ(answer[4].AsString(), c.Header);
+        const Variant& list = answer[5];
+        ASSERT_EQ(list[0].AsInteger(), static_cast<int>(c.Limits.size()));
+        for (size_t i = 0; i < c.Limits.size(); ++i) EXPECT_EQ(list[static_cast<int>(i) + 1].AsString(), c.Limits[i]);
+    }
+    EXPECT_THROW(OleCall(app, "GetPower", {"DB01"}), EOleException);
+    EXPECT_EQ(OleGet(app, "SQLType").AsInteger(), GetParam().Kind == TKind::SQLite ? 1 : 2);
+}
+
+TEST_P(AppServerTest, ASoundJobIsStoredWholeAndAnsweredWithANewNumber) {
+    Variant app = Object();
+    for (const Variant& job : {ReportJob(u"plain"), PeriodicJob(u"periodic")}) {
+        const AnsiString today = FormatDateTime("yyyymmdd", Now());
+        const AnsiString number = OleCall(app, "Request", {job}).AsString();
+        SCOPED_TRACE(number);
+        ASSERT_GE(number.size(), 12u) << OleGet(app, "ErrorDescript").AsString();
+        EXPECT_TRUE(number.substr(0, 8) == today || number.substr(0, 8) == FormatDateTime("yyyymmdd", Now()));
+        auto rows = Rows("SELECT description, program_code, mode, periodic, cycle_kind, cycle_params, range_kind, "
+                         "range_end, date_rules, client_run, status, ext_name, gen_kinds FROM jobs WHERE job_no = :j",
+                         {number});
+        ASSERT_EQ(rows.size(), 1u);
+        // The Variant tree reads back exactly as it was sent.
+        EXPECT_EQ(rows[0][0].AsString(), EncodeVariantTree(job));
+        EXPECT_EQ(rows[0][1].AsString(), "MERX52");
+        EXPECT_EQ(rows[0][9].AsInteger(), 0);
+        EXPECT_EQ(rows[0][10].AsString(), "waiting");
+        EXPECT_EQ(rows[0][12].AsInteger(), 3);
+        if (job.HighBound() == 4) {
+            EXPECT_EQ(rows[0][2].AsInteger(), 2);
+            EXPECT_EQ(rows[0][3].AsInteger(), 1);
+            EXPECT_EQ(rows[0][4].AsInteger(), 1);
+            EXPECT_EQ(rows[0][5].AsString(), "2,3");
+            EXPECT_EQ(rows[0][6].AsInteger(), 2);
+            EXPECT_EQ(rows[0][7].AsString(), "20241231");
+            EXPECT_EQ(rows[0][8].AsWideString(), RangeRule(u"sp01", u"1"));
+            EXPECT_EQ(rows[0][11].AsString(), "periodic");
+        } else {
+            EXPECT_EQ(rows[0][3].AsInteger(), 0);
+            EXPECT_TRUE(rows[0][4].IsNull());
+        }
+    }
+}
+
+TEST_P(AppServerTest, ABadJobAnswersErrorNamesTheFaultAndStoresNothing) {
+    Variant app = Object();
+    using TMutate = std::function<void(Variant&)>;
+    const std::vector<std::tuple<const char*, TMutate, const char*>> cases = {
+        {"not an array", [](Variant& j) { j = W(u"job"); }, "not an array"},
+        {"outer bounds 0..3", [](Variant& j) { j.Redim(3); }, "0..3"},
+        {"environment from 0", [](Variant& j) { j[0] = VarArrayCreate({0, 13}, varVariant); }, "environment"},
+        {"short environment", [](Variant& j) { j[0].Redim(9); }, "1..12"},
+        {"EnvCount differs", [](Variant& j) { j[0][2] = 13; }, "EnvCount"},
+        {"CondCount differs", [](Variant& j) { j[0][3] = 4; }, "CondCount"},
+        {"no user", [](Variant& j) { j[0][5] = W(u" "); }, "user"},
+        {"mode 5", [](Variant& j) { j[0][10] = 5; }, "generation mode"},
+        {"run time as text", [](Variant& j) { j[0][11] = W(u"tomorrow"); }, "run time"},
+        {"captions from 0", [](Variant& j) { j[1] = VarArrayOf({1, 2, 3, 4, 5}); }, "captions"},
+        {"fewer values", [](Variant& j) { j[2].Redim(4); }, "condition values"},
+        {"an empty value", [](Variant& j) { j[2][2] = Variant(); }, "condition value 2"},
+        {"a caption that is no pair", [](Variant& j) { j[1][3] = W(u"x"); }, "caption 3"},
+        {"a text not valid in the code page", [](Variant& j) { j[0][4] = AnsiString("\xB7\x20"); }, "code page"},
+        {"periodic in queue mode", [](Variant& j) { j = PeriodicJob(); j[0][10] = 0; }, "mode 2"},
+        {"periodic kind in upper case", [](Variant& j) { j = PeriodicJob(); j[0][9] = W(u"R"); }, "lower case"},
+        {"time of day 25:00", [](Variant& j) { j = PeriodicJob(); j[3][1] = W(u"25:00"); }, "hh:nn"},
+        {"cycle kind 7", [](Variant& j) { j = PeriodicJob(); j[3][2][0] = 7; }, "cycle kind"},
+        {"weekday 9", [](Variant& j) { j = PeriodicJob(); j[3][2] = VarArrayOf({1, VarArrayOf({W(u"2"), 9})}); }, "weekday"},
+        {"zero weeks", [](Variant& j) { j = PeriodicJob(); j[3][2] = VarArrayOf({1, VarArrayOf({W(u"0"), 3})}); }, "weeks"},
+        {"end before start", [](Variant& j) { j = PeriodicJob(); j[3][3][2] = W(u"20240101"); }, "ends before"},
+        {"a start that is no date", [](Variant& j) { j = PeriodicJob(); j[3][3][0] = W(u"20240231"); }, "start"},
+        {"rule count", [](Variant& j) { j = PeriodicJob(); j[4][0] = 2; }, "number of lines"},
+        {"rule position", [](Variant& j) { j = PeriodicJob(); j[4][1] = RangeRule(u"sp01", u"9"); }, "position"},
+        {"rule of another control", [](Variant& j) { j = PeriodicJob(); j[4][1] = RangeRule(u"sp02", u"1"); },
+         "another control"},
+        {"rule without its position", [](Variant& j) {
+             j = PeriodicJob();
+             WideString line = RangeRule(u"sp01", u"1");
+             j[4][1] = line.substr(0, line.rfind(u'\x03'));
+         }, "fields"},
+        {"a range rule on a single value", [](Variant& j) {
+             j = PeriodicJob();
+             j[4][1] = RangeRule(u"edPrintDate", u"5");
+         }, "not a range"},
+    };
+    const int before = Jobs();
+    for (const auto& [what, mutate, fragment] : cases) {
+        SCOPED_TRACE(what);
+        Variant job = ReportJob();
+        mutate(job);
+        EXPECT_EQ(OleCall(app, "Request", {job}).AsString(), "ERROR");
+        const AnsiString why = OleGet(app, "ErrorDescript").AsString();
+        EXPECT_NE(why.find(fragment), std::string::npos) << why;
+    }
+    EXPECT_EQ(Jobs(), before);
+    EXPECT_THROW(OleCall(app, "Request", {}), EOleException);
+    EXPECT_THROW(OleCall(app, "Request1", {ReportJob()}), EOleException);
+    EXPECT_EQ(Jobs(), before);
+}
+
+TEST_P(AppServerTest, AClientRunRecordsItsComputerAndItsStatus) {
+    Variant app = Object();
+    const AnsiString number = OleCall(app, "Request1", {ReportJob(), W(u"PC-01")}).AsString();
+    ASSERT_NE(number, "ERROR") << OleGet(app, "ErrorDescript").AsString();
+    auto job = Rows("SELECT computer_name, client_run, status FROM jobs WHERE job_no = :j", {number});
+    ASSERT_EQ(job.size(), 1u);
+    EXPECT_EQ(job[0][0].AsString(), "PC-01");
+    EXPECT_EQ(job[0][1].AsInteger(), 1);
+    const AnsiString run = number.substr(0, 8) + "0001";
+    Variant log = W(u"I;000004;完成");
+    const Variant when = Variant::FromDate(EncodeDate(2024, 5, 6) + EncodeTime(9, 0, 0, 0));
+    OleCall(app, "UpdateStatus1", {Variant(number), Variant::ByRef(log), when});
+    auto runs = Rows("SELECT log, log_time, status FROM runs WHERE job_no = :j AND run_no = :r", {number, run});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0][0].AsWideString(), u"I;000004;完成");
+    EXPECT_EQ(runs[0][1].AsString(), "2024-05-06 09:00:00.000");
+    EXPECT_EQ(runs[0][2].AsString(), "client");
+    // An unknown job is an error at the caller, and ErrorDescript says why.
+    EXPECT_THROW(OleCall(app, "UpdateStatus1", {"20240101999999", "x", when}), EOleException);
+    EXPECT_NE(OleGet(app, "ErrorDescript").AsString().find("no job"), std::string::npos);
+    EXPECT_THROW(OleCall(app, "UpdateStatus1", {Variant(number), "x", W(u"not a time")}), EOleException);
+}
+
+TEST_P(AppServerTest, ErrorDescriptIsTheLastFailureOfThisClientOnly) {
+    Variant first = Object();
+    Variant second = Object();
+    EXPECT_EQ(OleCall(first, "Request", {W(u"bad")}).AsString(), "ERROR");
+    EXPECT_NE(OleCall(second, "Request", {ReportJob()}).AsString(), "ERROR");
+    EXPECT_EQ(OleGet(second, "ErrorDescript").AsString(), "");
+    EXPECT_NE(OleGet(first, "ErrorDescript").AsString(), "");
+}
+
+TEST_P(AppServerTest, JobNumbersOfManyClientsAtOnceAreAllDifferent) {
+    constexpr int clients = 4, each = 8;
+    std::vector<Variant> objects;
+    for (int c = 0; c < clients; ++c) objects.push_back(Object());
+    std::vector<std::vector<AnsiString>> numbers(clients);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < each; ++i) numbers[c].push_back(OleCall(objects[c], "Request", {ReportJob()}).AsString());
+        });
+    for (auto& t : threads) t.join();
+    std::set<AnsiString> all;
+    for (const auto& list : numbers)
+        for (const auto& n : list) {
+            EXPECT_NE(n, "ERROR");
+            all.insert(n);
+        }
+    EXPECT_EQ(all.size(), static_cast<size_t>(clients * each));
+    EXPECT_EQ(Jobs(), clients * each);
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, AppServerTest,
+                         ::testing::Values(TWhere{TKind::SQLite, false}, TWhere{TKind::SQLite, true},
+                                           TWhere{TKind::PostgreSQL, false}, TWhere{TKind::PostgreSQL, true}),
+                         [](const auto& info) {
+                             return testdb::KindName(info.param.Kind) + (info.param.Remote ? "OverLoopback" : "InProcess");
+                         });
+
+// Job numbers: the day and its count, from the database, so a restart goes on where it stopped.
+TEST(JobNumberTest, NumbersGoOnAfterARestartAndStartAgainEachDay) {
+    const TStoreConfig config = testdb::SQLiteConfig("numbers");
+    TDateTime now = EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 0, 0);
+    auto clock = [&] { return now; };
+    std::vector<AnsiString> got;
+    {
+        std::shared_ptr<TStore> store = TStore::Open(config);
+        Variant app(static_cast<IDispatch*>(new TdmReportCounter(store, 936, clock)));
+        got.push_back(OleCall(app, "Request", {ReportJob()}).AsString());
+        got.push_back(OleCall(app, "Request", {ReportJob()}).AsString());
+    }
+    {
+        std::shared_ptr<TStore> store = TStore::Open(config);
+        Variant app(static_cast<IDispatch*>(new TdmReportCounter(store, 936, clock)));
+        got.push_back(OleCall(app, "Request1", {ReportJob(), W(u"PC")}).AsString());
+        now += 1.0 / 24;
+        got.push_back(OleCall(app, "Request", {ReportJob()}).AsString());
+    }
+    EXPECT_EQ(got, (std::vector<AnsiString>{"20241231000001", "20241231000002", "20241231000003", "20250101000001"}));
+}
+
+// Any process that reads the registry creates the object by its ProgID.
+class ProgIdTest : public ::testing::Test {
+protected:
+    void Install(const std::string& dbe) {
+        Folder = NewFolder("progid");
+        std::filesystem::create_directories(Folder + "/srv");
+        std::ofstream(Folder + "/srv/SchedraS.ini") << "[DBE Setting]\r\n" << dbe;
+        const std::string registry = Folder + "/registry.reg";
+        std::ofstream(registry) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Schedra]\r\n\"ServerPath\"=\""
+                                << Folder << "/srv/\"\r\n\r\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter\\"
+                                << "InprocServer32]\r\n@=\"" << KR_BINARY_DIR << "/bin/ReportCounterS.dll\"\r\n";
+        setenv("KRV_REGISTRY", registry.c_str(), 1);
+    }
+    std::string Folder;
+};
+
+TEST_F(ProgIdTest, CreateOleObjectLoadsTheLibraryTheRegistryNames) {
+    Install("MainDBType=MSSQL\r\n");
+    try {
+        CreateOleObject("ReportCounterS.dmReportCounter");
+        ADD_FAILURE() << "created without a usable database";
+    } catch (const EOleSysError& e) {
+        EXPECT_NE(e.Message().find("MainDBType"), std::string::npos) << e.Message();
+    }
+    Install("MainDBType=SQLITE\r\nMainDBName=suite.db\r\n");
+    Variant app = CreateOleObject("reportcounters.DMREPORTCOUNTER");
+    EXPECT_EQ(OleGet(app, "SQLType").AsInteger(), 1);
+    const AnsiString number = OleCall(app, "Request", {ReportJob()}).AsString();
+    EXPECT_EQ(number.size(), 14u) << OleGet(app, "ErrorDescript").AsString();
+    EXPECT_TRUE(std::filesystem::exists(Folder + "/srv/suite.db"));
+}
+
+} // namespace
