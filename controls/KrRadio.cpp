@@ -26,8 +26,7 @@ TKrRadioButton::TKrRadioButton(TComponent* owner)
 TKrRadioButton::~TKrRadioButton() = default;
 
 void TKrRadioButton::SetChecked(bool value) {
-    if (value == FChecked) return;
-    FChecked = value;
+    if (!AssignIfChanged(FChecked, value)) return;
     SetTabStop(value);
     WidgetChanged(wcState);
     if (!value) return;
@@ -36,8 +35,7 @@ void TKrRadioButton::SetChecked(bool value) {
 }
 
 void TKrRadioButton::SetAlignment(TAlignment value) {
-    if (value == FAlignment) return;
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -149,8 +147,7 @@ void TKrRadioGroup::SetItemIndex(int value) {
 
 void TKrRadioGroup::SetColumns(int value) {
     value = std::clamp(value, 1, 16);
-    if (value == FColumns) return;
-    FColumns = value;
+    if (!AssignIfChanged(FColumns, value)) return;
     ArrangeButtons();
 }
 

@@ -312,8 +312,7 @@ void TDataLink::StateChanged() {
 }
 
 void TFieldDataLink::SetFieldName(const AnsiString& value) {
-    if (value == FFieldName) return;
-    FFieldName = value;
+    if (!AssignIfChanged(FFieldName, value)) return;
     UpdateField();
     RecordChanged(nullptr);
 }
@@ -365,8 +364,7 @@ void TDataSource::SetDataSet(TDataSet* value) {
 }
 
 void TDataSource::SetEnabled(bool value) {
-    if (value == FEnabled) return;
-    FEnabled = value;
+    if (!AssignIfChanged(FEnabled, value)) return;
     for (TDataLink* link : std::vector<TDataLink*>(FLinks))
         link->StateChanged();
 }
@@ -594,8 +592,7 @@ void TDataSet::BindFields(const std::vector<TFieldDesc>& columns) {
 }
 
 void TDataSet::DoClose() {
-    if (FState == dsInactive) return;
-    FState = dsInactive;
+    if (!AssignIfChanged(FState, dsInactive)) return;
     FRecords.clear();
     FDeleted.clear();
     FBuffer.clear();
@@ -834,8 +831,7 @@ TUpdateStatus TDataSet::UpdateStatus() const {
 // ---- Notifications ------------------------------------------------------------------------
 
 void TDataSet::SetState(TDataSetState state) {
-    if (state == FState) return;
-    FState = state;
+    if (!AssignIfChanged(FState, state)) return;
     NotifySources(TDataSource::deStateChange, nullptr);
 }
 

@@ -474,8 +474,7 @@ void TStringList::SetSorted(bool value) {
 }
 
 void TStringList::SetCaseSensitive(bool value) {
-    if (FCaseSensitive == value) return;
-    FCaseSensitive = value;
+    if (!AssignIfChanged(FCaseSensitive, value)) return;
     if (FSorted) {
         FSorted = false;
         Sort();

@@ -153,8 +153,7 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), FGlyph(t
 }
 
 void TSpeedButton::SetGroupIndex(int value) {
-    if (value == FGroupIndex) return;
-    FGroupIndex = value;
+    if (!AssignIfChanged(FGroupIndex, value)) return;
     UpdateExclusive();
 }
 
@@ -167,8 +166,7 @@ void TSpeedButton::SetDown(bool value) {
 }
 
 void TSpeedButton::SetAllowAllUp(bool value) {
-    if (value == FAllowAllUp) return;
-    FAllowAllUp = value;
+    if (!AssignIfChanged(FAllowAllUp, value)) return;
     UpdateExclusive();
 }
 
@@ -224,8 +222,7 @@ TBitBtn::TBitBtn(TComponent* owner)
 TBitBtn::~TBitBtn() = default;
 
 void TBitBtn::SetKind(TBitBtnKind value) {
-    if (value == FKind) return;
-    FKind = value;
+    if (!AssignIfChanged(FKind, value)) return;
     struct TKindInfo {
         const char* Caption;
         TModalResult Result;

@@ -51,8 +51,7 @@ void TTabSheet::SetPageIndex(int value) {
 }
 
 void TTabSheet::SetTabVisible(bool value) {
-    if (value == FTabVisible) return;
-    FTabVisible = value;
+    if (!AssignIfChanged(FTabVisible, value)) return;
     if (!FPageControl) return;
     if (!value && FPageControl->ActivePage() == this) {
         TTabSheet* next = FPageControl->FindNextPage(this, true, true);

@@ -191,8 +191,7 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 }
 
 void TControl::SetAlign(TAlign value) {
-    if (value == FAlign) return;
-    FAlign = value;
+    if (!AssignIfChanged(FAlign, value)) return;
     RequestAlign();
 }
 
@@ -202,8 +201,7 @@ void TControl::RequestAlign() {
 }
 
 void TControl::SetAutoSize(bool value) {
-    if (value == FAutoSize) return;
-    FAutoSize = value;
+    if (!AssignIfChanged(FAutoSize, value)) return;
     AdjustSize();
 }
 
@@ -226,14 +224,12 @@ bool TControl::Showing() const {
 }
 
 void TControl::SetEnabled(bool value) {
-    if (value == FEnabled) return;
-    FEnabled = value;
+    if (!AssignIfChanged(FEnabled, value)) return;
     EnabledChanged();
 }
 
 void TControl::SetText(const AnsiString& value) {
-    if (value == FText) return;
-    FText = value;
+    if (!AssignIfChanged(FText, value)) return;
     TextChanged();
 }
 
@@ -250,16 +246,14 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 
 void TControl::SetShowHint(bool value) {
     FParentShowHint = false;
-    if (value == FShowHint) return;
-    FShowHint = value;
+    if (!AssignIfChanged(FShowHint, value)) return;
     if (auto* w = dynamic_cast<TWinControl*>(this))
         for (TControl* c : w->FControls)
             c->ParentShowHintChanged();
 }
 
 void TControl::SetParentShowHint(bool value) {
-    if (value == FParentShowHint) return;
-    FParentShowHint = value;
+    if (!AssignIfChanged(FParentShowHint, value)) return;
     ParentShowHintChanged();
 }
 
@@ -270,8 +264,7 @@ void TControl::ParentShowHintChanged() {
 }
 
 void TControl::SetParentFont(bool value) {
-    if (value == FParentFont) return;
-    FParentFont = value;
+    if (!AssignIfChanged(FParentFont, value)) return;
     ParentFontChanged();
 }
 
@@ -294,26 +287,22 @@ void TControl::ParentFontChanged() {
 
 void TControl::SetColor(TColor value) {
     FParentColor = false;
-    if (value == FColor) return;
-    FColor = value;
+    if (!AssignIfChanged(FColor, value)) return;
     ColorChanged();
 }
 
 void TControl::SetHint(const AnsiString& value) {
-    if (value == FHint) return;
-    FHint = value;
+    if (!AssignIfChanged(FHint, value)) return;
     WidgetChanged(wcHint);
 }
 
 void TControl::SetCursor(TCursor value) {
-    if (value == FCursor) return;
-    FCursor = value;
+    if (!AssignIfChanged(FCursor, value)) return;
     WidgetChanged(wcCursor);
 }
 
 void TControl::SetParentColor(bool value) {
-    if (value == FParentColor) return;
-    FParentColor = value;
+    if (!AssignIfChanged(FParentColor, value)) return;
     ParentColorChanged();
 }
 

@@ -96,8 +96,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {
-    if (value == FWindowState) return;
-    FWindowState = value;
+    if (!AssignIfChanged(FWindowState, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -166,8 +165,7 @@ void TCustomForm::BringToFrontAndActivate() {
 }
 
 void TCustomForm::SetActive(bool value) {
-    if (value == FActive) return;
-    FActive = value;
+    if (!AssignIfChanged(FActive, value)) return;
     if (value) {
         if (Screen->FActiveForm && Screen->FActiveForm != this) Screen->FActiveForm->SetActive(false);
         Screen->FActiveForm = this;
@@ -448,8 +446,7 @@ TCustomForm* TScreen::Forms(int index) const {
 }
 
 void TScreen::SetCursor(TCursor value) {
-    if (value == FCursor) return;
-    FCursor = value;
+    if (!AssignIfChanged(FCursor, value)) return;
     WidgetSet()->ScreenCursorChanged();
 }
 

@@ -86,8 +86,7 @@ void TListItem::SetCaption(const AnsiString& value) {
 }
 
 void TListItem::SetData(void* value) {
-    if (value == FData) return;
-    FData = value;
+    if (!AssignIfChanged(FData, value)) return;
     ListView()->Resort(this, true);
 }
 
@@ -223,31 +222,45 @@ TCustomListView::~TCustomListView() {
     FColumns.reset();
 }
 
-#define KR_LISTVIEW_SETTER(Name, Type, field, change)                                                        \
-    void TCustomListView::Set##Name(Type value) {                                                            \
-        if (field == value) return;                                                                          \
-        field = value;                                                                                       \
-        WidgetChanged(change);                                                                               \
-    }
-KR_LISTVIEW_SETTER(ViewStyle, TViewStyle, FViewStyle, wcStyle)
-KR_LISTVIEW_SETTER(RowSelect, bool, FRowSelect, wcStyle)
-KR_LISTVIEW_SETTER(HideSelection, bool, FHideSelection, wcStyle)
-KR_LISTVIEW_SETTER(ShowColumnHeaders, bool, FShowColumnHeaders, wcStyle)
-KR_LISTVIEW_SETTER(Checkboxes, bool, FCheckboxes, wcStyle)
-KR_LISTVIEW_SETTER(GridLines, bool, FGridLines, wcStyle)
-#undef KR_LISTVIEW_SETTER
+void TCustomListView::SetViewStyle(TViewStyle value) {
+    if (!AssignIfChanged(FViewStyle, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetRowSelect(bool value) {
+    if (!AssignIfChanged(FRowSelect, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetHideSelection(bool value) {
+    if (!AssignIfChanged(FHideSelection, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetShowColumnHeaders(bool value) {
+    if (!AssignIfChanged(FShowColumnHeaders, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetCheckboxes(bool value) {
+    if (!AssignIfChanged(FCheckboxes, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetGridLines(bool value) {
+    if (!AssignIfChanged(FGridLines, value)) return;
+    WidgetChanged(wcStyle);
+}
 
 void TCustomListView::SetMultiSelect(bool value) {
-    if (value == FMultiSelect) return;
-    FMultiSelect = value;
+    if (!AssignIfChanged(FMultiSelect, value)) return;
     // A single-selection list keeps the first selected item only.
     if (!value && FSelCount > 1) SetSelected(Selected());
     WidgetChanged(wcStyle);
 }
 
 void TCustomListView::SetSortType(TSortType value) {
-    if (value == FSortType) return;
-    FSortType = value;
+    if (!AssignIfChanged(FSortType, value)) return;
     if (value != stNone && !FItems->Updating()) SortAll(nullptr, 0);
 }
 

@@ -136,29 +136,7 @@ TEST_F(SimpleSqlTest, AnswersTheRowsOfTheStatement) {
 TEST_F(SimpleSqlTest, RefusesAnythingButOneReadingSelectOverTheAllowedTablesAndChangesNothing) {
     const std::string db = *Folder + "/Server/suite.db";
     const std::string before = FileBytes(db);
-    const char* refused[] = {
-        "SELECT MA003 FROM KRVINTMA; DELETE FROM KRVINTMA",
-        "SELECT MA003 FROM KRVINTMA; SELECT MA003 FROM KRVINTMA",
-        "UPDATE KRVINTMA SET MA003 = 'Y'",
-        "DELETE FROM KRVINTMA",
-        "INSERT INTO KRVINTMA VALUES ('a', 'b', 'c')",
-        "ATTACH DATABASE 'other.db' AS other",
-        "PRAGMA writable_schema = 1",
-        "PRAGMA table_info(KRVINTMA)",
-        "WITH gone AS (DELETE FROM KRVINTMA RETURNING MA003) SELECT * FROM gone",
-        "WITH x AS (SELECT MA003 FROM KRVINTMA) UPDATE KRVINTMA SET MA003 = (SELECT MA003 FROM x)",
-        "SELECT load_extension('libc.so.6')",
-        "SELECT MA003 FROM KRVINTMA WHERE randomblob(4) IS NOT NULL",
-        "SELECT MG003 FROM ADMMG",
-        "SELECT MA003 FROM KRVINTMA UNION SELECT MA002 FROM KRVMA",
-        "SELECT name FROM sqlite_master",
-        "CREATE TABLE T (A)",
-        "DROP TABLE KRVINTMA",
-        "VACUUM",
-        "",
-        "SELECT",
-    };
-    for (const char* statement : refused) {
+    for (const char* statement : RefusedStatements) {
         try {
             Query(statement, "");
             ADD_FAILURE() << "not refused: " << statement;

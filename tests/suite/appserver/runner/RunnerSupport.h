@@ -63,6 +63,7 @@ struct TJobSpec {
     Variant Rules;             // and the date rules
     std::string Recipients;
     std::string Kind = "R";
+    std::string Company = "DEMO";
 };
 
 // Inserts a job the way the application server's Request does.
@@ -86,8 +87,8 @@ inline void InsertJob(TStore& store, const TJobSpec& j) {
     store.Transaction([&](TStoreSession& s) {
         s.Exec("INSERT INTO jobs (job_no, program_code, company_id, user_id, db_name, server_prog_id, program_kind, "
                "mode, run_time, submitted_at, recipients, gen_kinds, ext_name, periodic, description, status) VALUES "
-               "(:j, :p, 'DEMO', 'DS', 'DEMO', :sp, :k, :m, :rt, :st, :rc, :g, '', :pe, :d, 'waiting')",
-               {w(j.JobNo), w(j.Program), w(j.Program + "S.Class1"), w(periodic ? "r" : j.Kind), j.Mode,
+               "(:j, :p, :c, 'DS', :db, :sp, :k, :m, :rt, :st, :rc, :g, '', :pe, :d, 'waiting')",
+               {w(j.JobNo), w(j.Program), w(j.Company), w(j.Company), w(j.Program + "S.Class1"), w(periodic ? "r" : j.Kind), j.Mode,
                 w(StoreTimeText(j.RunTime)), w(StoreTimeText(j.Submitted)), w(j.Recipients), j.GenKinds,
                 periodic ? 1 : 0, Variant(EncodeVariantTree(description))});
     });
@@ -115,10 +116,10 @@ inline std::string JobColumn(TStore& store, const std::string& jobNo, const char
     return rows.empty() ? "(no job)" : Utf8Of(rows[0][0]);
 }
 
-// The suite's own tables and demo rows, for reports that read them.
+// The suite's own tables and demo rows, for reports that read them (statements are GB2312 text).
 inline void AddSuiteTables(TStore& store) {
     store.Transaction([&](TStoreSession& s) {
-        for (const std::string& sql : SplitSqlStatements(SuiteSuiteSql())) s.Exec(sql);
-        for (const std::string& sql : SplitSqlStatements(SuiteDemoSql())) s.Exec(sql);
+        for (const char* text : {SuiteSuiteSql(), SuiteDemoSql()})
+            for (const std::string& sql : SplitSqlStatements(text)) s.Exec(Utf8ToAnsi(sql, 936));
     });
 }
