@@ -489,7 +489,9 @@ void TJobRunner::Finish(const TClaim& c, const TResult& r) {
         }
     }
     std::vector<TRecipient> recipients = ReadRecipients(c.Recipients);
-    std::string text = NoticeText(c.JobNo, c.RunNo, c.ProgramCode, r.Ok, r.Ok ? outputs : r.Log);
+    std::string files;
+    for (const std::string& o : r.Outputs) files += (files.empty() ? "" : "\n") + o.substr(o.find('\t') + 1);
+    std::string text = NoticeText(c.JobNo, c.RunNo, c.ProgramCode, r.Ok, r.Ok ? files : r.Log);
     FStore.Transaction([&](TStoreSession& s) {
         if (s.Exec("UPDATE runs SET status = :s, ended_at = :e, outputs = :o, log = :l, log_time = :t, lease_until = NULL "
                    "WHERE job_no = :j AND run_no = :r AND runner = :w AND status = 'running'",

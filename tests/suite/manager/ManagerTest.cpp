@@ -1,6 +1,7 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include "lang/CodeConverter.h"
 #include "platform/win/CodePage.h"
 #include "tests/suite/manager/ManagerFixture.h"
 
@@ -280,6 +281,20 @@ TEST(ManagerCodePage, ABig5DatabaseGetsTraditionalTextsInBig5) {
                         {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(code), Variant::ByRef(result)})
                     .AsBoolean());
     EXPECT_EQ(VarToStr(result[0]), Utf8ToAnsi(U8(u8"單據性質信息表"), 950));
+}
+
+TEST(ManagerCodePage, ABig5InterfaceShowsTheCatalogueInTraditionalCharacters) {
+    const std::string folder = InstallDemo("big5ui");
+    WriteText(folder + "/Client/SchedraC.ini",
+              "[Server Information]\r\nComputerName=127.0.0.1\r\n[CodePage]\r\nUICodePage=950\r\nDBCodePage=936\r\n");
+    UseInstallation(folder);
+    // The plug-in's converter for that interface, as a window reads message texts through it.
+    TCodeConverter converter(nullptr);
+    ASSERT_EQ(converter.DBKind(), ckGBToBig5);
+    const Variant manager = CreateOleObject("VexaWorkCenter.Manager");
+    const Variant shown = converter.DBToUI(OleCall(manager, "GetMessage", {"E", "000038"}));
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, MultiByteToWideChar(950, VarToStr(shown))),
+              U8(u8"啟動參數不完整, 本程序無法執行!"));
 }
 
 TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {
