@@ -456,14 +456,8 @@ TField* TDataSet::FieldByName(const AnsiString& name) const {
 
 std::vector<TField*> TDataSet::FieldList(const AnsiString& names) const {
     std::vector<TField*> list;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t end = names.find(';', start);
-        if (end == AnsiString::npos) end = names.size();
-        AnsiString name = Trim(names.substr(start, end - start));
-        if (!name.empty()) list.push_back(FieldByName(name));
-        start = end + 1;
-    }
+    for (const AnsiString& name : SplitString(names, ";", stTrimmed))
+        list.push_back(FieldByName(name));
     return list;
 }
 
