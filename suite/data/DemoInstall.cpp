@@ -83,10 +83,21 @@ std::string LayOutDemo(const TDemoLayout& layout, bool* created) {
     const std::string server = root + "Server/";
     std::error_code error;
     for (const std::string& folder : {client + "Log", client + "C_PKG", client + "Help", server + "Log",
-                                      server + "S_PKG", server + "Output", root + "home"}) {
+                                      server + "S_PKG", server + "Output"}) {
         fs::create_directories(folder, error);
         if (error) return "cannot make " + folder + ": " + error.message();
     }
+    // The programs' server libraries, where the server's work-library folder has them: links to
+    // the built ones, so the installation follows each new build.
+    for (const auto& entry : fs::directory_iterator(bin, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 6 || name.compare(name.size() - 5, 5, "S.DLL") != 0) continue;
+        const fs::path link = server + "S_PKG/" + name;
+        fs::remove(link, error);
+        fs::create_symlink(entry.path(), link, error);
+        if (error) return "cannot link " + link.string() + ": " + error.message();
+    }
+    error.clear();
     const std::string registry =
         "Windows Registry Editor Version 5.00\r\n\r\n"
         "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Schedra]\r\n"

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "lang/CodeConverter.h"
+#include "runtime/DownLoad.h"
 #include "platform/win/CodePage.h"
 #include "tests/suite/manager/ManagerFixture.h"
 
@@ -50,9 +51,9 @@ TEST_F(ManagerTest, EachServiceObjectIsOneObjectPerManager) {
 }
 
 TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
-    const std::string file = *Folder + "/Server/S_PKG/MERX52S.DLL";
+    const std::string file = *Folder + "/Server/S_PKG/MERX53S.DLL"; // not one of the linked libraries
     WriteText(file, "abc");
-    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
+    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx53s.dll"})}));
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     char stamp[16];
@@ -64,6 +65,21 @@ TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
     EXPECT_NE(info.find("<SHA256>ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad</SHA256>"),
               AnsiString::npos)
         << info;
+}
+
+TEST_F(ManagerTest, TheDownloadReadsTheAnswerForTheProgramsServerLibrary) {
+    // The installation links the built MERX52S.DLL into the package folder.
+    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
+    const TFileInfo parsed = ParseFileInfo(info);
+    EXPECT_EQ(parsed.Folder, *Folder + "/Server/S_PKG/");
+    EXPECT_EQ(parsed.Stamp.size(), 14u);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    const std::string bytes = FileBytes(std::string(KR_BINARY_DIR) + "/bin/MERX52S.DLL");
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    char hex[2 * SHA256_DIGEST_LENGTH + 1];
+    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(parsed.Sha256, hex);
 }
 
 TEST_F(ManagerTest, GetFileListOfAMissingOrOutsideFileIsEmpty) {
