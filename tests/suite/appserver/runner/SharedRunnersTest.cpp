@@ -3,6 +3,11 @@
 // out once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -142,6 +147,58 @@ TEST_P(SharedRunners, ARunLeftByADeadRunnerIsTakenOnceAndToldOnce) {
     ASSERT_EQ(inbox.size(), 2u);
     EXPECT_EQ(Utf8Of(inbox[0][0]), "0007");
     EXPECT_EQ(Utf8Of(inbox[1][0]), "DS");
+}
+
+
+} // namespace
+
+namespace {
+
+// A runner in a child process of its own, killed while its library works on a run.
+TEST_P(SharedRunners, ARunnerKilledInTheMiddleOfARunLeavesItToTheNext) {
+    TDateTime now = Now();
+    TJobSpec j = Job("X1", now);
+    j.Values = Values("hang");
+    InsertJob(*Store, j);
+    std::string fifo = (Folder / "hanging").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("KR_PROBE_HANG_FIFO", fifo.c_str(), 1);
+        auto store = TStore::Open(Config);
+        TRunnerSettings s = Settings;
+        s.RunnerId = "doomed";
+        TJobRunner(*store, s).RunDue();
+        _exit(3); // never reached: the run hangs until the kill
+    }
+    {
+        std::ifstream wait(fifo); // opens once the library is at work, then reads its byte
+        EXPECT_EQ(wait.get(), '!');
+    }
+    EXPECT_EQ(Runs(*Store, "X1").at(0).Status, "running");
+    EXPECT_EQ(Runs(*Store, "X1").at(0).Runner, "doomed");
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // while its lease lasts nobody takes the run; after it, the next runner does, once
+    TFakeClock clock(now + 1 / 86400.0);
+    TRunnerSettings s = Settings;
+    s.RunnerId = "heir";
+    TJobRunner heir(*Store, s, clock);
+    EXPECT_EQ(heir.RunDue(), 0);
+    clock.Moment = now + (Settings.LeaseSeconds + 5) / 86400.0;
+    EXPECT_EQ(heir.RunDue(), 1);
+    EXPECT_EQ(heir.RunDue(), 0);
+    auto runs = Runs(*Store, "X1");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].RunNo, "0001");
+    EXPECT_EQ(runs[0].Status, "done");
+    EXPECT_EQ(runs[0].Runner, "heir");
+    EXPECT_EQ(LinesOf(ReadText(Record)).size(), 2u); // the killed attempt and the one that ended
+    auto inbox = Store->Run([&](TStoreSession& s) { return s.Query("SELECT user_id FROM inbox"); });
+    EXPECT_EQ(inbox.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SharedRunners,
