@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TLyxListView, KR_PROP(TLyxListView, ColumnsAutoSize));
@@ -184,7 +185,8 @@ bool TLyxListView::DeleteRows(const std::vector<bool>& doomed) {
         kept.push_back(std::move(k));
     }
     Items()->BeginUpdate();
-    try {
+    {
+        TScopeExit restore([&] { Items()->EndUpdate(); });
         Items()->Clear();
         for (const TKept& k : kept) {
             TListItem* item = Items()->Add();
@@ -195,10 +197,6 @@ bool TLyxListView::DeleteRows(const std::vector<bool>& doomed) {
             item->SetChecked(k.Checked);
             if (k.Selected) item->SetSelected(true);
         }
-    } catch (...) {
-        Items()->EndUpdate();
-        throw;
     }
-    Items()->EndUpdate();
     return true;
 }

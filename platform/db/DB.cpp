@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TFieldDef, KR_PROP(TFieldDef, Name), KR_PROP(TFieldDef, DataType), KR_PROP(TFieldDef, Size),
@@ -288,13 +289,8 @@ bool TDataLink::Edit() {
 void TDataLink::UpdateRecord() {
     if (FUpdating) return;
     FUpdating = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        FUpdating = false;
-        throw;
-    }
-    FUpdating = false;
+    TScopeExit restore([&] { FUpdating = false; });
+    UpdateData();
 }
 
 void TDataLink::StateChanged() {
@@ -543,11 +539,9 @@ void TDataSet::DoOpen() {
     FRecords = std::move(records);
     FDeleted.clear();
     FState = dsBrowse;
-    try {
+    {
+        TScopeFail undo([&] { DoClose(); });
         DataLoaded();
-    } catch (...) {
-        DoClose();
-        throw;
     }
     FCursor = FRecords.empty() ? -1 : 0;
     FBof = true;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -276,13 +277,8 @@ void TControl::FontChange(TObject*) {
 void TControl::ParentFontChanged() {
     if (!FParentFont || !FParent) return;
     FSettingParentFont = true;
-    try {
-        FFont->Assign(FParent->Font());
-    } catch (...) {
-        FSettingParentFont = false;
-        throw;
-    }
-    FSettingParentFont = false;
+    TScopeExit restore([&] { FSettingParentFont = false; });
+    FFont->Assign(FParent->Font());
 }
 
 void TControl::SetColor(TColor value) {
@@ -770,14 +766,9 @@ void TWinControl::SelectFirst() {
 void TWinControl::Realign() {
     if (FAlignLevel > 0 || FRealigning || ComponentState().Contains(csDestroying)) return;
     FRealigning = true;
-    try {
-        TRect rect = AlignClientRect();
-        AlignControls(rect);
-    } catch (...) {
-        FRealigning = false;
-        throw;
-    }
-    FRealigning = false;
+    TScopeExit restore([&] { FRealigning = false; });
+    TRect rect = AlignClientRect();
+    AlignControls(rect);
 }
 
 void TWinControl::EnableAlign() {
@@ -928,13 +919,8 @@ TGraphicControl::~TGraphicControl() = default;
 void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
     FCanvas->SetTarget(&list, origin);
     FCanvas->SetFont(Font());
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetTarget(nullptr, {});
-        throw;
-    }
-    FCanvas->SetTarget(nullptr, {});
+    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    Paint();
 }
 
 TCustomControl::TCustomControl(TComponent* owner)
@@ -944,11 +930,6 @@ TCustomControl::~TCustomControl() = default;
 void TCustomControl::PaintSelf(TDisplayList& list) {
     FCanvas->SetTarget(&list, {});
     FCanvas->SetFont(Font());
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetTarget(nullptr, {});
-        throw;
-    }
-    FCanvas->SetTarget(nullptr, {});
+    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    Paint();
 }

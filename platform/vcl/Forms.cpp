@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormReader.h"
@@ -269,16 +270,14 @@ TModalResult TCustomForm::ShowModal() {
     TCustomForm* previous = Screen->ActiveForm();
     FModal = true;
     FModalResult = mrNone;
-    try {
+    {
+        TScopeExit restore([&] {
+            FModal = false;
+            if (Visible()) SetVisible(false);
+        });
         SetVisible(true);
         RunModal();
-    } catch (...) {
-        FModal = false;
-        if (Visible()) SetVisible(false);
-        throw;
     }
-    FModal = false;
-    if (Visible()) SetVisible(false);
     if (previous && previous != this && Alive(previous) && previous->Visible()) previous->SetActive(true);
     return FModalResult;
 }
@@ -420,13 +419,8 @@ void TApplication::ShowException(const Exception& e) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
     TForm* dialog = CreateMessageDialog(message, mtError, {mbOK});
     dialog->SetCaption(FTitle);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    TScopeExit restore([&] { dialog->Free(); });
+    dialog->ShowModal();
 }
 
 // ---- TScreen ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TListColumn, KR_PROP(TListColumn, Caption), KR_PROP(TListColumn, Width),
@@ -130,15 +131,10 @@ void TListItems::Assign(TPersistent* source) {
     auto* other = dynamic_cast<TListItems*>(source);
     if (!other) return TPersistent::Assign(source);
     BeginUpdate();
-    try {
-        Clear();
-        for (TListItem* item : other->FItems)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit restore([&] { EndUpdate(); });
+    Clear();
+    for (TListItem* item : other->FItems)
+        Add()->Assign(item);
 }
 
 TListItem* TListItems::Item(int index) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
@@ -351,25 +352,15 @@ void TMemo::LinesChanged(TObject*) {
     for (int i = 0; i < FLines->Count(); ++i)
         text += (i ? "\r\n" : "") + FLines->Strings(i);
     FSyncing = true;
-    try {
-        SetText(text);
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
+    TScopeExit restore([&] { FSyncing = false; });
+    SetText(text);
 }
 
 void TMemo::TextChanged() {
     if (!FSyncing) {
         FSyncing = true;
-        try {
-            FLines->SetText(Text());
-        } catch (...) {
-            FSyncing = false;
-            throw;
-        }
-        FSyncing = false;
+        TScopeExit restore([&] { FSyncing = false; });
+        FLines->SetText(Text());
     }
     TCustomEdit::TextChanged();
 }

@@ -97,7 +97,7 @@ bool TAppServerProcess::Start() {
         const ssize_t n = read(FOut, buf, sizeof buf);
         if (n <= 0) break;
         FOutput.append(buf, static_cast<size_t>(n));
-        const auto at = FOutput.find("listening on ");
+        const auto at = FOutput.find("kr-appserver: listening on ");
         const auto end = at == std::string::npos ? std::string::npos : FOutput.find('\n', at);
         if (end != std::string::npos) {
             const auto colon = FOutput.rfind(':', end);
