@@ -236,7 +236,7 @@ void TSocketConnection::SetConnected(bool value) {
 
 Variant TSocketConnection::AppServer() const {
     if (!FLocalServer.IsEmpty()) return FLocalServer;
-    return Connected() ? FProxy : Variant();
+    return FProxy;
 }
 
 void TSocketConnection::SetAppServer(const Variant& value) {
