@@ -84,7 +84,7 @@ INSERT INTO KRVMA (MA001, MA002, MA003, MA004, MA005) VALUES
 ('807', '刘怡君', '0989012345', 'liu@example.com', '人事部');
 
 INSERT INTO KRVINTMA (MA001, MA002, MA003) VALUES
-('StartupPortal', '启用 Portal 通知', 'N'),
+('StartupPortal', '启用 Portal 通知', 'Y'),
 ('Portal WS', 'Portal 网络服务地址', 'http://127.0.0.1:8090/PortalWS');
 
 INSERT INTO ADMMP (MP001, MP002, MP003) VALUES

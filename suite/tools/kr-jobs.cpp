@@ -11,6 +11,7 @@
 #include "runtime/SchedraIni.h"
 #include "suite/appserver/runner/JobRunner.h"
 #include "suite/appserver/runner/Schedule.h"
+#include "suite/appserver/runner/Texts.h"
 #include "suite/store/Store.h"
 
 namespace {
@@ -24,15 +25,12 @@ const char* const Usage =
     "  inbox USER                    the user's messages\n"
     "The suite database is the server configuration's (SchedraS.ini) unless --db names a SQLite file.\n";
 
-WideString Wide(const std::string& utf8) { return MultiByteToWideChar(CP_UTF8, utf8); }
-
-std::string Utf8(const Variant& value) {
+// A value's text; dates as the store writes them, Booleans by name.
+std::string Text(const Variant& value) {
     const Variant& v = value.Deref();
-    if (v.IsEmpty() || v.IsNull()) return {};
-    if ((v.VarType() & varTypeMask) == varOleStr) return WideCharToMultiByte(CP_UTF8, v.AsWideString());
     if ((v.VarType() & varTypeMask) == varDate) return StoreTimeText(v.AsDate()).substr(0, 19);
     if ((v.VarType() & varTypeMask) == varBoolean) return v.AsBoolean() ? "True" : "False";
-    return AnsiToUtf8(v.AsString());
+    return Utf8(v);
 }
 
 // A value written out: arrays in brackets, control characters as #n.
@@ -44,7 +42,7 @@ std::string Show(const Variant& value) {
         for (int i = v.LowBound(); i <= v.HighBound(); ++i) out += (i > v.LowBound() ? ", " : "") + Show(v[i]);
         return out + "]";
     }
-    std::string s = Utf8(v), out;
+    std::string s = Text(v), out;
     for (unsigned char ch : s) {
         if (ch < 32)
             out += "#" + std::to_string(int(ch));

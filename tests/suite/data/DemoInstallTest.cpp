@@ -62,15 +62,15 @@ TEST_F(DemoInstallTest, LaysOutTheWholeInstallation) {
 
 TEST_F(DemoInstallTest, AnExistingInstallationIsKeptUnlessReset) {
     ASSERT_EQ(LayOutDemo({Root + "/demo", Bin, false}), "");
-    Value("UPDATE KRVINTMA SET MA003 = 'Y' WHERE MA001 = 'StartupPortal' RETURNING MA003");
-    ASSERT_EQ(Value("SELECT MA003 FROM KRVINTMA WHERE MA001 = 'StartupPortal'"), "Y");
+    Value("UPDATE KRVINTMA SET MA003 = 'N' WHERE MA001 = 'StartupPortal' RETURNING MA003");
+    ASSERT_EQ(Value("SELECT MA003 FROM KRVINTMA WHERE MA001 = 'StartupPortal'"), "N");
     bool created = true;
     ASSERT_EQ(LayOutDemo({Root + "/demo", Bin, false}, &created), "");
     EXPECT_FALSE(created);
-    EXPECT_EQ(Value("SELECT MA003 FROM KRVINTMA WHERE MA001 = 'StartupPortal'"), "Y");
+    EXPECT_EQ(Value("SELECT MA003 FROM KRVINTMA WHERE MA001 = 'StartupPortal'"), "N");
     ASSERT_EQ(LayOutDemo({Root + "/demo", Bin, true}, &created), "");
     EXPECT_TRUE(created);
-    EXPECT_EQ(Value("SELECT MA003 FROM KRVINTMA WHERE MA001 = 'StartupPortal'"), "N");
+    EXPECT_EQ(Value("SELECT MA003 FROM KRVINTMA WHERE MA001 = 'StartupPortal'"), "Y");
     EXPECT_FALSE(fs::exists(Root + "/demo/Server/suite.db.new"));
 }
 

@@ -122,7 +122,7 @@ TEST_F(ManagerPostgresTest, SimpleSqlAnswersReadsAndRefusesTheRestLeavingTheData
     }
     EXPECT_EQ(Snapshot(), before);
     // The connection is still usable and still read only.
-    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "N");
+    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "Y");
 }
 
 } // namespace

@@ -139,14 +139,14 @@ TEST_F(SimpleSqlTest, AnswersTheRowsOfTheStatement) {
     const Variant portal = Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ");
     ASSERT_TRUE(portal.IsArray());
     ASSERT_EQ(portal.HighBound() - portal.LowBound(), 0);
-    EXPECT_EQ(VarToStr(portal[portal.LowBound()][0]), "N");
+    EXPECT_EQ(VarToStr(portal[portal.LowBound()][0]), "Y");
     EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='Portal WS' ")[0][0]),
               "http://127.0.0.1:8090/PortalWS");
     EXPECT_TRUE(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='none'").IsEmpty());
     const Variant two = Query("SELECT MA001, MA003 FROM KRVINTMA ORDER BY MA001", "");
     ASSERT_EQ(two.HighBound(), 1);
     EXPECT_EQ(VarToStr(two[0][0]), "Portal WS");
-    EXPECT_EQ(VarToStr(two[1][1]), "N");
+    EXPECT_EQ(VarToStr(two[1][1]), "Y");
     EXPECT_THROW(Query("SELECT MA003 FROM KRVINTMA", "MA009"), EOleException);
 }
 
@@ -162,7 +162,7 @@ TEST_F(SimpleSqlTest, RefusesAnythingButOneReadingSelectOverTheAllowedTablesAndC
         }
     }
     EXPECT_EQ(FileBytes(db), before);
-    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "N");
+    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "Y");
 }
 
 TEST_F(SimpleSqlTest, AnUnknownCounterNameAnswersUnassigned) {

@@ -28,9 +28,7 @@ class KrJobsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Folder = fs::current_path() / "scratch" / info->name();
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder();
         RegisterRunnerSchema();
         Db = testdb::NewSQLiteFile(info->name());
         TStoreConfig c;
@@ -54,10 +52,7 @@ protected:
         q.Values[1] = "ok";
         q.Recipients = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"DS\" Name=\"\" Msg=\"YNN\"/></Root>";
         InsertJob(*Store, q);
-        TRunnerSettings s;
-        s.WorkLibraryPaths = {std::string(KR_LIBRARY_FOLDER) + "/"};
-        s.OutputFolder = (Folder / "Output").string() + "/";
-        s.SpoolFolder = (Folder / "Spool").string() + "/";
+        TRunnerSettings s = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
         TFakeClock clock(At(2024, 5, 6, 9, 0));
         TJobRunner(*Store, s, clock).RunDue();
     }

@@ -31,15 +31,11 @@ class Merx52Run : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Folder = fs::current_path() / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder();
         RegisterRunnerSchema();
         Store = TStore::Open(testdb::SQLiteConfig(info->name()));
         AddSuiteTables(*Store);
-        Settings.WorkLibraryPaths = {std::string(KR_LIBRARY_FOLDER) + "/"};
-        Settings.OutputFolder = (Folder / "Output").string() + "/";
-        Settings.SpoolFolder = (Folder / "Spool").string() + "/";
+        Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
         Settings.RunnerId = "runner"; // one runner, whatever its settings
     }
     TJobSpec Job(const std::string& no, const Variant& values, int genKinds) {

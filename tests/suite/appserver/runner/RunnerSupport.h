@@ -31,6 +31,27 @@ inline TDateTime At(int y, int m, int d, int hh = 0, int mm = 0) {
     return EncodeDate(y, m, d) + (hh * 60 + mm) / 1440.0;
 }
 
+// An empty folder of the current test's own under the program's scratch folder.
+inline std::filesystem::path ScratchFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    auto folder = std::filesystem::current_path() / "scratch" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Settings of a runner that finds its libraries in folder and writes under scratch.
+inline TRunnerSettings ScratchSettings(const std::filesystem::path& scratch, const std::string& libraries) {
+    TRunnerSettings s;
+    s.WorkLibraryPaths = {libraries + "/"};
+    s.OutputFolder = (scratch / "Output").string() + "/";
+    s.SpoolFolder = (scratch / "Spool").string() + "/";
+    return s;
+}
+
 inline std::string Utf8Of(const Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return {};
     return WideCharToMultiByte(CP_UTF8, v.AsWideString());

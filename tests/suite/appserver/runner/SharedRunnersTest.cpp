@@ -27,21 +27,13 @@ Variant Values(const char* what) {
 class SharedRunners : public ::testing::TestWithParam<testdb::TKind> {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->name());
-        for (char& c : name)
-            if (c == '/') c = '_';
-        Folder = fs::current_path() / "scratch" / name;
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder();
         Record = Folder / "requests.txt";
         setenv("KR_PROBE_RECORD", Record.c_str(), 1);
         RegisterRunnerSchema();
         Config = testdb::NewConfig(GetParam(), "runners");
         Store = TStore::Open(Config);
-        Settings.WorkLibraryPaths = {std::string(KR_LIBRARY_FOLDER) + "/"};
-        Settings.OutputFolder = (Folder / "Output").string() + "/";
-        Settings.SpoolFolder = (Folder / "Spool").string() + "/";
+        Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
     }
     void TearDown() override { unsetenv("KR_PROBE_RECORD"); }
     TJobSpec Job(const std::string& no, TDateTime now) {

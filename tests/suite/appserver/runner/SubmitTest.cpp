@@ -57,16 +57,12 @@ class SubmitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Folder = fs::current_path() / "scratch" / info->name();
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder();
         RegisterRunnerSchema();
         Store = TStore::Open(testdb::SQLiteConfig(info->name()));
         AddSuiteTables(*Store);
         Server = std::make_unique<TdmReportCounter>(Store, 936, [this] { return Clock.Moment; });
-        Settings.WorkLibraryPaths = {std::string(KR_LIBRARY_FOLDER) + "/"};
-        Settings.OutputFolder = (Folder / "Output").string() + "/";
-        Settings.SpoolFolder = (Folder / "Spool").string() + "/";
+        Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
         Settings.RunnerId = "runner";
     }
     std::string Submit(const Variant& job) {
