@@ -656,8 +656,11 @@ void TfrmBaseGene::ShowF1Help() {
 void TfrmBaseGene::F2Key(Word, TWinControl* control) {
     if (!control) return;
     FocusWhenPossible(control);
-    if (control == edPrintDate && !FF2Window.IsEmpty())
-        edPrintDate->SetText(PickDate(NormaliseDate(edPrintDate->Text())));
+    if (control != edPrintDate || FF2Window.IsEmpty()) return;
+    // The picker starts at the date shown; nothing chosen leaves the text as the user wrote it.
+    const AnsiString shown = NormaliseDate(edPrintDate->Text());
+    const AnsiString picked = PickDate(shown);
+    if (picked != shown) edPrintDate->SetText(picked);
 }
 
 void TfrmBaseGene::FormKeyPress(TObject*, char& key) {

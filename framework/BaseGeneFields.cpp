@@ -55,8 +55,11 @@ TTabSheet* SheetOf(TControl* control) {
 bool FocusWhenPossible(TWinControl* control) {
     if (!control || !control->CanFocus()) return false;
     TCustomForm* form = GetParentForm(control);
-    if (!form || !form->Showing()) return false;
-    control->SetFocus();
+    if (!form || form == control) return form && form->Showing();
+    if (form->Showing())
+        control->SetFocus();
+    else
+        form->SetActiveControl(control); // focused when the window shows
     return true;
 }
 
@@ -306,10 +309,14 @@ void TfrmBaseGene::DateFieldExit(TObject* sender) {
 
 void TfrmBaseGene::Dispatch(TWinControl* control, const AnsiString& eventName) {
     const bool entering = eventName == "OnEnter";
+    // A refused exit puts the focus back, which enters the field again inside its own check; so an
+    // exit is judged by its own checks alone, never by the failure of the exit before.
+    bool failed = entering && FFieldCheckFailed;
     if (!control->Name().empty() && Pos(control->Name(), FDateFields) > 0)
-        FFieldCheckFailed = !CheckDate(control, entering) || FFieldCheckFailed;
+        failed = !CheckDate(control, entering) || failed;
     if (!control->Name().empty() && Pos(control->Name(), FYearMonthFields) > 0)
-        FFieldCheckFailed = !CheckYearMonth(control, entering) || FFieldCheckFailed;
+        failed = !CheckYearMonth(control, entering) || failed;
+    FFieldCheckFailed = failed;
     if (!FFieldCheckFailed) CallSaved(FSavedDateHandlers, control, eventName);
 }
 

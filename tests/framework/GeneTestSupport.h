@@ -98,8 +98,9 @@ public:
     bool FillConditionInfo(Variant& infos, int lastIndex) override {
         for (int i = 1; i <= std::min(lastIndex, FilledConditions); ++i)
             infos[i] = "value " + std::to_string(i);
+        const bool filled = TfrmBaseGene::FillConditionInfo(infos, lastIndex);
         if (ShrinkInfos) VarArrayRedim(infos, infos.HighBound() - 1);
-        return TfrmBaseGene::FillConditionInfo(infos, lastIndex);
+        return filled;
     }
     // What the program master record gives.
     void SetTitle(const AnsiString& caption, const AnsiString& company) {
@@ -107,6 +108,10 @@ public:
         FCompanyName = company;
     }
     void SetEnvCount(int count) { FEnvCount = count; }
+    void SetConditionLayout(int base, int count) {
+        FCondBase = base;
+        FCondCount = count;
+    }
     bool AcceptValues = true;
     bool WithLookups = true;
     int OwnConditions = -1;   // conditions InitProgram adds, -1 none

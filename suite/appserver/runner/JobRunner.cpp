@@ -22,6 +22,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
+#include "platform/win/Registry.h"
 #include "platform/win/System.h"
 #include "platform/xml/XmlDom.h"
 #include "runtime/AlertLog.h"
@@ -132,6 +133,14 @@ TRunnerSettings TRunnerSettings::FromServerIni(const TSchedraIniS& ini) {
     s.PrintCommand = Trim(file.ReadString(section, "PrintCommand", "lp"));
     s.SmsCommand = Trim(file.ReadString(section, "SmsCommand", ""));
     s.MailCommand = Trim(file.ReadString(section, "MailCommand", ""));
+    // The installation's product, as the work-center manager answers it on a client.
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg.OpenKeyReadOnly("Software\\KRV\\Schedra") && reg.ValueExists("ProductID"))
+            s.ProductID = reg.ReadInteger("ProductID");
+    } catch (const Exception&) {
+    }
     s.LeaseSeconds = std::max(5, file.ReadInteger(section, "LeaseSeconds", 60));
     s.PollSeconds = std::max(1, file.ReadInteger(section, "PollSeconds", 2));
     return s;
@@ -545,6 +554,8 @@ int TJobRunner::RunDue() {
         DeliverNotices();
     } catch (const std::exception& e) {
         Log(std::string("round: ") + e.what());
+    } catch (...) {
+        Log("round: an unknown error");
     }
     return ended;
 }

@@ -6,7 +6,7 @@
 
 #include "suite/libs/wscall/Wscall.h"
 #include "tests/platform/net/TinyHttpServer.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 #include "tests/suite/libs/Library.h"
 
 namespace {
