@@ -22,6 +22,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
+#include "platform/win/Registry.h"
 #include "platform/win/System.h"
 #include "platform/xml/XmlDom.h"
 #include "runtime/AlertLog.h"
@@ -132,6 +133,14 @@ TRunnerSettings TRunnerSettings::FromServerIni(const TSchedraIniS& ini) {
     s.PrintCommand = Trim(file.ReadString(section, "PrintCommand", "lp"));
     s.SmsCommand = Trim(file.ReadString(section, "SmsCommand", ""));
     s.MailCommand = Trim(file.ReadString(section, "MailCommand", ""));
+    // The installation's product, as the work-center manager answers it on a client.
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg.OpenKeyReadOnly("Software\\KRV\\Schedra") && reg.ValueExists("ProductID"))
+            s.ProductID = reg.ReadInteger("ProductID");
+    } catch (const Exception&) {
+    }
     s.LeaseSeconds = std::max(5, file.ReadInteger(section, "LeaseSeconds", 60));
     s.PollSeconds = std::max(1, file.ReadInteger(section, "PollSeconds", 2));
     return s;
@@ -281,6 +290,17 @@ void TJobRunner::PlanWaiting() {
             Log("plan " + jobNo + ": " + AnsiToUtf8(e.Message()));
         }
     }
+    // The next run of every waiting job shows as queued until a runner takes it.
+    auto waiting = FStore.Run([&](TStoreSession& s) {
+        return s.Query("SELECT j.job_no, j.runs_done FROM jobs j WHERE j.status = 'waiting' AND j.client_run = 0 "
+                       "AND j.next_run IS NOT NULL AND NOT EXISTS (SELECT 1 FROM runs r WHERE r.job_no = j.job_no "
+                       "AND r.status = 'queued')");
+    });
+    for (const TStoreRow& j : waiting)
+        FStore.Run([&](TStoreSession& s) {
+            s.Exec("INSERT INTO runs (job_no, run_no, status) VALUES (:j, :r, 'queued') ON CONFLICT DO NOTHING",
+                   {j[0], Wide(RunNoText(IntOf(j[1])))});
+        });
 }
 
 bool TJobRunner::Claim(TClaim& c) {
@@ -313,7 +333,9 @@ bool TJobRunner::Claim(TClaim& c) {
         if (s.Exec("UPDATE jobs SET status = 'running' WHERE job_no = :j AND status = 'waiting'", {Wide(c.JobNo)}) != 1)
             return false;
         s.Exec("INSERT INTO runs (job_no, run_no, status, started_at, runner, lease_until) "
-               "VALUES (:j, :r, 'running', :s, :w, :u)",
+               "VALUES (:j, :r, 'running', :s, :w, :u) ON CONFLICT (job_no, run_no) DO UPDATE SET "
+               "status = excluded.status, started_at = excluded.started_at, runner = excluded.runner, "
+               "lease_until = excluded.lease_until",
                {Wide(c.JobNo), Wide(c.RunNo), Wide(nowText), Wide(FSettings.RunnerId), Wide(until)});
         return true;
     });
@@ -545,6 +567,8 @@ int TJobRunner::RunDue() {
         DeliverNotices();
     } catch (const std::exception& e) {
         Log(std::string("round: ") + e.what());
+    } catch (...) {
+        Log("round: an unknown error");
     }
     return ended;
 }

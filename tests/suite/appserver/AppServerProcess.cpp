@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,16 @@ int WaitExit(pid_t pid) {
 }
 
 } // namespace
+
+std::string NewTestFolder(const std::string& stem) {
+    static std::atomic<int> n{0};
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid()) +
+                               "-" + std::to_string(++n);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 std::string TAppServerProcess::Program() {
     return std::string(KR_BINARY_DIR) + "/bin/kr-appserver";

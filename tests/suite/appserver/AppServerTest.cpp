@@ -30,16 +30,6 @@ struct TWhere {
     bool Remote;
 };
 
-std::string NewFolder(const std::string& stem) {
-    static std::atomic<int> n{0};
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid()) +
-                               "-" + std::to_string(++n);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // The caller's copy of a by-reference argument after the call, compared whole.
 AnsiString Tree(const Variant& v) {
     return EncodeVariantTree(v);
@@ -51,7 +41,7 @@ protected:
         Db = testdb::NewConfig(GetParam().Kind, "appsrv");
         Store = TStore::Open(Db);
         if (GetParam().Remote) {
-            Server = std::make_unique<TAppServerProcess>(NewFolder("krapp"), Db);
+            Server = std::make_unique<TAppServerProcess>(NewTestFolder("krapp"), Db);
             ASSERT_TRUE(Server->Start()) << Server->Output();
         }
     }
@@ -439,7 +429,7 @@ TEST(JobNumberTest, NumbersGoOnAfterARestartAndStartAgainEachDay) {
 class ProgIdTest : public ::testing::Test {
 protected:
     void Install(const std::string& dbe) {
-        Folder = NewFolder("progid");
+        Folder = NewTestFolder("progid");
         std::filesystem::create_directories(Folder + "/srv");
         std::ofstream(Folder + "/srv/SchedraS.ini") << "[DBE Setting]\r\n" << dbe;
         const std::string registry = Folder + "/registry.reg";
@@ -473,7 +463,7 @@ namespace {
 
 // The demo installation registers the ProgID; the object then works on the demo's suite database.
 TEST(DemoInstallationTest, TheDemoRegistersTheObjectAndItsDatabaseAnswers) {
-    const std::string folder = NewFolder("demo");
+    const std::string folder = NewTestFolder("demo");
     bool created = false;
     ASSERT_EQ(LayOutDemo({folder, std::string(KR_BINARY_DIR) + "/bin", false}, &created), "");
     ASSERT_TRUE(created);

@@ -27,16 +27,6 @@ using testdb::TKind;
 
 namespace {
 
-std::string NewFolder(const std::string& stem) {
-    static std::atomic<int> n{0};
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid()) +
-                               "-" + std::to_string(++n);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 std::unique_ptr<TSocketConnection> Connect(int port, const AnsiString& token = "") {
     auto conn = std::make_unique<TSocketConnection>(nullptr);
     conn->SetHost("localhost");
@@ -67,32 +57,32 @@ std::unique_ptr<TSocketConnection> ConnectOnceFree(int port) {
 }
 
 TEST(KrAppServerTest, CommandLine) {
-    TAppServerProcess server(NewFolder("cli"), testdb::SQLiteConfig("cli"));
+    TAppServerProcess server(NewTestFolder("cli"), testdb::SQLiteConfig("cli"));
     EXPECT_EQ(server.RunOnce("--help"), 0);
     EXPECT_NE(server.Output().find("--check"), std::string::npos);
     EXPECT_EQ(server.RunOnce("--frobnicate"), 2);
     EXPECT_EQ(server.RunOnce("--check"), 0) << server.Output();
-    TAppServerProcess nameless(NewFolder("cli"), TStoreConfig{}); // SQLite without a file name
+    TAppServerProcess nameless(NewTestFolder("cli"), TStoreConfig{}); // SQLite without a file name
     EXPECT_EQ(nameless.RunOnce("--check"), 1);
     EXPECT_NE(nameless.Output().find("MainDBName"), std::string::npos) << nameless.Output();
 }
 
 TEST(KrAppServerTest, CheckCreatesTheTables) {
     const TStoreConfig db = testdb::SQLiteConfig("check");
-    TAppServerProcess server(NewFolder("check"), db);
+    TAppServerProcess server(NewTestFolder("check"), db);
     ASSERT_EQ(server.RunOnce("--check"), 0) << server.Output();
     auto store = TStore::Open(db, {});
     EXPECT_EQ(store->ModuleVersion("appserver"), static_cast<int>(AppServerSchemaModule().Steps.size()));
 }
 
 TEST(KrAppServerTest, AnAddressOtherThanLoopbackNeedsASharedToken) {
-    TAppServerProcess server(NewFolder("open"), testdb::SQLiteConfig("open"), "ComputerName=0.0.0.0\r\n");
+    TAppServerProcess server(NewTestFolder("open"), testdb::SQLiteConfig("open"), "ComputerName=0.0.0.0\r\n");
     EXPECT_FALSE(server.Start());
     EXPECT_NE(server.Output().find("SharedToken"), std::string::npos) << server.Output();
 }
 
 TEST(KrAppServerTest, ATokenOnceSetIsRequiredAndAWrongOneIsRefused) {
-    TAppServerProcess server(NewFolder("token"), testdb::SQLiteConfig("token"),
+    TAppServerProcess server(NewTestFolder("token"), testdb::SQLiteConfig("token"),
                              "SharedToken=" + EncodeSQLSa("s3cret-token") + "\r\n");
     ASSERT_TRUE(server.Start()) << server.Output();
     EXPECT_THROW(Connect(server.Port()), ESocketConnectionError);
@@ -102,7 +92,7 @@ TEST(KrAppServerTest, ATokenOnceSetIsRequiredAndAWrongOneIsRefused) {
 }
 
 TEST(KrAppServerTest, ConnectionsAndFramesAreLimited) {
-    TAppServerProcess server(NewFolder("limits"), testdb::SQLiteConfig("limits"), "MaxConnections=2\r\nMaxFrameSize=1\r\n");
+    TAppServerProcess server(NewTestFolder("limits"), testdb::SQLiteConfig("limits"), "MaxConnections=2\r\nMaxFrameSize=1\r\n");
     ASSERT_TRUE(server.Start()) << server.Output();
     auto a = Connect(server.Port());
     auto b = Connect(server.Port());
@@ -163,7 +153,7 @@ class KrAppServerFaultTest : public ::testing::TestWithParam<TKind> {};
 
 TEST_P(KrAppServerFaultTest, KilledInTheMiddleOfAStreamItLosesNoAnsweredJobAndStoresNoneTwice) {
     const TStoreConfig db = testdb::NewConfig(GetParam(), "kill");
-    const std::string folder = NewFolder("kill");
+    const std::string folder = NewTestFolder("kill");
     AnsiString lastBefore;
     {
         TAppServerProcess server(folder, db);
@@ -201,7 +191,7 @@ TEST_P(KrAppServerFaultTest, KilledInTheMiddleOfAStreamItLosesNoAnsweredJobAndSt
 
 TEST_P(KrAppServerFaultTest, SigtermAnswersTheCallsInProgressAndExitsCleanly) {
     const TStoreConfig db = testdb::NewConfig(GetParam(), "term");
-    TAppServerProcess server(NewFolder("term"), db);
+    TAppServerProcess server(NewTestFolder("term"), db);
     ASSERT_TRUE(server.Start()) << server.Output();
     TStream stream;
     stream.Start(server.Port(), 4);
@@ -225,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KrAppServerFaultTest, ::testing::Values(TKind::S
                          [](const auto& info) { return testdb::KindName(info.param); });
 
 TEST(KrAppServerTest, AClientWhosePeerVanishesGetsAnError) {
-    TAppServerProcess server(NewFolder("vanish"), testdb::SQLiteConfig("vanish"));
+    TAppServerProcess server(NewTestFolder("vanish"), testdb::SQLiteConfig("vanish"));
     ASSERT_TRUE(server.Start()) << server.Output();
     auto conn = Connect(server.Port());
     conn->SetCallTimeout(5000);
@@ -237,7 +227,7 @@ TEST(KrAppServerTest, AClientWhosePeerVanishesGetsAnError) {
 // Valid frames with bytes changed, cut short or repeated: the server ends such connections and
 // keeps serving. KR_FUZZ_ITERATIONS and KR_FUZZ_SEED make longer runs (scripts/fuzz-appserver.sh).
 TEST(KrAppServerTest, FuzzedFramesNeverBringTheServerDown) {
-    TAppServerProcess server(NewFolder("fuzz"), testdb::SQLiteConfig("fuzz"));
+    TAppServerProcess server(NewTestFolder("fuzz"), testdb::SQLiteConfig("fuzz"));
     ASSERT_TRUE(server.Start()) << server.Output();
     const char* iterationsText = std::getenv("KR_FUZZ_ITERATIONS");
     const char* seedText = std::getenv("KR_FUZZ_SEED");

@@ -8,6 +8,7 @@
 
 #include "RunnerSupport.h"
 #include "platform/xml/XmlDom.h"
+#include "runtime/SchedraIni.h"
 #include "suite/appserver/runner/Notices.h"
 
 namespace fs = std::filesystem;
@@ -77,8 +78,9 @@ TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
         EXPECT_EQ(JobColumn(*Store, no, "status"), "done");
         EXPECT_EQ(JobColumn(*Store, no, "runs_done"), "1");
     }
-    // the timed job waits for its time
-    EXPECT_TRUE(Runs(*Store, "J3").empty());
+    // the timed job waits for its time, its run queued
+    ASSERT_EQ(Runs(*Store, "J3").size(), 1u);
+    EXPECT_EQ(Runs(*Store, "J3")[0].Status, "queued");
     EXPECT_EQ(JobColumn(*Store, "J3", "status"), "waiting");
     Clock.Moment = At(2024, 5, 6, 12, 0);
     EXPECT_EQ(runner.RunDue(), 1);
@@ -173,7 +175,11 @@ TEST_F(RunnerTest, APeriodicRunThatFailsLeavesTheNextOnesPlanned) {
     EXPECT_EQ(JobColumn(*Store, "P2", "next_run"), "2024-05-06 15:00:00.000");
     Clock.Moment = At(2024, 5, 7, 9, 0); // a day later: the four runs missed are made up, in order
     EXPECT_EQ(runner.RunDue(), 4);
-    EXPECT_EQ(Runs(*Store, "P2").size(), 5u);
+    auto runs = Runs(*Store, "P2");
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_EQ(runs[4].Status, "failed");
+    EXPECT_EQ(runs[5].RunNo, "0006");
+    EXPECT_EQ(runs[5].Status, "queued");
     EXPECT_EQ(JobColumn(*Store, "P2", "next_run"), "2024-05-07 15:00:00.000");
 }
 
@@ -282,6 +288,38 @@ TEST(StoreTimes, ReadBackAsWritten) {
     }
     EXPECT_EQ(StoreTimeText(At(2024, 2, 29, 23, 59)), "2024-02-29 23:59:00.000");
     EXPECT_EQ(StoreTime("nonsense"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunnerSettings, FromTheServerConfiguration) {
+    fs::path folder = ScratchFolder();
+    fs::path server = folder / "Server";
+    fs::create_directories(server);
+    auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+    write(folder / "registry.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Schedra]\r\n\"ServerPath\"=\"" +
+                                       server.string() + "\"\r\n\"ProductID\"=dword:00000005\r\n");
+    write(server / "SchedraS.ini", "[WorkDLLPath]\r\nA=\\Lib\r\nB=/opt/other/\r\n\r\n[Job Runner]\r\nOutputFolder=Reports\r\n"
+                                   "Printer=office\r\nPrintCommand=/usr/bin/lp\r\nMailCommand=send-mail\r\nLeaseSeconds=90\r\n");
+    const char* old = std::getenv("KRV_REGISTRY");
+    std::string saved = old ? old : "";
+    setenv("KRV_REGISTRY", (folder / "registry.reg").c_str(), 1);
+    TSchedraIniS ini;
+    TRunnerSettings s = TRunnerSettings::FromServerIni(ini);
+    setenv("KRV_REGISTRY", saved.c_str(), 1);
+    std::string base = server.string() + "/";
+    EXPECT_EQ(s.WorkLibraryPaths, (std::vector<std::string>{base + "Lib/", "/opt/other/"}));
+    EXPECT_EQ(s.OutputFolder, base + "Reports/");
+    EXPECT_EQ(s.SpoolFolder, base + "Spool/");
+    EXPECT_EQ(s.Printer, "office");
+    EXPECT_EQ(s.PrintCommand, "/usr/bin/lp");
+    EXPECT_EQ(s.SmsCommand, "");
+    EXPECT_EQ(s.MailCommand, "send-mail");
+    EXPECT_EQ(s.LeaseSeconds, 90);
+    EXPECT_EQ(s.PollSeconds, 2);
+    EXPECT_EQ(s.ProductID, 5);
 }
 
 } // namespace
