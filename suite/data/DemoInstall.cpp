@@ -87,14 +87,13 @@ std::string LayOutDemo(const TDemoLayout& layout, bool* created) {
         fs::create_directories(folder, error);
         if (error) return "cannot make " + folder + ": " + error.message();
     }
-    // The programs' server libraries, where the server's work-library folder has them: links to
-    // the built ones, so the installation follows each new build.
-    for (const auto& entry : fs::directory_iterator(bin, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() < 6 || name.compare(name.size() - 5, 5, "S.DLL") != 0) continue;
+    // The demo programs' server libraries, where the server's work-library folder has them:
+    // links to the built ones, so the installation follows each new build.
+    for (const char* name : {"MERX52S.DLL"}) {
         const fs::path link = server + "S_PKG/" + name;
         fs::remove(link, error);
-        fs::create_symlink(entry.path(), link, error);
+        if (!fs::exists(bin + name)) continue;
+        fs::create_symlink(bin + name, link, error);
         if (error) return "cannot link " + link.string() + ": " + error.message();
     }
     error.clear();

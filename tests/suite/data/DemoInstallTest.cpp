@@ -19,7 +19,7 @@ protected:
         Bin = Root + "/bin";
         fs::create_directories(Bin);
         std::ofstream(Bin + "/MERX52S.DLL") << "library";
-        std::ofstream(Bin + "/other.so") << "not a program library";
+        std::ofstream(Bin + "/PROBES.DLL") << "not a demo program's library";
     }
 
     std::string Value(const std::string& sql) {
@@ -54,7 +54,7 @@ TEST_F(DemoInstallTest, LaysOutTheWholeInstallation) {
               std::string::npos)
         << registry;
     EXPECT_EQ(fs::read_symlink(demo + "/Server/S_PKG/MERX52S.DLL"), fs::canonical(Bin) / "MERX52S.DLL");
-    EXPECT_FALSE(fs::exists(demo + "/Server/S_PKG/other.so"));
+    EXPECT_FALSE(fs::exists(demo + "/Server/S_PKG/PROBES.DLL"));
     EXPECT_EQ(Value("SELECT MB002 FROM ADMMB WHERE MB001 = 'MERX52'"), reinterpret_cast<const char*>(u8"单据性质信息表"));
     EXPECT_EQ(Value("SELECT version FROM schema_versions WHERE module = 'data'"), "1");
     EXPECT_EQ(Value("SELECT limit_header FROM user_rights WHERE user_id = '801'"), "CMSMQ");

@@ -147,6 +147,13 @@ TEST_F(HostRunTest, RequestsAnswerByResult) {
 }
 
 // The window reads its environment from the manager: without one it cannot be initialised.
+TEST_F(HostRunTest, TheCaptionNamesTheCompanyFromTheSuiteDatabase) {
+    EXPECT_EQ(Run({"--script", "show,caption,close"}), 0);
+    const std::string company = reinterpret_cast<const char*>(u8"[华新示范科技股份有限公司]");
+    EXPECT_NE(Out.str().find("\ncaption "), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find(company + "\n"), std::string::npos) << Out.str();
+}
+
 TEST_F(HostRunTest, WithoutAManagerTheWindowCannotOpenAndTheHostSaysWhy) {
     const std::string registry = std::getenv("KRV_REGISTRY");
     setenv("KRV_REGISTRY", (registry + ".none").c_str(), 1);

@@ -6,7 +6,7 @@
 
 #include "suite/libs/wscall/Wscall.h"
 #include "tests/platform/net/TinyHttpServer.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 #include "tests/suite/libs/Library.h"
 
 namespace {
@@ -139,6 +139,14 @@ TEST_F(WscallTest, TheLogNeverShowsAPasswordOfTheAddress) {
     Fx("http://portal:s3cret@127.0.0.1:" + std::to_string(TTinyHttpServer::UnusedPort()) + "/ws");
     EXPECT_EQ(Log().find("s3cret"), std::string::npos) << Log();
     EXPECT_NE(Log().find("http://127.0.0.1:"), std::string::npos) << Log();
+    EXPECT_FALSE(std::filesystem::exists(AnswerFile));
+}
+
+TEST_F(WscallTest, ALinkInTheLogsPlaceIsNotFollowed) {
+    WriteFile(Folder / "victim.txt", "mine");
+    std::filesystem::create_symlink(Folder / "victim.txt", Folder / "Wscall.log");
+    Fx("ftp://127.0.0.1/");
+    EXPECT_EQ(ReadFile(Folder / "victim.txt"), "mine");
     EXPECT_FALSE(std::filesystem::exists(AnswerFile));
 }
 

@@ -6,7 +6,7 @@
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
 #include "suite/store/Store.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 #include "tests/suite/store/TestDatabases.h"
 
 using testdb::TKind;

@@ -5,7 +5,7 @@
 #include "platform/win/CodePage.h"
 #include "platform/xml/XmlDom.h"
 #include "suite/web/PortalService.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 const std::string kRequest =
