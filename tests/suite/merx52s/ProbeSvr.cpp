@@ -1,9 +1,10 @@
 // PROBES.DLL: a small program server library for the callers' tests. What it does depends on the
-// first condition value of the request: "raise" raises, "fail" fails with an error text, "note"
+// first condition value of the request: "raise" raises, "crash" dies of SIGSEGV, "fail" fails with an error text, "note"
 // succeeds with an error text; anything else succeeds. When KR_PROBE_RECORD names a file, every
 // request is appended to it as one line: element count, then each element's text (an array as
 // "[e1,e2,...]"), separated by "|". "hang", while KR_PROBE_HANG_FIFO names a FIFO, writes one byte
 // to it and waits for a signal that never comes: a run in hand when its runner is killed.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +56,7 @@ public:
             if (v.IsArray() && v.HighBound() >= v.LowBound()) what = Text(v[v.LowBound()]);
         }
         if (what == "raise") throw Exception("probe raised");
+        if (what == "crash") raise(SIGSEGV);
         if (const char* fifo = std::getenv("KR_PROBE_HANG_FIFO"); fifo && what == "hang") {
             if (FILE* f = std::fopen(fifo, "w")) {
                 std::fputc('!', f);
