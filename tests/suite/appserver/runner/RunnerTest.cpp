@@ -73,7 +73,7 @@ TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
         auto runs = Runs(*Store, no);
         ASSERT_EQ(runs.size(), 1u) << no;
         EXPECT_EQ(runs[0].Status, "done");
-        EXPECT_EQ(runs[0].Outputs, "1\tprobe-output");
+        EXPECT_EQ(runs[0].Outputs, "1\t" + Settings.OutputFolder + "probe-output");
         EXPECT_EQ(runs[0].Runner, "runner-a");
         EXPECT_EQ(JobColumn(*Store, no, "status"), "done");
         EXPECT_EQ(JobColumn(*Store, no, "runs_done"), "1");
@@ -145,7 +145,7 @@ TEST_F(RunnerTest, InThisProcessToo) {
     EXPECT_NE(Runs(*Store, "I1").at(0).Log.find("probe raised"), std::string::npos);
     EXPECT_EQ(Runs(*Store, "I2").at(0).Status, "done");
     EXPECT_EQ(Runs(*Store, "I2").at(0).Log, "probe note");
-    EXPECT_EQ(Runs(*Store, "I2").at(0).Outputs, "1\tprobe-output");
+    EXPECT_EQ(Runs(*Store, "I2").at(0).Outputs, "1\t" + Settings.OutputFolder + "probe-output");
 }
 
 TEST_F(RunnerTest, PeriodicJobRunsOnItsScheduleWithItsOwnMovedDates) {
