@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Collation.h"
 
 KR_PUBLISH(TLyxListView, KR_PROP(TLyxListView, ColumnsAutoSize));
 
@@ -31,10 +32,26 @@ void TLyxListView::WndProc(TMessage& message) {
     TListView::WndProc(message);
 }
 
+const std::string& TLyxListView::SortKey(const AnsiString& text) {
+    // Keys of texts seen, so that a sort converts each text once, not once per comparison.
+    if (FSortKeys.size() > 4 * static_cast<size_t>(Items()->Count()) + 1024) FSortKeys.clear();
+    auto found = FSortKeys.find(text);
+    if (found == FSortKeys.end()) found = FSortKeys.emplace(text, InterfaceSortKey(text)).first;
+    return found->second;
+}
+
+int TLyxListView::CompareColumn(const TListItem* a, const TListItem* b, int column) {
+    const std::string& x = column == 0 ? SortKey(a->Caption()) : SortKey(ColumnText(a, column));
+    const std::string& y = column == 0 ? SortKey(b->Caption()) : SortKey(ColumnText(b, column));
+    return x.compare(y);
+}
+
 void TLyxListView::CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result) {
-    result = AnsiCompareText(ColumnText(a, FSortColumn), ColumnText(b, FSortColumn));
-    if (result == 0 && FSortColumn != 0) result = AnsiCompareText(a->Caption(), b->Caption());
-    if (result == 0 && FSortColumn != 1) result = AnsiCompareText(ColumnText(a, 1), ColumnText(b, 1));
+    // In the interface language's order (pinyin, stroke order), without regard to case.
+    result = CompareColumn(a, b, FSortColumn);
+    if (result == 0 && FSortColumn != 0) result = CompareColumn(a, b, 0);
+    if (result == 0 && FSortColumn != 1) result = CompareColumn(a, b, 1);
+    result = result < 0 ? -1 : result > 0 ? 1 : 0;
     if (!FSortAscending) result = -result;
 }
 
@@ -148,6 +165,7 @@ void TLyxListView::EndRows() {
 
 void TLyxListView::ClearRows() {
     Items()->Clear();
+    FSortKeys.clear();
 }
 
 bool TLyxListView::RemoveDuplicates() {

@@ -1,5 +1,7 @@
 #pragma once
 // TLyxListView: the list of chosen rows of a selection panel.
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/SelectValues.h"
@@ -31,8 +33,8 @@ public:
     // without regard to case), going from the last row back to the second.
     bool RemoveDuplicates(); // true when any went
 
-    // Rows sort on the sort column, then on column 0 and column 1, by text without regard to
-    // case; a click on a column header sorts by it, a second click reverses the direction.
+    // Rows sort on the sort column, then on column 0 and column 1, by text in the interface
+    // language's order without regard to case; a click on a column header sorts by it, a second click reverses the direction.
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     void SortByColumn(int column);
@@ -43,6 +45,8 @@ protected:
 
 private:
     void CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result);
+    int CompareColumn(const TListItem* a, const TListItem* b, int column);
+    const std::string& SortKey(const AnsiString& text);
     void HeaderClick(TObject*, TListColumn* column);
     bool SameCaption(int a, int b) const;
     bool DeleteRows(const std::vector<bool>& doomed);
@@ -59,4 +63,5 @@ private:
     bool FItemsChanged = true;
     int FSubItemCount = 0;     // of every row
     std::vector<int> FLongest; // bytes of the longest text per column, captions included
+    std::unordered_map<AnsiString, std::string> FSortKeys; // collation keys by text
 };
