@@ -1,7 +1,6 @@
 #pragma once
 // TLyxListView: the list of chosen rows of a selection panel.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "controls/SelectValues.h"
@@ -42,11 +41,16 @@ public:
 protected:
     void WndProc(TMessage& message) override;
     void WidgetChanged(TWidgetChange what) override;
+    void BeginSort() override;
+    void EndSort() override;
 
 private:
     void CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result);
-    int CompareColumn(const TListItem* a, const TListItem* b, int column);
-    const std::string& SortKey(const AnsiString& text);
+    // Collation keys of the sort column, column 0 and column 1 (empty where the sort column is that).
+    struct TSortKeys {
+        std::string Sort, Caption, Second;
+    };
+    TSortKeys SortKeysOf(const TListItem* item) const;
     void HeaderClick(TObject*, TListColumn* column);
     bool SameCaption(int a, int b) const;
     bool DeleteRows(const std::vector<bool>& doomed);
@@ -63,5 +67,5 @@ private:
     bool FItemsChanged = true;
     int FSubItemCount = 0;     // of every row
     std::vector<int> FLongest; // bytes of the longest text per column, captions included
-    std::unordered_map<AnsiString, std::string> FSortKeys; // collation keys by text
+    std::vector<TSortKeys> FSortKeys; // by the items' places while a sort runs
 };
