@@ -31,4 +31,11 @@ case " ${args[*]:-} " in
   *" --headless "*) mode=--headless ;;
 esac
 if [ "$mode" = --headless ] && [[ " ${args[*]:-} " != *" --script "* ]]; then script=(--script show,caption,close); fi
-exec "$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}"
+# The demo's Portal web service, at the address the demo database names ("Portal WS"), while the host runs.
+portal=
+if [ -x build/90/bin/kr-portal ]; then
+  build/90/bin/kr-portal --users suite/web/portal-users.tsv --port 8090 >/dev/null &
+  portal=$!
+  trap 'kill "$portal" 2>/dev/null; wait "$portal" 2>/dev/null' EXIT
+fi
+"$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}"

@@ -74,20 +74,17 @@ TBitCheckBox::TBitCheckBox(TComponent* owner) : TCustomControl(owner) {
 TBitCheckBox::~TBitCheckBox() = default;
 
 void TBitCheckBox::SetState(TCheckBoxState value) {
-    if (value == FState) return;
-    FState = value;
+    if (!AssignIfChanged(FState, value)) return;
     Invalidate();
 }
 
 void TBitCheckBox::SetAlignment(TAlignment value) {
-    if (value == FAlignment) return;
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     Invalidate();
 }
 
 void TBitCheckBox::SetCtl3D(bool value) {
-    if (value == FCtl3D) return;
-    FCtl3D = value;
+    if (!AssignIfChanged(FCtl3D, value)) return;
     Invalidate();
 }
 

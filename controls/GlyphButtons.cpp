@@ -16,8 +16,7 @@ void SendLookupRequest(TComponent* owner, TWinControl* target) {
 // ---- TGSpeedButton ------------------------------------------------------------------------
 
 void TGSpeedButton::SetGlyphIndex(int value) {
-    if (value == FGlyphIndex) return;
-    FGlyphIndex = value;
+    if (!AssignIfChanged(FGlyphIndex, value)) return;
     SetCaption(IntToStr(value));
     try {
         TBitmap picture;

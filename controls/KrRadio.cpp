@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/Painting.h"
+#include "platform/rtl/ScopeGuard.h"
 
 KR_PUBLISH(TKrRadioButton, KR_PROP(TKrRadioButton, Caption), KR_PROP(TKrRadioButton, Checked),
            KR_PROP(TKrRadioButton, Alignment));
@@ -26,8 +27,7 @@ TKrRadioButton::TKrRadioButton(TComponent* owner)
 TKrRadioButton::~TKrRadioButton() = default;
 
 void TKrRadioButton::SetChecked(bool value) {
-    if (value == FChecked) return;
-    FChecked = value;
+    if (!AssignIfChanged(FChecked, value)) return;
     SetTabStop(value);
     WidgetChanged(wcState);
     if (!value) return;
@@ -36,8 +36,7 @@ void TKrRadioButton::SetChecked(bool value) {
 }
 
 void TKrRadioButton::SetAlignment(TAlignment value) {
-    if (value == FAlignment) return;
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -96,17 +95,12 @@ TKrGroupButton::TKrGroupButton(TKrRadioGroup* group, int index)
 void TKrGroupButton::Click() {
     if (FInClick) return;
     FInClick = true;
-    try {
-        TKrRadioButton::Click();
-        if (!FGroup->FUpdating) {
-            FGroup->FItemIndex = FIndex;
-            FGroup->Click();
-        }
-    } catch (...) {
-        FInClick = false;
-        throw;
+    TScopeExit restore([&] { FInClick = false; });
+    TKrRadioButton::Click();
+    if (!FGroup->FUpdating) {
+        FGroup->FItemIndex = FIndex;
+        FGroup->Click();
     }
-    FInClick = false;
 }
 
 void TKrGroupButton::KeyDown(Word& key, TShiftState shift) {
@@ -149,8 +143,7 @@ void TKrRadioGroup::SetItemIndex(int value) {
 
 void TKrRadioGroup::SetColumns(int value) {
     value = std::clamp(value, 1, 16);
-    if (value == FColumns) return;
-    FColumns = value;
+    if (!AssignIfChanged(FColumns, value)) return;
     ArrangeButtons();
 }
 
@@ -162,7 +155,8 @@ void TKrRadioGroup::ItemsChange(TObject*) {
 
 void TKrRadioGroup::UpdateButtons() {
     FUpdating = true;
-    try {
+    {
+        TScopeExit restore([&] { FUpdating = false; });
         while (ButtonCount() > FItems->Count()) {
             TKrGroupButton* button = FButtons.back();
             FButtons.pop_back();
@@ -178,11 +172,7 @@ void TKrRadioGroup::UpdateButtons() {
             FButtons[i]->SetEnabled(Enabled());
         }
         if (FItemIndex >= 0) FButtons[FItemIndex]->SetChecked(true);
-    } catch (...) {
-        FUpdating = false;
-        throw;
     }
-    FUpdating = false;
     ArrangeButtons();
     Invalidate();
 }

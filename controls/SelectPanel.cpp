@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TLyxCheckBox);
@@ -164,13 +165,10 @@ void TSelectPanel::ShowParts(TSelectStyle style) {
 void TSelectPanel::ExchangeSize() {
     int width = Width(), height = Height();
     FLayingOut = true; // the new style is laid out afterwards
-    try {
+    {
+        TScopeExit restore([&] { FLayingOut = false; });
         SetBounds(Left(), Top(), FOtherWidth, FOtherHeight);
-    } catch (...) {
-        FLayingOut = false;
-        throw;
     }
-    FLayingOut = false;
     FOtherWidth = width;
     FOtherHeight = height;
 }
@@ -263,34 +261,29 @@ void TSelectPanel::HintsChange(TObject*) {
 void TSelectPanel::LayOut(TSelectStyle style) {
     if (FLayingOut) return;
     FLayingOut = true;
-    try {
-        int textHeight = WidgetSet()->TextExtent(*Font(), "0").cy;
-        TSize box = WidgetSet()->TextExtent(*FUserChoiceBox->Font(), FUserChoiceBox->Caption());
-        FUserChoiceBox->SetBounds(FUserChoiceBox->Left(), FUserChoiceBox->Top(), box.cx + 24, box.cy + 2);
-        if (style == sp_UserChoice) {
-            FUserChoiceBox->SetBounds(16, textHeight + 1, FUserChoiceBox->Width(), FUserChoiceBox->Height());
-            int top = FUserChoiceBox->Top() + box.cy + 2;
-            for (TPanel* sub : {FRangePanel, FListPanel})
-                sub->SetBounds(2, top, Width() - 2 - 2, Height() - top - 2);
-            LayOutVerticalRange();
+    TScopeExit restore([&] { FLayingOut = false; });
+    int textHeight = WidgetSet()->TextExtent(*Font(), "0").cy;
+    TSize box = WidgetSet()->TextExtent(*FUserChoiceBox->Font(), FUserChoiceBox->Caption());
+    FUserChoiceBox->SetBounds(FUserChoiceBox->Left(), FUserChoiceBox->Top(), box.cx + 24, box.cy + 2);
+    if (style == sp_UserChoice) {
+        FUserChoiceBox->SetBounds(16, textHeight + 1, FUserChoiceBox->Width(), FUserChoiceBox->Height());
+        int top = FUserChoiceBox->Top() + box.cy + 2;
+        for (TPanel* sub : {FRangePanel, FListPanel})
+            sub->SetBounds(2, top, Width() - 2 - 2, Height() - top - 2);
+        LayOutVerticalRange();
+        LayOutList();
+    } else {
+        TPanel* shown = style == sp_Range ? FRangePanel : FListPanel;
+        int top = textHeight + 3, bevel = shown->BevelWidth();
+        for (TPanel* sub : {FRangePanel, FListPanel})
+            sub->SetBounds(2, top, Width() - 2 - bevel - 2, Height() - top - bevel - 2);
+        if (style == sp_Discrete)
             LayOutList();
-        } else {
-            TPanel* shown = style == sp_Range ? FRangePanel : FListPanel;
-            int top = textHeight + 3, bevel = shown->BevelWidth();
-            for (TPanel* sub : {FRangePanel, FListPanel})
-                sub->SetBounds(2, top, Width() - 2 - bevel - 2, Height() - top - bevel - 2);
-            if (style == sp_Discrete)
-                LayOutList();
-            else if (FUseVertical)
-                LayOutVerticalRange();
-            else
-                LayOutHorizontalRange();
-        }
-    } catch (...) {
-        FLayingOut = false;
-        throw;
+        else if (FUseVertical)
+            LayOutVerticalRange();
+        else
+            LayOutHorizontalRange();
     }
-    FLayingOut = false;
 }
 
 void TSelectPanel::LayOutHorizontalRange() {
@@ -352,17 +345,12 @@ void TSelectPanel::SetEditMask(const AnsiString& value) {
     FEditMask = value;
     AnsiString kept = FBeginEdit->Text();
     FBeginEdit->SetSuppressChange(true);
-    try {
-        FBeginEdit->SetText("");
-        FBeginEdit->SetEditMask(value);
-        FEndEdit->SetEditMask(value);
-        FBlankText = FBeginEdit->Text();
-        FBeginEdit->SetText(kept);
-    } catch (...) {
-        FBeginEdit->SetSuppressChange(false);
-        throw;
-    }
-    FBeginEdit->SetSuppressChange(false);
+    TScopeExit restore([&] { FBeginEdit->SetSuppressChange(false); });
+    FBeginEdit->SetText("");
+    FBeginEdit->SetEditMask(value);
+    FEndEdit->SetEditMask(value);
+    FBlankText = FBeginEdit->Text();
+    FBeginEdit->SetText(kept);
 }
 
 TStrings* TSelectPanel::ColumnCaptions() const {
@@ -397,14 +385,11 @@ TDateTime TSelectPanel::ParseBoundDate(const AnsiString& text) const {
 bool TSelectPanel::AddRows(const std::vector<TRowValues>& rows) {
     bool all = true;
     FListView->BeginRows();
-    try {
+    {
+        TScopeExit restore([&] { FListView->EndRows(); });
         for (const TRowValues& row : rows)
             all = FListView->AddRow(row) && all;
-    } catch (...) {
-        FListView->EndRows();
-        throw;
     }
-    FListView->EndRows();
     return all;
 }
 

@@ -4,17 +4,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
-std::vector<AnsiString> SplitAt(const AnsiString& text, const AnsiString& separator) {
-    std::vector<AnsiString> pieces;
-    size_t start = 0;
-    for (size_t at; (at = text.find(separator, start)) != AnsiString::npos; start = at + separator.size())
-        pieces.push_back(text.substr(start, at - start));
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
 AnsiString SavedField(const AnsiString& saved, int k) {
-    std::vector<AnsiString> fields = SplitAt(saved, SavedFieldSep);
+    std::vector<AnsiString> fields = SplitString(saved, SavedFieldSep);
     return k >= 1 && k <= static_cast<int>(fields.size()) ? fields[k - 1] : AnsiString();
 }
 
@@ -32,8 +23,8 @@ AnsiString RowsToSavedText(const std::vector<TRowValues>& rows) {
 
 std::vector<TRowValues> SavedTextToRows(const AnsiString& text) {
     std::vector<TRowValues> rows;
-    for (const AnsiString& piece : SplitAt(text, SavedRowEnd))
-        if (!piece.empty()) rows.push_back(SplitAt(piece, SavedValueSep));
+    for (const AnsiString& piece : SplitString(text, SavedRowEnd))
+        if (!piece.empty()) rows.push_back(SplitString(piece, SavedValueSep));
     return rows;
 }
 
@@ -50,7 +41,7 @@ TDateTime ParseBoundDate(const AnsiString& text, TDateType dateType, const AnsiS
                          const AnsiString& blankText) {
     AnsiString s = Trim(text);
     if (s.empty() || s == Trim(blankText) || dateSign.empty()) return 0;
-    int signs = static_cast<int>(SplitAt(s, dateSign).size()) - 1;
+    int signs = static_cast<int>(SplitString(s, dateSign).size()) - 1;
     if (signs != 1 && signs != 2) return 0;
     if (signs == 1) {
         switch (dateType) {
@@ -65,7 +56,7 @@ TDateTime ParseBoundDate(const AnsiString& text, TDateType dateType, const AnsiS
             break;
         }
     }
-    std::vector<AnsiString> pieces = SplitAt(s, dateSign);
+    std::vector<AnsiString> pieces = SplitString(s, dateSign);
     if (pieces.size() != 3) return 0;
     int parts[3];
     for (int i = 0; i < 3; ++i)

@@ -21,8 +21,6 @@ inline const AnsiString SavedFieldSep = "\3", SavedRowEnd = "\4", SavedValueSep 
 // Element 0 of a condition value: a range, or a list of rows.
 inline const AnsiString RangeConditionMark = "\4", ListConditionMark = "\5";
 
-// The text cut at every separator: n separators give n + 1 pieces.
-std::vector<AnsiString> SplitAt(const AnsiString& text, const AnsiString& separator);
 // Field k (counted from 1) of a text cut at #3; empty when it has fewer fields.
 AnsiString SavedField(const AnsiString& saved, int k);
 

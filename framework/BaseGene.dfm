@@ -11,6 +11,8 @@ inherited frmBaseGene: TfrmBaseGene
   OnClose = FormClose
   OnCreate = FormCreate
   OnDestroy = FormDestroy
+  OnKeyDown = FormKeyDown
+  OnKeyPress = FormKeyPress
   OnResize = FormResize
   OnShow = FormShow
   object pnlCondition: TPanel
@@ -25,25 +27,83 @@ inherited frmBaseGene: TfrmBaseGene
       Left = 0
       Top = 0
       Width = 151
-      Height = 13
+      Height = 21
       Align = alTop
+      AutoSize = False
       Caption = ' 条件方案'
+      Layout = tlCenter
+    end
+    object ToolBar1: TToolBar
+      Left = 0
+      Top = 21
+      Width = 151
+      Height = 26
+      ButtonHeight = 24
+      ButtonWidth = 25
+      EdgeBorders = []
+      Flat = True
+      Images = ImageList1
+      TabOrder = 0
+      object btnInsert: TToolButton
+        Caption = '保存(&S)'
+        Hint = '保存'
+        ImageIndex = 1
+      end
+      object btnOpen: TToolButton
+        Caption = '开启(&O)'
+        Hint = '开启'
+        ImageIndex = 2
+      end
+      object btnDelete: TToolButton
+        Caption = '删除(&D)'
+        Hint = '删除'
+        ImageIndex = 3
+      end
+      object ToolButton1: TToolButton
+        Caption = 'ViewIcon'
+        DropdownMenu = mnList
+        ImageIndex = 4
+        Style = tbsDropDown
+      end
+    end
+    object lstCondition: TListView
+      Left = 0
+      Top = 47
+      Width = 151
+      Height = 238
+      Align = alClient
+      ColumnClick = False
+      IconOptions.AutoArrange = True
+      LargeImages = ImageList2
+      SmallImages = ImageList1
+      PopupMenu = muOperation
+      SortType = stText
+      TabOrder = 1
     end
   end
-  object pgOption: TExtPageControl
+  object Splitter1: TSplitter
     Left = 151
     Top = 0
-    Width = 350
+    Width = 3
+    Height = 285
+  end
+  object pgOption: TExtPageControl
+    Left = 154
+    Top = 0
+    Width = 347
     Height = 285
     ActivePage = tsOption1
     Align = alClient
     Hint = '请输入选项条件'
     TabOrder = 1
+    OnChange = pgOptionChange
+    OnChanging = pgOptionChanging
     object tsOption1: TTabSheet
       Caption = '基本选项'
     end
     object tsOption2: TTabSheet
       Caption = '系统选项'
+      OnShow = tsOption2Show
       object edPrintDate: TMaskEdit
         Left = 60
         Top = 8
@@ -89,6 +149,7 @@ inherited frmBaseGene: TfrmBaseGene
       Caption = '确定'
       Hint = '确定'
       TabOrder = 0
+      OnClick = btnOkClick
     end
     object btnCancel: TBitBtn
       Left = 416
@@ -102,5 +163,56 @@ inherited frmBaseGene: TfrmBaseGene
       TabOrder = 1
       OnClick = btnCancelClick
     end
+  end
+  object MainMidas: TSocketConnection
+    SupportCallbacks = False
+  end
+  object ObjBroker: TSimpleObjectBroker
+  end
+  object ClientDataSet1: TClientDataSet
+    ProviderName = 'pvdConSave'
+    RemoteServer = MainMidas
+  end
+  object muOperation: TPopupMenu
+    Images = ImageList1
+    object miOpen: TMenuItem
+      Caption = '开启(&O)'
+      ImageIndex = 2
+    end
+    object miDelete: TMenuItem
+      Caption = '删除(&D)'
+      ImageIndex = 3
+    end
+  end
+  object mnList: TPopupMenu
+    object miViewIcon: TMenuItem
+      Caption = '大型图标(&G)'
+      Checked = True
+      GroupIndex = 1
+      RadioItem = True
+    end
+    object miViewSmallIcon: TMenuItem
+      Caption = '小型图标(&M)'
+      GroupIndex = 1
+      RadioItem = True
+    end
+    object miViewList: TMenuItem
+      Caption = '清单(&L)'
+      GroupIndex = 1
+      RadioItem = True
+    end
+    object miViewReport: TMenuItem
+      Caption = '详细信息(&D)'
+      GroupIndex = 1
+      RadioItem = True
+    end
+  end
+  object ImageList1: TImageList
+    Height = 18
+    Width = 18
+  end
+  object ImageList2: TImageList
+    Height = 24
+    Width = 24
   end
 end

@@ -3,17 +3,10 @@
 #include "platform/db/wwDBComb.h"
 #include "platform/vcl/Grids.h"
 
-namespace {
-const bool Published = [] {
-    if constexpr (KrEdition90) {
-        static const TClassRegistrar registrar(
-            TfrmKRDialog::StaticClass(), FactoryOf<TfrmKRDialog>(),
-            {KR_METHOD(TfrmKRDialog, FormCreate), KR_METHOD(TfrmKRDialog, FormShow),
-             KR_METHOD(TfrmKRDialog, FormKeyDown), KR_METHOD(TfrmKRDialog, FormKeyPress)});
-    }
-    return true;
-}();
-} // namespace
+// The 7.0 edition has no such dialog.
+KR_PUBLISH_IF(KrEdition90, TfrmKRDialog, KR_METHOD(TfrmKRDialog, FormCreate),
+              KR_METHOD(TfrmKRDialog, FormShow), KR_METHOD(TfrmKRDialog, FormKeyDown),
+              KR_METHOD(TfrmKRDialog, FormKeyPress));
 
 void TfrmKRDialog::FormCreate(TObject* sender) {
     TKRForm::FormCreate(sender);

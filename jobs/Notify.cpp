@@ -5,23 +5,19 @@
 #include "jobs/WebService.h"
 #include "platform/rtl/SysUtils.h"
 
+// The 7.0 edition has no such dialog.
+KR_PUBLISH_IF(KrEdition90, TfrmNotify, KR_FIELD(TfrmNotify, grReceive), KR_FIELD(TfrmNotify, BitBtn1),
+              KR_FIELD(TfrmNotify, BitBtn2), KR_FIELD(TfrmNotify, lblHint), KR_FIELD(TfrmNotify, cboTypes),
+              KR_METHOD(TfrmNotify, FormCreate), KR_METHOD(TfrmNotify, FormKeyDown),
+              KR_METHOD(TfrmNotify, grReceiveKeyDown), KR_METHOD(TfrmNotify, grReceiveShowHintCell),
+              KR_METHOD(TfrmNotify, grReceiveEditButtonClick), KR_METHOD(TfrmNotify, BitBtn1Click));
+
 namespace {
-const bool Published = [] {
-    if constexpr (KrEdition90) {
-        static const TClassRegistrar registrar(
-            TfrmNotify::StaticClass(), FactoryOf<TfrmNotify>(),
-            {KR_FIELD(TfrmNotify, grReceive), KR_FIELD(TfrmNotify, BitBtn1), KR_FIELD(TfrmNotify, BitBtn2),
-             KR_FIELD(TfrmNotify, lblHint), KR_FIELD(TfrmNotify, cboTypes), KR_METHOD(TfrmNotify, FormCreate),
-             KR_METHOD(TfrmNotify, FormKeyDown), KR_METHOD(TfrmNotify, grReceiveKeyDown),
-             KR_METHOD(TfrmNotify, grReceiveShowHintCell), KR_METHOD(TfrmNotify, grReceiveEditButtonClick),
-             KR_METHOD(TfrmNotify, BitBtn1Click)});
-    }
-    return true;
-}();
 
 constexpr int kColumns = 8;
 constexpr int kWidths[kColumns] = {47, 50, 80, 133, 68, 33, 32, 32};
-const char* const kHeaders[kColumns] = {"收件人", "姓名", "手机号码", "邮箱地址", "类型", "消息", "短信", "邮件"};
+const char* const kHeaders[kColumns] = {"收件人", "姓名", "手机号码", "邮箱地址",
+                                        "类型",   "消息", "短信",     "邮件"};
 constexpr TCellEditor kEditors[kColumns] = {ceEditButton, ceText,     ceText,     ceText,
                                             cePickList,   ceTwoState, ceTwoState, ceTwoState};
 
@@ -37,11 +33,20 @@ AnsiString Quoted(const AnsiString& value) {
     AnsiString out = "\"";
     for (char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -76,14 +81,16 @@ AnsiString TfrmNotify::TypeEntry() const {
 }
 
 void TfrmNotify::ClearRow(int row) {
-    for (int col = 0; col < kColumns; ++col) grReceive->SetCells(col, row, AnsiString());
+    for (int col = 0; col < kColumns; ++col)
+        grReceive->SetCells(col, row, AnsiString());
 }
 
 void TfrmNotify::DeleteRow(int row) {
     const int last = grReceive->RowCount() - 1;
     if (row < 1 || row > last) return;
     for (int r = row; r < last; ++r)
-        for (int col = 0; col < kColumns; ++col) grReceive->SetCells(col, r, grReceive->Cells(col, r + 1));
+        for (int col = 0; col < kColumns; ++col)
+            grReceive->SetCells(col, r, grReceive->Cells(col, r + 1));
     if (last > 1)
         grReceive->SetRowCount(last);
     else
@@ -104,8 +111,10 @@ void TfrmNotify::LoadList(const AnsiString& list) {
         if (!element) continue;
         grReceive->SetCells(0, i, kr_jobs::GetAttributeText(element, "ID"));
         grReceive->SetCells(1, i, kr_jobs::GetAttributeText(element, "Name"));
-        if (element.HasAttribute(u"Mob")) grReceive->SetCells(2, i, kr_jobs::GetAttributeText(element, "Mob"));
-        if (element.HasAttribute(u"Mail")) grReceive->SetCells(3, i, kr_jobs::GetAttributeText(element, "Mail"));
+        if (element.HasAttribute(u"Mob"))
+            grReceive->SetCells(2, i, kr_jobs::GetAttributeText(element, "Mob"));
+        if (element.HasAttribute(u"Mail"))
+            grReceive->SetCells(3, i, kr_jobs::GetAttributeText(element, "Mail"));
         if (element.HasAttribute(u"Type")) {
             const AnsiString type = kr_jobs::GetAttributeText(element, "Type");
             const AnsiString entry = TypeEntry();
@@ -123,15 +132,19 @@ AnsiString TfrmNotify::BuildList() const {
     int count = 0;
     for (int row = 1; row < grReceive->RowCount(); ++row) {
         if (grReceive->Cells(0, row).empty()) continue;
-        TXMLNode element = root.AppendChild(doc.CreateElement(u"R" + MultiByteToWideChar(CP_ACP, IntToStr(++count))));
+        TXMLNode element =
+            root.AppendChild(doc.CreateElement(u"R" + MultiByteToWideChar(CP_ACP, IntToStr(++count))));
         kr_jobs::SetAttributeText(element, "ID", grReceive->Cells(0, row));
         kr_jobs::SetAttributeText(element, "Name", grReceive->Cells(1, row));
-        if (!grReceive->Cells(2, row).empty()) kr_jobs::SetAttributeText(element, "Mob", grReceive->Cells(2, row));
-        if (!grReceive->Cells(3, row).empty()) kr_jobs::SetAttributeText(element, "Mail", grReceive->Cells(3, row));
+        if (!grReceive->Cells(2, row).empty())
+            kr_jobs::SetAttributeText(element, "Mob", grReceive->Cells(2, row));
+        if (!grReceive->Cells(3, row).empty())
+            kr_jobs::SetAttributeText(element, "Mail", grReceive->Cells(3, row));
         const AnsiString type = grReceive->Cells(4, row);
         if (!type.empty()) kr_jobs::SetAttributeText(element, "Type", type.substr(0, 1));
         AnsiString msg;
-        for (int col = 5; col <= 7; ++col) msg += grReceive->Cells(col, row) == "Y" ? 'Y' : 'N';
+        for (int col = 5; col <= 7; ++col)
+            msg += grReceive->Cells(col, row) == "Y" ? 'Y' : 'N';
         kr_jobs::SetAttributeText(element, "Msg", msg);
     }
     if (count == 0) return "N";
@@ -170,7 +183,7 @@ void TfrmNotify::grReceiveEditButtonClick(TObject*) {
 void TfrmNotify::PickRecipient(int row) {
     if (row < 1 || row >= grReceive->RowCount()) return;
     if (PortalEnabled != "Y") {
-        auto* lookup = dynamic_cast<ILookupData*>(Owner());
+        auto* lookup = dynamic_cast<TfrmBaseGene*>(Owner());
         if (!lookup) return;
         Variant rows;
         lookup->LookupData("KRVMA", "04", Variant(), grReceive->Cells(0, row), false, rows);
@@ -189,7 +202,8 @@ void TfrmNotify::PickRecipient(int row) {
             TXMLNode id = record.SelectSingleNode(u"Field[@name='Id']");
             TXMLNode name = record.SelectSingleNode(u"Field[@name='Name']");
             if (id && name)
-                users.push_back(VarArrayOf({kr_jobs::GetAttributeText(id, "value"), kr_jobs::GetAttributeText(name, "value")}));
+                users.push_back(VarArrayOf(
+                    {kr_jobs::GetAttributeText(id, "value"), kr_jobs::GetAttributeText(name, "value")}));
         }
         Variant chosen;
         if (!kr_jobs::PickPortalUser(this, users.empty() ? Variant() : VarArrayOf(users), chosen)) return;
@@ -209,10 +223,16 @@ AnsiString TfrmNotify::PortalRequest() const {
     const AnsiString locale = codePage == "936" ? "zh_CN" : codePage == "950" ? "zh_TW" : "ch_US";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<Request>   <Access>     "
-           "<Authentication user=" + Quoted(user) + " password=\"\"/>     "
+           "<Authentication user=" +
+           Quoted(user) +
+           " password=\"\"/>     "
            "<Connection application=\"NORVA\" source=\"\"/>     "
-           "<Organization name=" + Quoted(company) + "/>     "
-           "<Locale language=\"" + locale + "\"/>   "
+           "<Organization name=" +
+           Quoted(company) +
+           "/>     "
+           "<Locale language=\"" +
+           locale +
+           "\"/>   "
            "</Access>   "
            "<RequestContent/> "
            "</Request>";
@@ -232,14 +252,15 @@ AnsiString TfrmNotify::PortalUserQuery() {
     TXMLNode status = doc.SelectSingleNode(u"//Status[@code]");
     if (!status || kr_jobs::GetAttributeText(status, "code") != "0") {
         TXMLNode described = doc.SelectSingleNode(u"//Status[@Description]");
-        ShowMessage(kPortalError + "\n\r" + (described ? kr_jobs::GetAttributeText(described, "Description") : AnsiString()));
+        ShowMessage(kPortalError + "\n\r" +
+                    (described ? kr_jobs::GetAttributeText(described, "Description") : AnsiString()));
         return AnsiString();
     }
     return answer;
 }
 
-AnsiString kr_jobs::ShowRecipientDialog(TComponent* owner, const AnsiString& list, const AnsiString& portalEnabled,
-                                        const AnsiString& portalAddress) {
+AnsiString kr_jobs::ShowRecipientDialog(TComponent* owner, const AnsiString& list,
+                                        const AnsiString& portalEnabled, const AnsiString& portalAddress) {
     auto* form = new TfrmNotify(owner, portalEnabled, portalAddress);
     AnsiString result = list;
     try {

@@ -1,17 +1,10 @@
 #pragma once
 // TfrmNotify: the recipients of a job's completion notice, picked from the suite's users through the
-// lookup window or from the Portal's users. The list travels as the recipient-list XML text.
+// lookup window of the job form that owns the dialog (its LookupData) or from the Portal's users.
+// The list travels as the recipient-list XML text.
 #include "framework/KRForm.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/Buttons.h"
-
-// The lookup window of the form that opens the recipient dialog (the job form's LookupData).
-class ILookupData {
-public:
-    virtual ~ILookupData() = default;
-    virtual void LookupData(const AnsiString& table, const AnsiString& code, const Variant& params,
-                            const AnsiString& currentText, bool multi, Variant& result) = 0;
-};
 
 class TfrmNotify : public TKRForm {
     KR_CLASS(TfrmNotify, TKRForm)
@@ -63,15 +56,17 @@ private:
 // The recipient dialog: the new list after OK, the given one after Cancel. 9.0 only.
 template <class T = void>
 requires KrEdition90 AnsiString ShowRecipientDialog(TComponent* owner, const AnsiString& list,
-                                                    const AnsiString& portalEnabled, const AnsiString& portalAddress);
+                                                    const AnsiString& portalEnabled,
+                                                    const AnsiString& portalAddress);
 
 namespace kr_jobs {
 AnsiString ShowRecipientDialog(TComponent* owner, const AnsiString& list, const AnsiString& portalEnabled,
-                                   const AnsiString& portalAddress);
+                               const AnsiString& portalAddress);
 }
 
 template <class T>
 requires KrEdition90 AnsiString ShowRecipientDialog(TComponent* owner, const AnsiString& list,
-                                                    const AnsiString& portalEnabled, const AnsiString& portalAddress) {
+                                                    const AnsiString& portalEnabled,
+                                                    const AnsiString& portalAddress) {
     return kr_jobs::ShowRecipientDialog(owner, list, portalEnabled, portalAddress);
 }

@@ -1,15 +1,11 @@
 #include "jobs/PortalUser.h"
 
+// The 7.0 edition has no such dialog.
+KR_PUBLISH_IF(KrEdition90, TfrmPortalUser, KR_FIELD(TfrmPortalUser, grUser),
+              KR_FIELD(TfrmPortalUser, BitBtn1), KR_FIELD(TfrmPortalUser, BitBtn2),
+              KR_METHOD(TfrmPortalUser, FormCloseQuery));
+
 namespace {
-const bool Published = [] {
-    if constexpr (KrEdition90) {
-        static const TClassRegistrar registrar(
-            TfrmPortalUser::StaticClass(), FactoryOf<TfrmPortalUser>(),
-            {KR_FIELD(TfrmPortalUser, grUser), KR_FIELD(TfrmPortalUser, BitBtn1), KR_FIELD(TfrmPortalUser, BitBtn2),
-             KR_METHOD(TfrmPortalUser, FormCloseQuery)});
-    }
-    return true;
-}();
 
 AnsiString Element(const Variant& array, int offset) {
     if (!VarIsArray(array) || array.DimCount() != 1) return AnsiString();

@@ -5,12 +5,13 @@
 #include "platform/win/Modules.h"
 #include "platform/win/System.h"
 #include "runtime/Common.h"
+#include "suite/libs/wscall/Wscall.h"
 
 namespace kr_jobs {
 
 namespace {
 // WscallFx(address, method, request, answer file): texts in the ANSI code page.
-using TWscallFx = void (*)(const char*, const char*, const char*, const char*);
+using TWscallFx = decltype(&WscallFx);
 
 // ReadLn's rule: a line ends at CR LF, LF or CR.
 AnsiString JoinLines(const AnsiString& content) {
@@ -49,7 +50,8 @@ AnsiString NormaliseWebAnswer(const AnsiString& answer) {
     static const AnsiString kDocType = "<!DOCTYPE SC[<!ENTITY stdd \"&amp;stdd;\">]>";
     static const AnsiString kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
     AnsiString head = LowerCase(answer.substr(0, 100));
-    for (size_t at; (at = head.find("\r\n")) != AnsiString::npos;) head.erase(at, 2);
+    for (size_t at; (at = head.find("\r\n")) != AnsiString::npos;)
+        head.erase(at, 2);
     head = Trim(head);
     const bool hasDocType = head.find("<!doctype") != AnsiString::npos;
     if (head.rfind("<?xml", 0) != 0) return (hasDocType ? kDeclaration : kDeclaration + kDocType) + answer;

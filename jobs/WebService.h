@@ -18,7 +18,8 @@ void SetAttributeText(TXMLNode element, const AnsiString& name, const AnsiString
 
 // The answer file of one call: the long temporary folder, "~Norva_", the local time to the
 // millisecond, ".tmp".
-template <class T = void> requires KrEdition90 AnsiString WebServiceAnswerFileName() {
+template <class T = void>
+requires KrEdition90 AnsiString WebServiceAnswerFileName() {
     return kr_jobs::WebServiceAnswerFileName();
 }
 
@@ -31,22 +32,26 @@ requires KrEdition90 AnsiString WebServiceCall(const AnsiString& address, const 
     return kr_jobs::WebServiceCall(address, method, request);
 }
 
-template <class T = void> requires KrEdition90 TXMLDocument NewXmlDocument() {
+template <class T = void>
+requires KrEdition90 TXMLDocument NewXmlDocument() {
     return TXMLDocument();
 }
 
 // A document loaded from text as it stands; it stays empty when the text does not parse.
-template <class T = void> requires KrEdition90 TXMLDocument LoadXmlText(const AnsiString& text) {
+template <class T = void>
+requires KrEdition90 TXMLDocument LoadXmlText(const AnsiString& text) {
     return kr_jobs::LoadXmlText(text);
 }
 
 // The answer with a declaration (encoding GB2312 when it names none) and the document type that
 // declares the entity stdd, unless its head already holds them.
-template <class T = void> requires KrEdition90 AnsiString NormaliseWebAnswer(const AnsiString& answer) {
+template <class T = void>
+requires KrEdition90 AnsiString NormaliseWebAnswer(const AnsiString& answer) {
     return kr_jobs::NormaliseWebAnswer(answer);
 }
 
-template <class T = void> requires KrEdition90 TXMLDocument LoadWebAnswer(const AnsiString& answer) {
+template <class T = void>
+requires KrEdition90 TXMLDocument LoadWebAnswer(const AnsiString& answer) {
     return kr_jobs::LoadWebAnswer(answer);
 }
 

@@ -77,8 +77,7 @@ TLanguageController::TLanguageController(TComponent* owner)
 TLanguageController::~TLanguageController() = default;
 
 void TLanguageController::SetPackageFile(const AnsiString& value) {
-    if (value == FPackageFile) return;
-    FPackageFile = value;
+    if (!AssignIfChanged(FPackageFile, value)) return;
     FPackageText->Clear();
     SetActive(false);
 }
@@ -154,8 +153,7 @@ void TLanguageController::Close() {
 // ---- TKrLangController --------------------------------------------------------------------
 
 void TKrLangController::SetLangPackageName(const AnsiString& value) {
-    if (value == FLangPackageName) return;
-    FLangPackageName = value;
+    if (!AssignIfChanged(FLangPackageName, value)) return;
     SetPackageFile(PackageFileName(GetLangFolder(FDesignType), value));
 }
 

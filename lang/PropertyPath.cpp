@@ -29,15 +29,6 @@ TSegment ParseSegment(const AnsiString& text) {
     return segment;
 }
 
-std::vector<AnsiString> SplitPath(const AnsiString& path) {
-    std::vector<AnsiString> parts;
-    size_t start = 0;
-    for (size_t dot; (dot = path.find('.', start)) != AnsiString::npos; start = dot + 1)
-        parts.push_back(path.substr(start, dot - start));
-    parts.push_back(path.substr(start));
-    return parts;
-}
-
 bool InRange(int index, int count) {
     return index >= 0 && index < count;
 }
@@ -107,7 +98,7 @@ bool SetPropertyPath(TObject* object, const AnsiString& path, const Variant& val
 }
 
 void ApplyPropertyPath(TComponent* component, const AnsiString& path, const AnsiString& value) {
-    const std::vector<AnsiString> parts = SplitPath(path);
+    const std::vector<AnsiString> parts = SplitString(path, ".");
     TObject* current = component;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         const TSegment segment = ParseSegment(parts[i]);

@@ -2,5 +2,22 @@
 #include "plugin/Controller.h"
 
 namespace {
-const bool MainBlockDone = (InitializeControllerUnit(), frmBaseGeneClass = TfrmBaseGene::StaticClass(), true);
+// The window of program MERX52 until the report layer gives the program a window of its own: the
+// generic job form under the program's component name, which the form compares with the
+// library's file name when it is launched.
+class TfrmMerx52Window : public TfrmBaseGene {
+    KR_CLASS(TfrmMerx52Window, TfrmBaseGene)
+public:
+    using TfrmBaseGene::TfrmBaseGene;
+    void AfterConstruction() override {
+        TfrmBaseGene::AfterConstruction();
+        SetName("frmMerx52");
+    }
+};
+} // namespace
+
+KR_PUBLISH(TfrmMerx52Window);
+
+namespace {
+const bool MainBlockDone = (InitializeControllerUnit(), frmBaseGeneClass = TfrmMerx52Window::StaticClass(), true);
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TFieldDef, KR_PROP(TFieldDef, Name), KR_PROP(TFieldDef, DataType), KR_PROP(TFieldDef, Size),
@@ -288,13 +289,8 @@ bool TDataLink::Edit() {
 void TDataLink::UpdateRecord() {
     if (FUpdating) return;
     FUpdating = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        FUpdating = false;
-        throw;
-    }
-    FUpdating = false;
+    TScopeExit restore([&] { FUpdating = false; });
+    UpdateData();
 }
 
 void TDataLink::StateChanged() {
@@ -312,8 +308,7 @@ void TDataLink::StateChanged() {
 }
 
 void TFieldDataLink::SetFieldName(const AnsiString& value) {
-    if (value == FFieldName) return;
-    FFieldName = value;
+    if (!AssignIfChanged(FFieldName, value)) return;
     UpdateField();
     RecordChanged(nullptr);
 }
@@ -365,8 +360,7 @@ void TDataSource::SetDataSet(TDataSet* value) {
 }
 
 void TDataSource::SetEnabled(bool value) {
-    if (value == FEnabled) return;
-    FEnabled = value;
+    if (!AssignIfChanged(FEnabled, value)) return;
     for (TDataLink* link : std::vector<TDataLink*>(FLinks))
         link->StateChanged();
 }
@@ -458,14 +452,8 @@ TField* TDataSet::FieldByName(const AnsiString& name) const {
 
 std::vector<TField*> TDataSet::FieldList(const AnsiString& names) const {
     std::vector<TField*> list;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t end = names.find(';', start);
-        if (end == AnsiString::npos) end = names.size();
-        AnsiString name = Trim(names.substr(start, end - start));
-        if (!name.empty()) list.push_back(FieldByName(name));
-        start = end + 1;
-    }
+    for (const AnsiString& name : SplitString(names, ";", stTrimmed))
+        list.push_back(FieldByName(name));
     return list;
 }
 
@@ -551,11 +539,9 @@ void TDataSet::DoOpen() {
     FRecords = std::move(records);
     FDeleted.clear();
     FState = dsBrowse;
-    try {
+    {
+        TScopeFail undo([&] { DoClose(); });
         DataLoaded();
-    } catch (...) {
-        DoClose();
-        throw;
     }
     FCursor = FRecords.empty() ? -1 : 0;
     FBof = true;
@@ -594,8 +580,7 @@ void TDataSet::BindFields(const std::vector<TFieldDesc>& columns) {
 }
 
 void TDataSet::DoClose() {
-    if (FState == dsInactive) return;
-    FState = dsInactive;
+    if (!AssignIfChanged(FState, dsInactive)) return;
     FRecords.clear();
     FDeleted.clear();
     FBuffer.clear();
@@ -834,8 +819,7 @@ TUpdateStatus TDataSet::UpdateStatus() const {
 // ---- Notifications ------------------------------------------------------------------------
 
 void TDataSet::SetState(TDataSetState state) {
-    if (state == FState) return;
-    FState = state;
+    if (!AssignIfChanged(FState, state)) return;
     NotifySources(TDataSource::deStateChange, nullptr);
 }
 

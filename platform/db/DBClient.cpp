@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TIndexDef, KR_PROP(TIndexDef, Name), KR_PROP(TIndexDef, Fields), KR_PROP(TIndexDef, Options));
@@ -62,13 +63,8 @@ void TClientDataSet::Notification(TComponent* component, TOperation operation) {
 void TClientDataSet::CreateDataSet() {
     CheckInactive();
     FCreating = true;
-    try {
-        Open();
-    } catch (...) {
-        FCreating = false;
-        throw;
-    }
-    FCreating = false;
+    TScopeExit restore([&] { FCreating = false; });
+    Open();
 }
 
 std::vector<TFieldDesc> TClientDataSet::Columns() const {

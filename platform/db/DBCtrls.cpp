@@ -1,4 +1,5 @@
 #include "platform/db/DBCtrls.h"
+#include "platform/rtl/ScopeGuard.h"
 
 KR_PUBLISH(TDBEdit, KR_PROP(TDBEdit, DataSource), KR_PROP(TDBEdit, DataField), KR_PROP(TDBEdit, Text),
            KR_PROP(TDBEdit, EditMask), KR_PROP(TDBEdit, MaxLength), KR_PROP(TDBEdit, ReadOnly),
@@ -13,13 +14,8 @@ TDBEdit::~TDBEdit() = default;
 
 void TDBEdit::DataChange(TObject*) {
     FShowingField = true;
-    try {
-        SetText(Field() ? Field()->Text() : AnsiString());
-    } catch (...) {
-        FShowingField = false;
-        throw;
-    }
-    FShowingField = false;
+    TScopeExit restore([&] { FShowingField = false; });
+    SetText(Field() ? Field()->Text() : AnsiString());
 }
 
 void TDBEdit::UpdateData(TObject*) {

@@ -1,4 +1,5 @@
 #include "platform/db/wwDBComb.h"
+#include "platform/rtl/ScopeGuard.h"
 
 KR_PUBLISH(TwwDBCustomComboBox);
 KR_PUBLISH(TwwDBComboBox, KR_PROP(TwwDBComboBox, DataSource), KR_PROP(TwwDBComboBox, DataField),
@@ -48,13 +49,8 @@ void TwwDBCustomComboBox::ShowValue(const AnsiString& value) {
 void TwwDBCustomComboBox::DataChange(TObject*) {
     if (!Field()) return;
     FShowingField = true;
-    try {
-        ShowValue(Field()->Text());
-    } catch (...) {
-        FShowingField = false;
-        throw;
-    }
-    FShowingField = false;
+    TScopeExit restore([&] { FShowingField = false; });
+    ShowValue(Field()->Text());
 }
 
 void TwwDBCustomComboBox::UpdateData(TObject*) {

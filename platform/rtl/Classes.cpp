@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- TPersistent -------------------------------------------------------------------------
@@ -42,14 +43,9 @@ int TStrings::AddObject(const AnsiString& s, TObject* object) {
 
 void TStrings::AddStrings(const TStrings* strings) {
     BeginUpdate();
-    try {
-        for (int i = 0; i < strings->Count(); ++i)
-            AddObject(strings->Get(i), strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit restore([&] { EndUpdate(); });
+    for (int i = 0; i < strings->Count(); ++i)
+        AddObject(strings->Get(i), strings->GetObject(i));
 }
 
 void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
@@ -65,33 +61,23 @@ void TStrings::Put(int index, const AnsiString& s) {
 
 void TStrings::Exchange(int index1, int index2) {
     BeginUpdate();
-    try {
-        const AnsiString s = Get(index1);
-        TObject* object = GetObject(index1);
-        Put(index1, Get(index2));
-        PutObject(index1, GetObject(index2));
-        Put(index2, s);
-        PutObject(index2, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit restore([&] { EndUpdate(); });
+    const AnsiString s = Get(index1);
+    TObject* object = GetObject(index1);
+    Put(index1, Get(index2));
+    PutObject(index1, GetObject(index2));
+    Put(index2, s);
+    PutObject(index2, object);
 }
 
 void TStrings::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex) return;
     BeginUpdate();
-    try {
-        const AnsiString s = Get(curIndex);
-        TObject* object = GetObject(curIndex);
-        Delete(curIndex);
-        InsertObject(newIndex, s, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit restore([&] { EndUpdate(); });
+    const AnsiString s = Get(curIndex);
+    TObject* object = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, object);
 }
 
 void TStrings::Assign(TPersistent* source) {
@@ -99,14 +85,9 @@ void TStrings::Assign(TPersistent* source) {
     if (!strings) return TPersistent::Assign(source);
     if (strings == this) return;
     BeginUpdate();
-    try {
-        Clear();
-        AddStrings(strings);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit restore([&] { EndUpdate(); });
+    Clear();
+    AddStrings(strings);
 }
 
 int TStrings::CompareStrings(const AnsiString& a, const AnsiString& b) const {
@@ -174,21 +155,16 @@ AnsiString TStrings::Text() const {
 
 void TStrings::SetText(const AnsiString& text) {
     BeginUpdate();
-    try {
-        Clear();
-        size_t i = 0;
-        while (i < text.size()) {
-            const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
-            Add(text.substr(i, end - i));
-            i = end;
-            if (i < text.size() && text[i] == '\r') ++i;
-            if (i < text.size() && text[i] == '\n') ++i;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TScopeExit restore([&] { EndUpdate(); });
+    Clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        Add(text.substr(i, end - i));
+        i = end;
+        if (i < text.size() && text[i] == '\r') ++i;
+        if (i < text.size() && text[i] == '\n') ++i;
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::JoinDelimited(char delimiter, char quote) const {
@@ -214,49 +190,44 @@ AnsiString TStrings::JoinDelimited(char delimiter, char quote) const {
 void TStrings::SplitDelimited(const AnsiString& text, char delimiter, char quote) {
     auto blank = [&](size_t i) { return i < text.size() && static_cast<unsigned char>(text[i]) <= ' '; };
     BeginUpdate();
-    try {
-        Clear();
-        size_t i = 0;
+    TScopeExit restore([&] { EndUpdate(); });
+    Clear();
+    size_t i = 0;
+    while (blank(i))
+        ++i;
+    while (i < text.size()) {
+        AnsiString s;
+        if (text[i] == quote) {
+            // Doubled quotes stand for one; a missing closing quote takes the rest.
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == quote) {
+                    if (i + 1 < text.size() && text[i + 1] == quote)
+                        ++i;
+                    else {
+                        ++i;
+                        break;
+                    }
+                } else if (IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+                    s += text[i++];
+                }
+                s += text[i];
+            }
+        } else {
+            const size_t start = i;
+            while (i < text.size() && !blank(i) && text[i] != delimiter)
+                i += IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+            s = text.substr(start, i - start);
+        }
+        Add(s);
         while (blank(i))
             ++i;
-        while (i < text.size()) {
-            AnsiString s;
-            if (text[i] == quote) {
-                // Doubled quotes stand for one; a missing closing quote takes the rest.
-                for (++i; i < text.size(); ++i) {
-                    if (text[i] == quote) {
-                        if (i + 1 < text.size() && text[i + 1] == quote)
-                            ++i;
-                        else {
-                            ++i;
-                            break;
-                        }
-                    } else if (IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
-                        s += text[i++];
-                    }
-                    s += text[i];
-                }
-            } else {
-                const size_t start = i;
-                while (i < text.size() && !blank(i) && text[i] != delimiter)
-                    i += IsAnsiLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-                s = text.substr(start, i - start);
-            }
-            Add(s);
-            while (blank(i))
+        if (i < text.size() && text[i] == delimiter) {
+            if (i + 1 == text.size()) Add(AnsiString());
+            do
                 ++i;
-            if (i < text.size() && text[i] == delimiter) {
-                if (i + 1 == text.size()) Add(AnsiString());
-                do
-                    ++i;
-                while (blank(i));
-            }
+            while (blank(i));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::DelimitedText() const {
@@ -474,8 +445,7 @@ void TStringList::SetSorted(bool value) {
 }
 
 void TStringList::SetCaseSensitive(bool value) {
-    if (FCaseSensitive == value) return;
-    FCaseSensitive = value;
+    if (!AssignIfChanged(FCaseSensitive, value)) return;
     if (FSorted) {
         FSorted = false;
         Sort();

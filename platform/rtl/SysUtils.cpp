@@ -155,6 +155,20 @@ AnsiString StringOfChar(char c, int count) {
     return count > 0 ? AnsiString(size_t(count), c) : AnsiString();
 }
 
+std::vector<AnsiString> SplitString(const AnsiString& text, const AnsiString& separator, TSplitMode mode) {
+    std::vector<AnsiString> pieces;
+    auto add = [&](AnsiString piece) {
+        if (mode == stTrimmed) piece = Trim(piece);
+        if (mode == stExact || !piece.empty()) pieces.push_back(std::move(piece));
+    };
+    size_t start = 0;
+    if (!separator.empty())
+        for (size_t at; (at = text.find(separator, start)) != AnsiString::npos; start = at + separator.size())
+            add(text.substr(start, at - start));
+    add(text.substr(start));
+    return pieces;
+}
+
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          TReplaceFlags flags) {
     if (oldPattern.empty()) return s;

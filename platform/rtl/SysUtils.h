@@ -39,6 +39,12 @@ void Delete(AnsiString& s, int index, int count);
 void Insert(const AnsiString& sub, AnsiString& s, int index);
 AnsiString StringOfChar(char c, int count);
 
+// The pieces of text between the separators (found byte by byte; an empty separator splits
+// nothing): "a,,b" gives "a", "", "b" and "" gives one empty piece. With stTrimmed each piece
+// is trimmed and the empty ones are left out ("" gives none).
+enum TSplitMode { stExact, stTrimmed };
+std::vector<AnsiString> SplitString(const AnsiString& text, const AnsiString& separator, TSplitMode mode = stExact);
+
 // Matches start on whole characters, as AnsiPos finds them.
 enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
 using TReplaceFlags = int;

@@ -14,3 +14,11 @@ using Word = std::uint16_t;
 using LongWord = std::uint32_t;
 // Days since 1899-12-30, the fraction being the time of day.
 using TDateTime = double;
+
+// A setter's guard: assigns value to field unless they are already equal; true when the field
+// changed (the setter then tells whom it must).
+template <class T, class V> bool AssignIfChanged(T& field, const V& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "platform/vcl/Buttons.h"
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Forms.h"
 
 KR_PUBLISH(TSpeedButton, KR_PROP(TSpeedButton, AllowAllUp), KR_PROP(TSpeedButton, GroupIndex),
@@ -153,8 +154,7 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), FGlyph(t
 }
 
 void TSpeedButton::SetGroupIndex(int value) {
-    if (value == FGroupIndex) return;
-    FGroupIndex = value;
+    if (!AssignIfChanged(FGroupIndex, value)) return;
     UpdateExclusive();
 }
 
@@ -167,8 +167,7 @@ void TSpeedButton::SetDown(bool value) {
 }
 
 void TSpeedButton::SetAllowAllUp(bool value) {
-    if (value == FAllowAllUp) return;
-    FAllowAllUp = value;
+    if (!AssignIfChanged(FAllowAllUp, value)) return;
     UpdateExclusive();
 }
 
@@ -224,8 +223,7 @@ TBitBtn::TBitBtn(TComponent* owner)
 TBitBtn::~TBitBtn() = default;
 
 void TBitBtn::SetKind(TBitBtnKind value) {
-    if (value == FKind) return;
-    FKind = value;
+    if (!AssignIfChanged(FKind, value)) return;
     struct TKindInfo {
         const char* Caption;
         TModalResult Result;
@@ -252,17 +250,12 @@ void TBitBtn::Click() {
 void TBitBtn::PaintSelf(TDisplayList& list) {
     FCanvas->SetTarget(&list, {});
     FCanvas->SetFont(Font());
-    try {
-        TRect r = ClientRect();
-        FCanvas->Brush()->SetColor(Color());
-        FCanvas->Brush()->SetStyle(bsSolid);
-        FCanvas->FillRect(r);
-        Frame3D(FCanvas.get(), r, clBtnHighlight, clBtnShadow, 1);
-        DrawButtonFace(FCanvas.get(), *this, FGlyph, false, Enabled() ? 0 : 1, r);
-        if (Focused()) FCanvas->DrawFocusRect(InflateRect(r, -2, -2));
-    } catch (...) {
-        FCanvas->SetTarget(nullptr, {});
-        throw;
-    }
-    FCanvas->SetTarget(nullptr, {});
+    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    TRect r = ClientRect();
+    FCanvas->Brush()->SetColor(Color());
+    FCanvas->Brush()->SetStyle(bsSolid);
+    FCanvas->FillRect(r);
+    Frame3D(FCanvas.get(), r, clBtnHighlight, clBtnShadow, 1);
+    DrawButtonFace(FCanvas.get(), *this, FGlyph, false, Enabled() ? 0 : 1, r);
+    if (Focused()) FCanvas->DrawFocusRect(InflateRect(r, -2, -2));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TTabSheet, KR_PROP(TTabSheet, Caption), KR_PROP(TTabSheet, PageIndex),
@@ -51,8 +52,7 @@ void TTabSheet::SetPageIndex(int value) {
 }
 
 void TTabSheet::SetTabVisible(bool value) {
-    if (value == FTabVisible) return;
-    FTabVisible = value;
+    if (!AssignIfChanged(FTabVisible, value)) return;
     if (!FPageControl) return;
     if (!value && FPageControl->ActivePage() == this) {
         TTabSheet* next = FPageControl->FindNextPage(this, true, true);
@@ -240,14 +240,9 @@ void TPageControl::PaintSelf(TDisplayList& list) {
     if (!FOwnerDraw) return;
     FCanvas->SetTarget(&list, {});
     FCanvas->SetFont(Font());
-    try {
-        for (TTabSheet* p : FPages)
-            if (p->TabVisible()) DrawTab(p->TabIndex(), TabRect(p->TabIndex()), p == FActivePage);
-    } catch (...) {
-        FCanvas->SetTarget(nullptr, {});
-        throw;
-    }
-    FCanvas->SetTarget(nullptr, {});
+    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    for (TTabSheet* p : FPages)
+        if (p->TabVisible()) DrawTab(p->TabIndex(), TabRect(p->TabIndex()), p == FActivePage);
 }
 
 TRect TPageControl::DisplayRect() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/TypInfo.h"
 
 KR_EXCEPTION(EComponentError, Exception)
@@ -90,12 +91,8 @@ private:
 
 template <class T> T* NewComponent(TComponent* owner) {
     T* component = new T(owner);
-    try {
-        component->AfterConstruction();
-    } catch (...) {
-        component->Free();
-        throw;
-    }
+    TScopeFail undo([&] { component->Free(); });
+    component->AfterConstruction();
     return component;
 }
 

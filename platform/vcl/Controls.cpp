@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -191,8 +192,7 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 }
 
 void TControl::SetAlign(TAlign value) {
-    if (value == FAlign) return;
-    FAlign = value;
+    if (!AssignIfChanged(FAlign, value)) return;
     RequestAlign();
 }
 
@@ -202,8 +202,7 @@ void TControl::RequestAlign() {
 }
 
 void TControl::SetAutoSize(bool value) {
-    if (value == FAutoSize) return;
-    FAutoSize = value;
+    if (!AssignIfChanged(FAutoSize, value)) return;
     AdjustSize();
 }
 
@@ -226,14 +225,12 @@ bool TControl::Showing() const {
 }
 
 void TControl::SetEnabled(bool value) {
-    if (value == FEnabled) return;
-    FEnabled = value;
+    if (!AssignIfChanged(FEnabled, value)) return;
     EnabledChanged();
 }
 
 void TControl::SetText(const AnsiString& value) {
-    if (value == FText) return;
-    FText = value;
+    if (!AssignIfChanged(FText, value)) return;
     TextChanged();
 }
 
@@ -250,16 +247,14 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 
 void TControl::SetShowHint(bool value) {
     FParentShowHint = false;
-    if (value == FShowHint) return;
-    FShowHint = value;
+    if (!AssignIfChanged(FShowHint, value)) return;
     if (auto* w = dynamic_cast<TWinControl*>(this))
         for (TControl* c : w->FControls)
             c->ParentShowHintChanged();
 }
 
 void TControl::SetParentShowHint(bool value) {
-    if (value == FParentShowHint) return;
-    FParentShowHint = value;
+    if (!AssignIfChanged(FParentShowHint, value)) return;
     ParentShowHintChanged();
 }
 
@@ -270,8 +265,7 @@ void TControl::ParentShowHintChanged() {
 }
 
 void TControl::SetParentFont(bool value) {
-    if (value == FParentFont) return;
-    FParentFont = value;
+    if (!AssignIfChanged(FParentFont, value)) return;
     ParentFontChanged();
 }
 
@@ -283,37 +277,28 @@ void TControl::FontChange(TObject*) {
 void TControl::ParentFontChanged() {
     if (!FParentFont || !FParent) return;
     FSettingParentFont = true;
-    try {
-        FFont->Assign(FParent->Font());
-    } catch (...) {
-        FSettingParentFont = false;
-        throw;
-    }
-    FSettingParentFont = false;
+    TScopeExit restore([&] { FSettingParentFont = false; });
+    FFont->Assign(FParent->Font());
 }
 
 void TControl::SetColor(TColor value) {
     FParentColor = false;
-    if (value == FColor) return;
-    FColor = value;
+    if (!AssignIfChanged(FColor, value)) return;
     ColorChanged();
 }
 
 void TControl::SetHint(const AnsiString& value) {
-    if (value == FHint) return;
-    FHint = value;
+    if (!AssignIfChanged(FHint, value)) return;
     WidgetChanged(wcHint);
 }
 
 void TControl::SetCursor(TCursor value) {
-    if (value == FCursor) return;
-    FCursor = value;
+    if (!AssignIfChanged(FCursor, value)) return;
     WidgetChanged(wcCursor);
 }
 
 void TControl::SetParentColor(bool value) {
-    if (value == FParentColor) return;
-    FParentColor = value;
+    if (!AssignIfChanged(FParentColor, value)) return;
     ParentColorChanged();
 }
 
@@ -781,14 +766,9 @@ void TWinControl::SelectFirst() {
 void TWinControl::Realign() {
     if (FAlignLevel > 0 || FRealigning || ComponentState().Contains(csDestroying)) return;
     FRealigning = true;
-    try {
-        TRect rect = AlignClientRect();
-        AlignControls(rect);
-    } catch (...) {
-        FRealigning = false;
-        throw;
-    }
-    FRealigning = false;
+    TScopeExit restore([&] { FRealigning = false; });
+    TRect rect = AlignClientRect();
+    AlignControls(rect);
 }
 
 void TWinControl::EnableAlign() {
@@ -939,13 +919,8 @@ TGraphicControl::~TGraphicControl() = default;
 void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
     FCanvas->SetTarget(&list, origin);
     FCanvas->SetFont(Font());
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetTarget(nullptr, {});
-        throw;
-    }
-    FCanvas->SetTarget(nullptr, {});
+    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    Paint();
 }
 
 TCustomControl::TCustomControl(TComponent* owner)
@@ -955,11 +930,6 @@ TCustomControl::~TCustomControl() = default;
 void TCustomControl::PaintSelf(TDisplayList& list) {
     FCanvas->SetTarget(&list, {});
     FCanvas->SetFont(Font());
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetTarget(nullptr, {});
-        throw;
-    }
-    FCanvas->SetTarget(nullptr, {});
+    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    Paint();
 }

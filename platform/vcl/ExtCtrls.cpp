@@ -32,19 +32,35 @@ void TCustomPanel::Relayout() {
     Invalidate();
 }
 
-#define KR_PANEL_SETTER(Name, Type, field)                                                                   \
-    void TCustomPanel::Set##Name(Type value) {                                                               \
-        if (field == value) return;                                                                          \
-        field = value;                                                                                       \
-        Relayout();                                                                                          \
-    }
-KR_PANEL_SETTER(BevelInner, TBevelCut, FBevelInner)
-KR_PANEL_SETTER(BevelOuter, TBevelCut, FBevelOuter)
-KR_PANEL_SETTER(BevelWidth, int, FBevelWidth)
-KR_PANEL_SETTER(BorderWidth, int, FBorderWidth)
-KR_PANEL_SETTER(BorderStyle, TFormBorderStyle, FBorderStyle)
-KR_PANEL_SETTER(Alignment, TAlignment, FAlignment)
-#undef KR_PANEL_SETTER
+void TCustomPanel::SetBevelInner(TBevelCut value) {
+    if (!AssignIfChanged(FBevelInner, value)) return;
+    Relayout();
+}
+
+void TCustomPanel::SetBevelOuter(TBevelCut value) {
+    if (!AssignIfChanged(FBevelOuter, value)) return;
+    Relayout();
+}
+
+void TCustomPanel::SetBevelWidth(int value) {
+    if (!AssignIfChanged(FBevelWidth, value)) return;
+    Relayout();
+}
+
+void TCustomPanel::SetBorderWidth(int value) {
+    if (!AssignIfChanged(FBorderWidth, value)) return;
+    Relayout();
+}
+
+void TCustomPanel::SetBorderStyle(TFormBorderStyle value) {
+    if (!AssignIfChanged(FBorderStyle, value)) return;
+    Relayout();
+}
+
+void TCustomPanel::SetAlignment(TAlignment value) {
+    if (!AssignIfChanged(FAlignment, value)) return;
+    Relayout();
+}
 
 TRect TCustomPanel::ClientRect() const {
     // A single border is the window's sunken edge, outside the client area.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormReader.h"
@@ -96,8 +97,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {
-    if (value == FWindowState) return;
-    FWindowState = value;
+    if (!AssignIfChanged(FWindowState, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -166,8 +166,7 @@ void TCustomForm::BringToFrontAndActivate() {
 }
 
 void TCustomForm::SetActive(bool value) {
-    if (value == FActive) return;
-    FActive = value;
+    if (!AssignIfChanged(FActive, value)) return;
     if (value) {
         if (Screen->FActiveForm && Screen->FActiveForm != this) Screen->FActiveForm->SetActive(false);
         Screen->FActiveForm = this;
@@ -271,16 +270,14 @@ TModalResult TCustomForm::ShowModal() {
     TCustomForm* previous = Screen->ActiveForm();
     FModal = true;
     FModalResult = mrNone;
-    try {
+    {
+        TScopeExit restore([&] {
+            FModal = false;
+            if (Visible()) SetVisible(false);
+        });
         SetVisible(true);
         RunModal();
-    } catch (...) {
-        FModal = false;
-        if (Visible()) SetVisible(false);
-        throw;
     }
-    FModal = false;
-    if (Visible()) SetVisible(false);
     if (previous && previous != this && Alive(previous) && previous->Visible()) previous->SetActive(true);
     return FModalResult;
 }
@@ -422,13 +419,8 @@ void TApplication::ShowException(const Exception& e) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
     TForm* dialog = CreateMessageDialog(message, mtError, {mbOK});
     dialog->SetCaption(FTitle);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
+    TScopeExit restore([&] { dialog->Free(); });
+    dialog->ShowModal();
 }
 
 // ---- TScreen ------------------------------------------------------------------------------
@@ -448,8 +440,7 @@ TCustomForm* TScreen::Forms(int index) const {
 }
 
 void TScreen::SetCursor(TCursor value) {
-    if (value == FCursor) return;
-    FCursor = value;
+    if (!AssignIfChanged(FCursor, value)) return;
     WidgetSet()->ScreenCursorChanged();
 }
 

@@ -152,23 +152,45 @@ bool TFont::SameAs(const TFont& o) const {
            FStyle == o.FStyle;
 }
 
-#define KR_GRAPHICS_SETTER(Class, Name, Type, field)                                                         \
-    void Class::Set##Name(Type value) {                                                                      \
-        if (field == value) return;                                                                          \
-        field = value;                                                                                       \
-        Changed();                                                                                           \
-    }
-KR_GRAPHICS_SETTER(TFont, Name, const AnsiString&, FName)
-KR_GRAPHICS_SETTER(TFont, Height, int, FHeight)
-KR_GRAPHICS_SETTER(TFont, Charset, TFontCharset, FCharset)
-KR_GRAPHICS_SETTER(TFont, Color, TColor, FColor)
-KR_GRAPHICS_SETTER(TFont, Style, TFontStyles, FStyle)
-KR_GRAPHICS_SETTER(TBrush, Color, TColor, FColor)
-KR_GRAPHICS_SETTER(TBrush, Style, TBrushStyle, FStyle)
-KR_GRAPHICS_SETTER(TPen, Color, TColor, FColor)
-KR_GRAPHICS_SETTER(TPen, Width, int, FWidth)
-KR_GRAPHICS_SETTER(TPen, Style, TPenStyle, FStyle)
-#undef KR_GRAPHICS_SETTER
+void TFont::SetName(const AnsiString& value) {
+    if (AssignIfChanged(FName, value)) Changed();
+}
+
+void TFont::SetHeight(int value) {
+    if (AssignIfChanged(FHeight, value)) Changed();
+}
+
+void TFont::SetCharset(TFontCharset value) {
+    if (AssignIfChanged(FCharset, value)) Changed();
+}
+
+void TFont::SetColor(TColor value) {
+    if (AssignIfChanged(FColor, value)) Changed();
+}
+
+void TFont::SetStyle(TFontStyles value) {
+    if (AssignIfChanged(FStyle, value)) Changed();
+}
+
+void TBrush::SetColor(TColor value) {
+    if (AssignIfChanged(FColor, value)) Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle value) {
+    if (AssignIfChanged(FStyle, value)) Changed();
+}
+
+void TPen::SetColor(TColor value) {
+    if (AssignIfChanged(FColor, value)) Changed();
+}
+
+void TPen::SetWidth(int value) {
+    if (AssignIfChanged(FWidth, value)) Changed();
+}
+
+void TPen::SetStyle(TPenStyle value) {
+    if (AssignIfChanged(FStyle, value)) Changed();
+}
 
 int TFont::Size() const {
     return -MulDiv(FHeight, 72, 96);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 KR_PUBLISH(TListColumn, KR_PROP(TListColumn, Caption), KR_PROP(TListColumn, Width),
@@ -86,8 +87,7 @@ void TListItem::SetCaption(const AnsiString& value) {
 }
 
 void TListItem::SetData(void* value) {
-    if (value == FData) return;
-    FData = value;
+    if (!AssignIfChanged(FData, value)) return;
     ListView()->Resort(this, true);
 }
 
@@ -136,15 +136,10 @@ void TListItems::Assign(TPersistent* source) {
     auto* other = dynamic_cast<TListItems*>(source);
     if (!other) return TPersistent::Assign(source);
     BeginUpdate();
-    try {
-        Clear();
-        for (TListItem* item : other->FItems)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit restore([&] { EndUpdate(); });
+    Clear();
+    for (TListItem* item : other->FItems)
+        Add()->Assign(item);
 }
 
 TListItem* TListItems::Item(int index) const {
@@ -259,31 +254,45 @@ TCustomListView::~TCustomListView() {
     FColumns.reset();
 }
 
-#define KR_LISTVIEW_SETTER(Name, Type, field, change)                                                        \
-    void TCustomListView::Set##Name(Type value) {                                                            \
-        if (field == value) return;                                                                          \
-        field = value;                                                                                       \
-        WidgetChanged(change);                                                                               \
-    }
-KR_LISTVIEW_SETTER(ViewStyle, TViewStyle, FViewStyle, wcStyle)
-KR_LISTVIEW_SETTER(RowSelect, bool, FRowSelect, wcStyle)
-KR_LISTVIEW_SETTER(HideSelection, bool, FHideSelection, wcStyle)
-KR_LISTVIEW_SETTER(ShowColumnHeaders, bool, FShowColumnHeaders, wcStyle)
-KR_LISTVIEW_SETTER(Checkboxes, bool, FCheckboxes, wcStyle)
-KR_LISTVIEW_SETTER(GridLines, bool, FGridLines, wcStyle)
-#undef KR_LISTVIEW_SETTER
+void TCustomListView::SetViewStyle(TViewStyle value) {
+    if (!AssignIfChanged(FViewStyle, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetRowSelect(bool value) {
+    if (!AssignIfChanged(FRowSelect, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetHideSelection(bool value) {
+    if (!AssignIfChanged(FHideSelection, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetShowColumnHeaders(bool value) {
+    if (!AssignIfChanged(FShowColumnHeaders, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetCheckboxes(bool value) {
+    if (!AssignIfChanged(FCheckboxes, value)) return;
+    WidgetChanged(wcStyle);
+}
+
+void TCustomListView::SetGridLines(bool value) {
+    if (!AssignIfChanged(FGridLines, value)) return;
+    WidgetChanged(wcStyle);
+}
 
 void TCustomListView::SetMultiSelect(bool value) {
-    if (value == FMultiSelect) return;
-    FMultiSelect = value;
+    if (!AssignIfChanged(FMultiSelect, value)) return;
     // A single-selection list keeps the first selected item only.
     if (!value && FSelCount > 1) SetSelected(Selected());
     WidgetChanged(wcStyle);
 }
 
 void TCustomListView::SetSortType(TSortType value) {
-    if (value == FSortType) return;
-    FSortType = value;
+    if (!AssignIfChanged(FSortType, value)) return;
     if (value != stNone && !FItems->Updating()) SortAll(nullptr, 0);
 }
 
@@ -406,10 +415,7 @@ void TCustomListView::SortAll(TLVCompare compare, LPARAM data) {
     auto& items = FItems->FItems;
     FItems->Number(); // each item's Index is its place before the sort until the sort ends
     BeginSort();
-    struct TSortEnd {
-        TCustomListView* View;
-        ~TSortEnd() { View->EndSort(); }
-    } sortEnd{this};
+    TScopeExit sortEnd([this] { EndSort(); });
     std::stable_sort(items.begin(), items.end(),
                      [&](TListItem* a, TListItem* b) { return Compare(a, b, compare, data) < 0; });
     FItems->Renumber();

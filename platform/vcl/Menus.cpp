@@ -39,8 +39,7 @@ TMenuItem::~TMenuItem() {
 }
 
 void TMenuItem::SetChecked(bool value) {
-    if (value == FChecked) return;
-    FChecked = value;
+    if (!AssignIfChanged(FChecked, value)) return;
     if (value && FRadioItem) TurnSiblingsOff();
 }
 

@@ -82,8 +82,7 @@ void TCustomRadioGroup::ButtonClicked(TGroupButton* button) {
 
 void TCustomRadioGroup::SetColumns(int value) {
     value = std::clamp(value, 1, 16);
-    if (value == FColumns) return;
-    FColumns = value;
+    if (!AssignIfChanged(FColumns, value)) return;
     ArrangeButtons();
 }
 

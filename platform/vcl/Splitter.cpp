@@ -4,6 +4,8 @@
 
 #include "platform/vcl/ExtCtrls.h"
 
+KR_PUBLISH(TSplitter, KR_PROP(TSplitter, MinSize), KR_PROP(TSplitter, Beveled), KR_PROP(TSplitter, OnMoved));
+
 TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
     SetBounds(0, 0, 3, 100);
     SetAlign(alLeft);

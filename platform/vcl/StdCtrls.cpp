@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
@@ -68,19 +69,35 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
 }
 
-#define KR_LABEL_SETTER(Name, Type, field)                                                                   \
-    void TCustomLabel::Set##Name(Type value) {                                                               \
-        if (field == value) return;                                                                          \
-        field = value;                                                                                       \
-        AdjustSize();                                                                                        \
-        Invalidate();                                                                                        \
-    }
-KR_LABEL_SETTER(Alignment, TAlignment, FAlignment)
-KR_LABEL_SETTER(Layout, TTextLayout, FLayout)
-KR_LABEL_SETTER(WordWrap, bool, FWordWrap)
-KR_LABEL_SETTER(ShowAccelChar, bool, FShowAccelChar)
-KR_LABEL_SETTER(Transparent, bool, FTransparent)
-#undef KR_LABEL_SETTER
+void TCustomLabel::SetAlignment(TAlignment value) {
+    if (!AssignIfChanged(FAlignment, value)) return;
+    AdjustSize();
+    Invalidate();
+}
+
+void TCustomLabel::SetLayout(TTextLayout value) {
+    if (!AssignIfChanged(FLayout, value)) return;
+    AdjustSize();
+    Invalidate();
+}
+
+void TCustomLabel::SetWordWrap(bool value) {
+    if (!AssignIfChanged(FWordWrap, value)) return;
+    AdjustSize();
+    Invalidate();
+}
+
+void TCustomLabel::SetShowAccelChar(bool value) {
+    if (!AssignIfChanged(FShowAccelChar, value)) return;
+    AdjustSize();
+    Invalidate();
+}
+
+void TCustomLabel::SetTransparent(bool value) {
+    if (!AssignIfChanged(FTransparent, value)) return;
+    AdjustSize();
+    Invalidate();
+}
 
 AnsiString TCustomLabel::DisplayText() const {
     const AnsiString& caption = Caption();
@@ -335,25 +352,15 @@ void TMemo::LinesChanged(TObject*) {
     for (int i = 0; i < FLines->Count(); ++i)
         text += (i ? "\r\n" : "") + FLines->Strings(i);
     FSyncing = true;
-    try {
-        SetText(text);
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
+    TScopeExit restore([&] { FSyncing = false; });
+    SetText(text);
 }
 
 void TMemo::TextChanged() {
     if (!FSyncing) {
         FSyncing = true;
-        try {
-            FLines->SetText(Text());
-        } catch (...) {
-            FSyncing = false;
-            throw;
-        }
-        FSyncing = false;
+        TScopeExit restore([&] { FSyncing = false; });
+        FLines->SetText(Text());
     }
     TCustomEdit::TextChanged();
 }
@@ -464,8 +471,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
 }
 
 void TCustomCheckBox::SetState(TCheckBoxState value) {
-    if (value == FState) return;
-    FState = value;
+    if (!AssignIfChanged(FState, value)) return;
     WidgetChanged(wcState);
     if (!Loading(this)) Click();
 }
@@ -497,8 +503,7 @@ TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
 }
 
 void TRadioButton::SetChecked(bool value) {
-    if (value == FChecked) return;
-    FChecked = value;
+    if (!AssignIfChanged(FChecked, value)) return;
     SetTabStop(value);
     WidgetChanged(wcState);
     if (!value) return;
@@ -616,8 +621,7 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
 TCustomComboBox::~TCustomComboBox() = default;
 
 void TCustomComboBox::SetStyle(TComboBoxStyle value) {
-    if (value == FStyle) return;
-    FStyle = value;
+    if (!AssignIfChanged(FStyle, value)) return;
     WidgetChanged(wcStyle);
 }
 

@@ -31,19 +31,35 @@ TToolButton* TToolBar::Buttons(int index) const {
     return nullptr;
 }
 
-#define KR_TOOLBAR_SETTER(Name, Type, field)                                                                 \
-    void TToolBar::Set##Name(Type value) {                                                                   \
-        if (field == value) return;                                                                          \
-        field = value;                                                                                       \
-        Realign();                                                                                           \
-        Invalidate();                                                                                        \
-    }
-KR_TOOLBAR_SETTER(ButtonWidth, int, FButtonWidth)
-KR_TOOLBAR_SETTER(ButtonHeight, int, FButtonHeight)
-KR_TOOLBAR_SETTER(Flat, bool, FFlat)
-KR_TOOLBAR_SETTER(EdgeBorders, TEdgeBorders, FEdgeBorders)
-KR_TOOLBAR_SETTER(ShowCaptions, bool, FShowCaptions)
-#undef KR_TOOLBAR_SETTER
+void TToolBar::SetButtonWidth(int value) {
+    if (!AssignIfChanged(FButtonWidth, value)) return;
+    Realign();
+    Invalidate();
+}
+
+void TToolBar::SetButtonHeight(int value) {
+    if (!AssignIfChanged(FButtonHeight, value)) return;
+    Realign();
+    Invalidate();
+}
+
+void TToolBar::SetFlat(bool value) {
+    if (!AssignIfChanged(FFlat, value)) return;
+    Realign();
+    Invalidate();
+}
+
+void TToolBar::SetEdgeBorders(TEdgeBorders value) {
+    if (!AssignIfChanged(FEdgeBorders, value)) return;
+    Realign();
+    Invalidate();
+}
+
+void TToolBar::SetShowCaptions(bool value) {
+    if (!AssignIfChanged(FShowCaptions, value)) return;
+    Realign();
+    Invalidate();
+}
 
 void TToolBar::SetImages(TCustomImageList* value) {
     if (FImages) FImages->RemoveFreeNotification(this);
@@ -79,8 +95,7 @@ void TToolButton::SetParent(TWinControl* parent) {
 }
 
 void TToolButton::SetStyle(TToolButtonStyle value) {
-    if (value == FStyle) return;
-    FStyle = value;
+    if (!AssignIfChanged(FStyle, value)) return;
     // A spacer is narrow unless given a width of its own.
     int buttonWidth = ToolBar() ? ToolBar()->ButtonWidth() : 23;
     if ((value == tbsSeparator || value == tbsDivider) && Width() == buttonWidth) SetWidth(8);
@@ -112,8 +127,7 @@ std::vector<TToolButton*> TToolButton::Group() const {
 }
 
 void TToolButton::SetDown(bool value) {
-    if (value == FDown) return;
-    FDown = value;
+    if (!AssignIfChanged(FDown, value)) return;
     if (value)
         for (TToolButton* other : Group())
             if (other != this && other->FDown) {

@@ -23,8 +23,7 @@ void TTreeNode::SetText(const AnsiString& value) {
 }
 
 void TTreeNode::SetExpanded(bool value) {
-    if (value == FExpanded) return;
-    FExpanded = value;
+    if (!AssignIfChanged(FExpanded, value)) return;
     FOwner->Changed();
 }
 

@@ -95,15 +95,7 @@ TTypeInfo MakeIntTypeInfo(const char* name, const std::vector<TIdentMapEntry>& i
 
 TTypeInfo MakeEnumTypeInfo(const char* name, const char* commaSeparatedNames) {
     TTypeInfo info = MakeTypeInfo(tkEnumeration, name);
-    AnsiString all = commaSeparatedNames;
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t comma = all.find(',', start);
-        if (comma == AnsiString::npos) comma = all.size();
-        AnsiString item = Trim(all.substr(start, comma - start));
-        if (!item.empty()) info.EnumNames.push_back(item);
-        start = comma + 1;
-    }
+    info.EnumNames = SplitString(commaSeparatedNames, ",", stTrimmed);
     return info;
 }
 
@@ -187,17 +179,10 @@ int StringToSet(const TTypeInfo* setInfo, const AnsiString& text) {
     if (!inner.empty() && inner.front() == '[') inner.erase(0, 1);
     if (!inner.empty() && inner.back() == ']') inner.pop_back();
     int bits = 0;
-    size_t start = 0;
-    while (start <= inner.size()) {
-        size_t comma = inner.find(',', start);
-        if (comma == AnsiString::npos) comma = inner.size();
-        AnsiString item = Trim(inner.substr(start, comma - start));
-        if (!item.empty()) {
-            int v = GetEnumValue(setInfo->CompType, item);
-            if (v < 0) throw EPropertyConvertError(Format("Invalid property element: %s", {item}));
-            bits |= 1 << v;
-        }
-        start = comma + 1;
+    for (const AnsiString& item : SplitString(inner, ",", stTrimmed)) {
+        int v = GetEnumValue(setInfo->CompType, item);
+        if (v < 0) throw EPropertyConvertError(Format("Invalid property element: %s", {item}));
+        bits |= 1 << v;
     }
     return bits;
 }

@@ -171,17 +171,6 @@ void CheckSchedule(const Variant& schedule) {
     }
 }
 
-std::vector<AnsiString> Fields(const AnsiString& line) {
-    std::vector<AnsiString> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = line.find('\x03', start);
-        out.push_back(line.substr(start, at == AnsiString::npos ? AnsiString::npos : at - start));
-        if (at == AnsiString::npos) return out;
-        start = at + 1;
-    }
-}
-
 void CheckRule(const std::vector<AnsiString>& f, size_t first, const AnsiString& where) {
     const bool on = f[first] == "Y";
     if (!on && f[first] != "N") Bad(where + ": the rule switch must be \"Y\" or \"N\"");
@@ -199,7 +188,7 @@ void CheckDateRules(const Variant& rules, const Variant& captions, const Variant
     for (int i = 1; i <= k; ++i) {
         const AnsiString where = "date rule " + IntToStr(i);
         if (!IsText(rules[i])) Bad(where + " must be a text");
-        const auto f = Fields(Text(rules[i]));
+        const auto f = SplitString(Text(rules[i]), "\x03");
         const bool range = !f.empty() && f[0] == "0";
         if (f.empty() || (f[0] != "0" && f[0] != "1")) Bad(where + ": field 1 must be \"0\" (range) or \"1\" (date)");
         const size_t want = range ? 14 : 9;

@@ -1,6 +1,7 @@
 #include "suite/appserver/dmReportCounter.h"
 
 #include <cstdio>
+#include <map>
 
 #include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
@@ -78,12 +79,16 @@ AnsiString TdmReportCounter::Fail(const AnsiString& text) {
 }
 
 AnsiString TdmReportCounter::Narrow(const Variant& text) const {
-    if (text.VarType() == varOleStr) return WideCharToMultiByte(FCodePage, text.AsWideString());
-    return VarToStr(text);
-}
-
-Variant TdmReportCounter::ToClient(const Variant& value) const {
-    return value.VarType() == varOleStr ? Variant(Narrow(value)) : value;
+    if (text.VarType() != varOleStr) return VarToStr(text);
+    const WideString wide = text.AsWideString();
+    bool ascii = true;
+    for (char16_t c : wide)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return AnsiString(wide.begin(), wide.end());
+    return WideCharToMultiByte(FCodePage, wide);
 }
 
 int TdmReportCounter::SQLType() const {
@@ -187,15 +192,11 @@ TDataPacket TdmReportCounter::GetRecords(const AnsiString& providerName) {
                     {"SCONDITION", ftMemo, 0},     {"VCONDITION", ftMemo, 0}, {"CREATE_DATE", ftString, 8}};
         if (!FLoaded) return p;
         auto rows = FStore->Run([&](TStoreSession& s) {
-            return s.Query(AnsiString("SELECT ") + SchemeColumns +
-                               " FROM condition_schemes WHERE creator = :u AND programme = :p ORDER BY ncondition",
-                           {Variant(FLoadUser), Variant(FLoadProgram)});
+            return s.QueryNarrow(AnsiString("SELECT ") + SchemeColumns +
+                                     " FROM condition_schemes WHERE creator = :u AND programme = :p ORDER BY ncondition",
+                                 {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage);
         });
-        p.Rows.reserve(rows.size());
-        for (auto& row : rows) {
-            for (auto& v : row) v = ToClient(v);
-            p.Rows.push_back(std::move(row));
-        }
+        p.Rows = std::move(rows);
         return p;
     } catch (const Exception& e) {
         FErrorDescript = e.Message();
@@ -438,29 +439,25 @@ void TdmReportCounter::UpdateStatus1(const Variant& jobNoArg, const Variant& log
 
 namespace {
 std::mutex ProcessStoreLock;
-std::shared_ptr<TStore> ProcessStore;
-unsigned ProcessCodePage = 936;
+// One store per database, kept for the life of the process.
+std::map<AnsiString, std::shared_ptr<TStore>> ProcessStores;
 } // namespace
 
 IDispatch* CreateReportCounterFromConfig() {
     std::shared_ptr<TStore> store;
-    unsigned codePage;
-    {
+    unsigned codePage = 936;
+    try {
+        const TSchedraIniS ini;
+        TStoreConfig config = TStoreConfig::FromServerIni(ini);
+        codePage = config.CodePage;
+        const AnsiString key = std::to_string(static_cast<int>(config.Kind)) + "|" + config.Database + "|" +
+                               config.Host + "|" + std::to_string(config.Port) + "|" + config.User;
         std::lock_guard<std::mutex> guard(ProcessStoreLock);
-        if (!ProcessStore) {
-            try {
-                const TSchedraIniS ini;
-                TStoreConfig config = TStoreConfig::FromServerIni(ini);
-                ProcessCodePage = static_cast<unsigned>(StrToIntDef(ini.DBCodePage(), 936));
-                config.CodePage = ProcessCodePage;
-                ProcessStore = TStore::Open(config);
-            } catch (const Exception& e) {
-                throw EOleSysError("The application server cannot open the suite database: " + e.Message(),
-                                   E_UNEXPECTED);
-            }
-        }
-        store = ProcessStore;
-        codePage = ProcessCodePage;
+        auto& kept = ProcessStores[key];
+        if (!kept) kept = TStore::Open(config);
+        store = kept;
+    } catch (const Exception& e) {
+        throw EOleSysError("The application server cannot open the suite database: " + e.Message(), E_UNEXPECTED);
     }
     return new TdmReportCounter(store, codePage);
 }

@@ -41,7 +41,6 @@ private:
     AnsiString Submit(const Variant& job, const Variant* computerName);
     AnsiString Fail(const AnsiString& text); // records the failure, answers the text
     AnsiString Narrow(const Variant& text) const; // a stored text in the clients' code page
-    Variant ToClient(const Variant& value) const;
     void CheckProvider(const AnsiString& providerName) const;
 
     std::shared_ptr<TStore> FStore;

@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
     if (options.MaxConnections < 1) return Fail("[DBPasswordCtrl] MaxConnections must be at least 1");
     if (options.MaxFrameSize < (1u << 16)) return Fail("[DBPasswordCtrl] MaxFrameSize must be at least 1 (MiB)");
     if (!IsLoopback(options.Address) && options.Token.empty())
-        return Fail("listening on " + options.Address +
-                    " needs a shared token: set [DBPasswordCtrl] SharedToken (written with krencode)");
+        return Fail("the address " + options.Address +
+                    " is not a loopback one and needs a shared token: set [DBPasswordCtrl] SharedToken "
+                    "(written with krencode)");
 
     TMidasServer server(options, [store, codePage](const AnsiString& serverName) -> Variant {
         if (!SameText(serverName, ReportCounterProgID))

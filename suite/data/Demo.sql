@@ -84,21 +84,8 @@ INSERT INTO KRVMA (MA001, MA002, MA003, MA004, MA005) VALUES
 ('807', '刘怡君', '0989012345', 'liu@example.com', '人事部');
 
 INSERT INTO KRVINTMA (MA001, MA002, MA003) VALUES
-('StartupPortal', '启用 Portal 通知', 'N'),
+('StartupPortal', '启用 Portal 通知', 'Y'),
 ('Portal WS', 'Portal 网络服务地址', 'http://127.0.0.1:8090/PortalWS');
-
--- 796 may look everything up; 801 may not open lookups of MERX52 and is limited to four
--- document types; 802 has a single-choice lookup right only.
-INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009) VALUES
-('796', '', 'ADMIN', 'Y', 'Y', 'YYYYYYYY', '', '', ''),
-('801', 'MERX52', 'ACCT', 'Y', 'Y', 'YYYYYYNN', '', '', 'CMSMQ'),
-('802', '', 'SALES', 'Y', 'Y', 'YYYYYYYN', '', '', '');
-
-INSERT INTO ADMMD (MD001, MD002, MD003, MD004) VALUES
-('801', 'MERX52', 1, '9010'),
-('801', 'MERX52', 2, '9020'),
-('801', 'MERX52', 3, 'E510'),
-('801', 'MERX52', 4, 'E520');
 
 INSERT INTO ADMMP (MP001, MP002, MP003) VALUES
 ('', 1, '本月份单据性质清单'),

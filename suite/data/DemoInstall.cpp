@@ -1,11 +1,10 @@
 #include "suite/data/DemoInstall.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
 
-#include "suite/data/SuiteData.h"
+#include "suite/data/SuiteModule.h"
+#include "suite/store/Store.h"
 
 namespace fs = std::filesystem;
 
@@ -45,31 +44,32 @@ std::string DemoRegistryFile(const std::string& folder) {
 std::string BuildSuiteDatabase(const std::string& file, bool demo) {
     const std::string temporary = file + ".new";
     std::error_code ignored;
-    fs::remove(temporary, ignored);
-    sqlite3* db = nullptr;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(temporary + suffix, ignored);
     std::string failure;
-    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        failure = "cannot create " + temporary + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-    auto run = [&](const std::string& sql) {
-        char* error = nullptr;
-        if (failure.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-            failure = std::string(error ? error : "failed") + ": " + sql.substr(0, 80);
-        sqlite3_free(error);
-    };
-    run("BEGIN");
-    for (const char* text : {SuiteSuiteSql(), SuiteCatalogueSql(), demo ? SuiteDemoSql() : ""})
-        for (const std::string& statement : SplitSqlStatements(text))
-            run(statement);
-    run("PRAGMA user_version = " + std::to_string(SuiteSchemaVersion));
-    run("COMMIT");
-    run("PRAGMA journal_mode = WAL");
-    sqlite3_close(db);
+    try {
+        TStoreConfig config;
+        config.Kind = TStoreKind::SQLite;
+        config.Database = temporary;
+        config.DemoRows = demo;
+        // The store's own modules and the suite's; a program opening the database later adds its own.
+        TStore::Open(config, {AppServerSchemaModule(), SuiteDataSchemaModule()});
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    // Closed, the new database is whole in its file; the old one's journal files must not be
+    // taken for the new one's.
+    if (failure.empty() && (fs::exists(temporary + "-wal") || !fs::exists(temporary)))
+        failure = "the new database " + temporary + " was not closed cleanly";
     if (failure.empty()) {
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::remove(file + suffix, ignored);
         std::error_code error;
         fs::rename(temporary, file, error);
         if (error) failure = "cannot rename " + temporary + ": " + error.message();
     }
-    if (!failure.empty()) fs::remove(temporary, ignored);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(temporary + suffix, ignored);
     return failure;
 }
 
@@ -83,10 +83,20 @@ std::string LayOutDemo(const TDemoLayout& layout, bool* created) {
     const std::string server = root + "Server/";
     std::error_code error;
     for (const std::string& folder : {client + "Log", client + "C_PKG", client + "Help", server + "Log",
-                                      server + "S_PKG", server + "Output", root + "home"}) {
+                                      server + "S_PKG", server + "Output"}) {
         fs::create_directories(folder, error);
         if (error) return "cannot make " + folder + ": " + error.message();
     }
+    // The demo programs' server libraries, where the server's work-library folder has them:
+    // links to the built ones, so the installation follows each new build.
+    for (const char* name : {"MERX52S.DLL"}) {
+        const fs::path link = server + "S_PKG/" + name;
+        fs::remove(link, error);
+        if (!fs::exists(bin + name)) continue;
+        fs::create_symlink(bin + name, link, error);
+        if (error) return "cannot link " + link.string() + ": " + error.message();
+    }
+    error.clear();
     const std::string registry =
         "Windows Registry Editor Version 5.00\r\n\r\n"
         "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Schedra]\r\n"

@@ -1,7 +1,8 @@
 #pragma once
 // The demo installation: a registry file, the client and server folders with SchedraC.ini and
-// SchedraS.ini, the suite database built from the SQL of this folder, and the log, output and
-// package folders, all under one folder.
+// SchedraS.ini, the suite database built from the SQL of this folder, the log, output and
+// package folders, and in the server's package folder a link to the built server library of
+// the demo program (MERX52S.DLL), all under one folder.
 #include <string>
 
 struct TDemoLayout {

@@ -34,32 +34,6 @@ CREATE TABLE ADMMB (
   MB009 TEXT NOT NULL DEFAULT ''
 );
 
--- Users' rights per program (program '' : every program). The application server's GetPower
--- answers them: MR003-MR008 are the six comma-separated fields of its first element (MR006 the
--- rights text, characters 7 and 8 the two lookup rights), MR009 the data-limit header: the
--- table whose codes the user is limited to, empty for no limit.
-CREATE TABLE ADMMR (
-  MR001 TEXT NOT NULL,
-  MR002 TEXT NOT NULL DEFAULT '',
-  MR003 TEXT NOT NULL DEFAULT '',
-  MR004 TEXT NOT NULL DEFAULT 'Y',
-  MR005 TEXT NOT NULL DEFAULT 'Y',
-  MR006 TEXT NOT NULL DEFAULT 'YYYYYYYY',
-  MR007 TEXT NOT NULL DEFAULT '',
-  MR008 TEXT NOT NULL DEFAULT '',
-  MR009 TEXT NOT NULL DEFAULT '',
-  PRIMARY KEY (MR001, MR002)
-);
-
--- The data limit's entries: the codes of the header's table the user may see, in order.
-CREATE TABLE ADMMD (
-  MD001 TEXT NOT NULL,
-  MD002 TEXT NOT NULL DEFAULT '',
-  MD003 INTEGER NOT NULL,
-  MD004 TEXT NOT NULL,
-  PRIMARY KEY (MD001, MD002, MD003)
-);
-
 -- Phrases per user (user '' : everyone's), in order.
 CREATE TABLE ADMMP (
   MP001 TEXT NOT NULL,

@@ -8,15 +8,9 @@ const char* const PlainActions[] = {"show", "hide",    "modal",   "close",   "ca
 const char* const NumberedActions[] = {"run:", "message:"};
 
 std::vector<AnsiString> SplitScript(const AnsiString& text) {
-    std::vector<AnsiString> actions;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == AnsiString::npos) comma = text.size();
-        AnsiString action = Trim(text.substr(start, comma - start));
-        if (!action.empty()) actions.push_back(LowerCase(action));
-        start = comma + 1;
-    }
+    std::vector<AnsiString> actions = SplitString(text, ",", stTrimmed);
+    for (AnsiString& action : actions)
+        action = LowerCase(action);
     return actions;
 }
 } // namespace

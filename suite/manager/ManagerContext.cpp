@@ -27,6 +27,18 @@ AnsiString GbToBig5(const AnsiString& gb) {
 
 } // namespace
 
+std::vector<std::string> SplitCommaList(const std::string& text) {
+    std::vector<std::string> entries;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = Trim(text.substr(start, end - start));
+        if (!entry.empty()) entries.push_back(entry);
+        start = end + 1;
+    }
+    return entries;
+}
+
 TManagerContext::TManagerContext() {
     TSchedraIniS server;
     FServerPath = server.ServerPath();
@@ -41,13 +53,8 @@ TManagerContext::TManagerContext() {
 
     TIniFile ini(server.IniFileName());
     AnsiString tables = ini.ReadString("Manager", "SimpleSQLTables", "KRVINTMA");
-    for (size_t start = 0; start <= tables.size();) {
-        size_t end = tables.find(',', start);
-        if (end == AnsiString::npos) end = tables.size();
-        const AnsiString table = UpperCase(Trim(tables.substr(start, end - start)));
-        if (!table.empty()) FSimpleSqlTables.insert(table);
-        start = end + 1;
-    }
+    for (const std::string& table : SplitCommaList(tables))
+        FSimpleSqlTables.insert(UpperCase(table));
 
     TSchedraIniC client;
     FClientPath = client.ClientPath();

@@ -3,9 +3,14 @@
 // the first need), its code page, and the conversions of texts at the objects' edge.
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Variant.h"
 #include "suite/manager/SuiteDb.h"
+
+// The entries of a comma list, trimmed, empty ones left out.
+std::vector<std::string> SplitCommaList(const std::string& text);
 
 class TManagerContext {
 public:

@@ -1,4 +1,6 @@
 // Counter, Validator and F2Window.
+#include <algorithm>
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/CodePage.h"
@@ -33,16 +35,8 @@ Variant RowArray(const TManagerContext& context, const std::vector<TSuiteValue>&
 }
 
 bool HasProduct(const std::string& products, int productId) {
-    if (Trim(products).empty()) return true;
-    const std::string wanted = std::to_string(productId);
-    size_t start = 0;
-    while (start <= products.size()) {
-        size_t end = products.find(',', start);
-        if (end == std::string::npos) end = products.size();
-        if (Trim(products.substr(start, end - start)) == wanted) return true;
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string> listed = SplitCommaList(products);
+    return listed.empty() || std::find(listed.begin(), listed.end(), std::to_string(productId)) != listed.end();
 }
 
 // ---- Counter ---------------------------------------------------------------------------------
@@ -78,12 +72,7 @@ private:
         constexpr size_t MaxRows = 10000;
         const TSuiteRows rows = FContext->Database().SelectRestricted(p[0], FContext->SimpleSqlTables(), MaxRows);
         std::vector<size_t> picked;
-        for (size_t start = 0; start <= p[1].size();) {
-            size_t end = p[1].find(',', start);
-            if (end == std::string::npos) end = p[1].size();
-            const std::string column = Trim(p[1].substr(start, end - start));
-            start = end + 1;
-            if (column.empty()) continue;
+        for (const std::string& column : SplitCommaList(p[1])) {
             size_t found = rows.Columns.size();
             for (size_t c = 0; c < rows.Columns.size(); ++c)
                 if (SameText(rows.Columns[c], column)) found = c;

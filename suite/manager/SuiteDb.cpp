@@ -8,6 +8,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
+#include "suite/manager/SqlCheck.h"
+#include "suite/store/Store.h"
 
 namespace {
 
@@ -15,17 +17,6 @@ std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-// Functions a statement from outside may call: none of them reads or writes anything beyond
-// their arguments.
-const std::set<std::string>& PlainFunctions() {
-    static const std::set<std::string> names{
-        "ABS", "AVG", "CHAR", "COALESCE", "COUNT", "DATE", "DATETIME", "GROUP_CONCAT", "HEX", "IFNULL",
-        "IIF", "INSTR", "JULIANDAY", "LENGTH", "LIKE", "LOWER", "LTRIM", "MAX", "MIN", "NULLIF", "PRINTF",
-        "FORMAT", "REPLACE", "ROUND", "RTRIM", "STRFTIME", "SUBSTR", "SUBSTRING", "SUM", "TIME", "TOTAL",
-        "TRIM", "TYPEOF", "UNICODE", "UPPER", "GLOB"};
-    return names;
 }
 
 class TStatement {
@@ -68,6 +59,8 @@ public:
 
     TSuiteRows SelectRestricted(const std::string& sql, const std::set<std::string>& allowed,
                                 size_t maxRows) override {
+        if (const std::string why = CheckReadOnlySelect(sql, allowed, PlainSqlFunctions()); !why.empty())
+            throw ESuiteDbError("Statement refused: " + why);
         TGuard guard{allowed, {}};
         sqlite3_set_authorizer(FDb, &Authorize, &guard);
         const char* tail = nullptr;
@@ -86,8 +79,6 @@ public:
         sqlite3_set_authorizer(FDb, nullptr, nullptr);
         if (!guard.Refusal.empty()) error = guard.Refusal;
         if (error.empty() && !sqlite3_stmt_readonly(raw)) error = "only a statement that reads may be given";
-        if (error.empty() && Upper(std::string(sqlite3_sql(raw))).find("SELECT") == std::string::npos)
-            error = "only a SELECT may be given";
         if (!error.empty()) throw ESuiteDbError("Statement refused: " + error);
         return Fetch(raw, maxRows);
     }
@@ -112,7 +103,7 @@ private:
             if (a && guard.Allowed.count(Upper(a))) return SQLITE_OK;
             return refuse("the table " + std::string(a ? a : "?") + " may not be read");
         case SQLITE_FUNCTION:
-            if (b && PlainFunctions().count(Upper(b))) return SQLITE_OK;
+            if (b && PlainSqlFunctions().count(Upper(b))) return SQLITE_OK;
             return refuse("the function " + std::string(b ? b : "?") + " may not be called");
         case SQLITE_PRAGMA:
             return refuse("PRAGMA is not allowed");
@@ -136,7 +127,7 @@ private:
         const int columns = sqlite3_column_count(statement);
         for (int c = 0; c < columns; ++c)
             rows.Columns.emplace_back(sqlite3_column_name(statement, c));
-        int rc;
+        int rc = SQLITE_DONE;
         while (rows.Rows.size() < maxRows && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
             std::vector<TSuiteValue> row(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c) {
@@ -180,6 +171,13 @@ std::unique_ptr<TSuiteDb> TSuiteDb::OpenFromServerConfig() {
         throw ESuiteDbError("The server configuration cannot be read (registry value ServerPath)");
     const AnsiString type = UpperCase(Trim(VarToStr(config.DBSettings().At({0, 3}))));
     AnsiString name = Trim(VarToStr(config.DBSettings().At({0, 4})));
+    if (type == "POSTGRESQL") {
+        try {
+            return OpenStore(TStoreConfig::FromServerIni(config));
+        } catch (const EStoreError& e) {
+            throw ESuiteDbError(e.Message());
+        }
+    }
     if (type != "SQLITE")
         throw ESuiteDbError("SchedraS.ini: MainDBType '" + type + "' is not a suite database this manager opens");
     if (name.empty()) throw ESuiteDbError("SchedraS.ini: MainDBName names no database file");

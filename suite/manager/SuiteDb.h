@@ -23,14 +23,19 @@ struct TSuiteRows {
     std::vector<std::vector<TSuiteValue>> Rows;
 };
 
+struct TStoreConfig;
+
 class TSuiteDb {
 public:
     virtual ~TSuiteDb() = default;
 
     // SQLite: the file opened read only (it must exist), with a busy time-out.
     static std::unique_ptr<TSuiteDb> OpenSqlite(const std::string& file);
-    // The database that SchedraS.ini names (MainDBType "SQLITE" and MainDBName, relative to the
-    // server's base path unless absolute). Raises ESuiteDbError naming what is missing.
+    // PostgreSQL through suite/store: statements from outside in a read-only transaction.
+    static std::unique_ptr<TSuiteDb> OpenStore(const TStoreConfig& config);
+    // The database that SchedraS.ini names: MainDBType "SQLITE" with MainDBName (relative to the
+    // server's base path unless absolute), or "POSTGRESQL" as suite/store reads it. Raises
+    // ESuiteDbError naming what is missing.
     static std::unique_ptr<TSuiteDb> OpenFromServerConfig();
 
     // A statement of this program's own with bound text parameters.

@@ -28,10 +28,10 @@ const std::vector<TCheckDef>& AllChecks() {
         {"CMSMQ", "01", 1, "SELECT MQ001, MQ002, MQ003, MQ004 FROM CMSMQ WHERE MQ001 = ?", 0, -1, 4},
         // 0 number, 1 name, 2 mobile, 3 e-mail, 4 department
         {"KRVMA", "01", 1, "SELECT MA001, MA002, MA003, MA004, MA005 FROM KRVMA WHERE MA001 = ?", 0, -1, 5},
-        // the application server's schemes: 0 name, 1 user, 2 program, 3 date
+        // the application server's condition schemes: 0 name, 1 user, 2 program, 3 date
         {"GENES", "01", 3,
-         "SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE FROM GENES WHERE NCONDITION = ? AND CREATOR = ? "
-         "AND UPPER(PROGRAMME) = UPPER(?)",
+         "SELECT ncondition, creator, programme, create_date FROM condition_schemes WHERE ncondition = ? "
+         "AND creator = ? AND UPPER(programme) = UPPER(?)",
          -1, -1, 4},
     };
     return checks;

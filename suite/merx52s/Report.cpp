@@ -97,16 +97,20 @@ struct TPdfWriter {
     PangoFontDescription* TitleFont = nullptr;
 
     enum TAlign { Left, Center, Right };
+    PangoFontDescription* FFont = nullptr;
+    int FWidth = -2;
+    TAlign FAlign = Left;
 
     // Text in one line, cut with "…" when wider than width, its top at y.
     void Text(const std::string& text, PangoFontDescription* font, double x, double y, double width,
               TAlign align) {
-        pango_layout_set_font_description(Layout, font);
-        pango_layout_set_width(Layout, int(width * PANGO_SCALE));
-        pango_layout_set_ellipsize(Layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_alignment(Layout, align == Left     ? PANGO_ALIGN_LEFT
-                                           : align == Center ? PANGO_ALIGN_CENTER
-                                                             : PANGO_ALIGN_RIGHT);
+        // Each setting makes Pango lay the text out afresh: set only what changed.
+        if (font != FFont) pango_layout_set_font_description(Layout, FFont = font);
+        if (int w = int(width * PANGO_SCALE); w != FWidth) pango_layout_set_width(Layout, FWidth = w);
+        if (align != FAlign)
+            pango_layout_set_alignment(Layout, (FAlign = align) == Left ? PANGO_ALIGN_LEFT
+                                               : align == Center        ? PANGO_ALIGN_CENTER
+                                                                        : PANGO_ALIGN_RIGHT);
         pango_layout_set_text(Layout, text.data(), int(text.size()));
         cairo_move_to(Cr, x, y);
         pango_cairo_show_layout(Cr, Layout);
@@ -215,6 +219,7 @@ void WriteReportPdf(const TReportInput& in, const std::string& path) {
     std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_cairo_create_layout(w.Cr), g_object_unref);
     w.Layout = layout.get();
     pango_layout_set_single_paragraph_mode(w.Layout, TRUE);
+    pango_layout_set_ellipsize(w.Layout, PANGO_ELLIPSIZE_END);
     auto font = [](const std::string& spec) { return pango_font_description_from_string(spec.c_str()); };
     std::string family = std::string(ReportFontFamily) + ", Noto Sans CJK SC, sans";
     w.Body = font(family + " 9");

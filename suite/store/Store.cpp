@@ -3,7 +3,6 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
-#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -80,6 +79,13 @@ WideString Utf8ToWide(std::string_view s) {
         }
     }
     return out;
+}
+
+// A stored text for a caller: wide, or narrow in a code page (0: wide).
+Variant TextValue(std::string_view utf8, unsigned narrow) {
+    if (!narrow) return Variant(Utf8ToWide(utf8));
+    if (IsAscii(utf8)) return Variant(AnsiString(utf8));
+    return Variant(Utf8ToAnsi(utf8, narrow));
 }
 
 // A narrow text must be valid in the ANSI code page: a byte sequence that is not would be stored
@@ -300,12 +306,12 @@ void BindValue(TBound& b, const Variant& value, unsigned codePage) {
     }
 }
 
-Variant ColumnValue(const soci::row& r, std::size_t i) {
+Variant ColumnValue(const soci::row& r, std::size_t i, unsigned narrow) {
     if (r.get_indicator(i) == soci::i_null) return Variant::Null();
     switch (r.get_properties(i).get_data_type()) {
     case soci::dt_string:
     case soci::dt_blob:
-    case soci::dt_xml: return Variant(Utf8ToWide(r.get<std::string>(i)));
+    case soci::dt_xml: return TextValue(r.get<std::string>(i), narrow);
     case soci::dt_double: return Variant(r.get<double>(i));
     case soci::dt_integer: return Variant(r.get<int>(i));
     case soci::dt_long_long: {
@@ -394,6 +400,18 @@ public:
     }
 
     std::vector<TStoreRow> Query(const AnsiString& sql, const TStoreParams& params = {}) override {
+        return Rows(sql, params, 0);
+    }
+
+    std::vector<TStoreRow> QueryNarrow(const AnsiString& sql, const TStoreParams& params, unsigned codePage) override {
+        return Rows(sql, params, codePage ? codePage : GetACP());
+    }
+
+    std::vector<AnsiString> Columns() const override { return FColumns; }
+
+private:
+    std::vector<TStoreRow> Rows(const AnsiString& sql, const TStoreParams& params, unsigned narrow) {
+        if (FKind == TStoreKind::SQLite) return NativeQuery(sql, params, narrow);
         try {
             std::deque<TBound> bounds;
             soci::row row;
@@ -411,7 +429,7 @@ public:
             while (got) {
                 TStoreRow out;
                 out.reserve(row.size());
-                for (std::size_t i = 0; i < row.size(); ++i) out.push_back(ColumnValue(row, i));
+                for (std::size_t i = 0; i < row.size(); ++i) out.push_back(ColumnValue(row, i, narrow));
                 rows.push_back(std::move(out));
                 got = st.fetch();
             }
@@ -421,9 +439,65 @@ public:
         }
     }
 
-    std::vector<AnsiString> Columns() const override { return FColumns; }
+    // SOCI's dynamic rows cost more than the query itself on SQLite: long listings read the
+    // statement directly, on the same connection.
+    std::vector<TStoreRow> NativeQuery(const AnsiString& sql, const TStoreParams& params, unsigned narrow) {
+        namespace sq = sqlite_api;
+        sq::sqlite3* db = static_cast<soci::sqlite3_session_backend*>(FSql.get_backend())->conn_;
+        auto fail = [&](int rc) {
+            throw soci::sqlite3_soci_error(sq::sqlite3_errmsg(db), rc);
+        };
+        try {
+            std::deque<TBound> bounds;
+            for (const Variant& p : params) BindValue(bounds.emplace_back(), p, FCodePage);
+            const std::string text = SqlText(sql);
+            sq::sqlite3_stmt* st = nullptr;
+            int rc = sq::sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &st, nullptr);
+            if (rc != SQLITE_OK) fail(rc);
+            struct TFinal {
+                sq::sqlite3_stmt* St;
+                ~TFinal() { sq::sqlite3_finalize(St); }
+            } final{st};
+            int i = 0;
+            for (const TBound& b : bounds) {
+                ++i;
+                if (b.Ind == soci::i_null) rc = sq::sqlite3_bind_null(st, i);
+                else if (b.Type == TBound::kInt) rc = sq::sqlite3_bind_int64(st, i, b.Int);
+                else if (b.Type == TBound::kReal) rc = sq::sqlite3_bind_double(st, i, b.Real);
+                else rc = sq::sqlite3_bind_text(st, i, b.Text.data(), static_cast<int>(b.Text.size()), SQLITE_STATIC);
+                if (rc != SQLITE_OK) fail(rc);
+            }
+            const int columns = sq::sqlite3_column_count(st);
+            FColumns.clear();
+            for (int c = 0; c < columns; ++c) FColumns.push_back(sq::sqlite3_column_name(st, c));
+            std::vector<TStoreRow> rows;
+            while ((rc = sq::sqlite3_step(st)) == SQLITE_ROW) {
+                TStoreRow& row = rows.emplace_back();
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c) {
+                    switch (sq::sqlite3_column_type(st, c)) {
+                    case SQLITE_NULL: row.push_back(Variant::Null()); break;
+                    case SQLITE_INTEGER: {
+                        const long long v = sq::sqlite3_column_int64(st, c);
+                        if (v >= INT32_MIN && v <= INT32_MAX) row.emplace_back(static_cast<int>(v));
+                        else row.emplace_back(static_cast<double>(v));
+                        break;
+                    }
+                    case SQLITE_FLOAT: row.emplace_back(sq::sqlite3_column_double(st, c)); break;
+                    default: {
+                        const char* t = reinterpret_cast<const char*>(sq::sqlite3_column_text(st, c));
+                        row.push_back(TextValue(std::string_view(t, sq::sqlite3_column_bytes(st, c)), narrow));
+                    }
+                    }
+                }
+            }
+            if (rc != SQLITE_DONE) fail(rc);
+            return rows;
+        } catch (...) {
+            RaiseStoreError("");
+        }
+    }
 
-private:
     void Bind(soci::statement& st, std::deque<TBound>& bounds, const TStoreParams& params) const {
         for (const Variant& p : params) {
             TBound& b = bounds.emplace_back();

@@ -92,6 +92,9 @@ public:
     // Runs one statement; answers the number of rows it changed.
     virtual int Exec(const AnsiString& sql, const TStoreParams& params = {}) = 0;
     virtual std::vector<TStoreRow> Query(const AnsiString& sql, const TStoreParams& params = {}) = 0;
+    // As Query, with texts as narrow strings of codePage (a character it lacks becomes "?"), for
+    // callers that hand rows on in a code page.
+    virtual std::vector<TStoreRow> QueryNarrow(const AnsiString& sql, const TStoreParams& params, unsigned codePage) = 0;
     // Column names of the last query, as the database reports them.
     virtual std::vector<AnsiString> Columns() const = 0;
     // Statements separated by ";" (quotes and comments respected), without parameters.

@@ -23,7 +23,8 @@ std::string Unquoted(std::string text) {
 TPortalReply Reply(const TXMLDocument& doc, TPortalEncoding encoding) {
     const bool gb = encoding == TPortalEncoding::Gb2312;
     const std::string charset = gb ? "GB2312" : "UTF-8";
-    const WideString text = u"<?xml version=\"1.0\" encoding=\"" + Wide(charset) + u"\"?>" + doc.DocumentElement().Xml();
+    const WideString text =
+        u"<?xml version=\"1.0\" encoding=\"" + Wide(charset) + u"\"?>" + doc.DocumentElement().Xml();
     TPortalReply reply;
     reply.ContentType = "text/xml; charset=" + charset;
     reply.Body = WideCharToMultiByte(gb ? 936 : CP_UTF8, text);
@@ -72,14 +73,15 @@ TPortalDirectory TPortalDirectory::FromFile(const std::string& path) {
         size_t tab1 = line.find('\t');
         size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos || tab1 == 0 || tab2 == tab1 + 1)
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": expected organisation, id and name");
+            throw std::runtime_error(path + ":" + std::to_string(number) +
+                                     ": expected organisation, id and name");
         directory.Add(line.substr(0, tab1), {line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
     }
     return directory;
 }
 
-TPortalReply PortalReply(const TPortalDirectory& directory, const std::string& method, const std::string& body,
-                         TPortalEncoding encoding) {
+TPortalReply PortalReply(const TPortalDirectory& directory, const std::string& method,
+                         const std::string& body, TPortalEncoding encoding) {
     if (method != "PORTAL.getAllUser") return StatusReply("2", "Unknown method: " + method, encoding);
     TXMLDocument request;
     if (!request.LoadXML(Wide(body)))

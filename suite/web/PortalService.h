@@ -34,8 +34,8 @@ struct TPortalReply {
 };
 
 // The reply to one call; method comes from the query item "method" or the SOAPAction header.
-TPortalReply PortalReply(const TPortalDirectory& directory, const std::string& method, const std::string& body,
-                         TPortalEncoding encoding);
+TPortalReply PortalReply(const TPortalDirectory& directory, const std::string& method,
+                         const std::string& body, TPortalEncoding encoding);
 
 // Answers POST requests to path.
 void MountPortal(TWebServer& server, const TPortalDirectory& directory, TPortalEncoding encoding,

@@ -1,18 +1,18 @@
 #include "controls/BitCheckBox.h"
 
 #include "platform/vcl/UserInput.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class BitCheckBoxTest : public ControlsTest {
+class BitCheckBoxTest : public TControlsTest {
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
-        Box = Add<TBitCheckBox>();
+        TControlsTest::SetUp();
+        Box = Make<TBitCheckBox>();
         Box->SetCaption("&Print");
         Box->SetOnClick(TNotifyEvent::Bind<&BitCheckBoxTest::BoxClick>(this));
-        Other = Add<TEdit>();
+        Other = Make<TEdit>();
         Other->SetTop(40);
         Form->Show();
         Other->SetFocus();

@@ -1,7 +1,7 @@
 #include "controls/DBLabel.h"
 
 #include "platform/db/DBClient.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ private:
 };
 KR_PUBLISH(TFieldBox, KR_PROP(TFieldBox, DataSource), KR_PROP(TFieldBox, DataField));
 
-class DBLabelTest : public ControlsTest {
+class DBLabelTest : public TControlsTest {
 protected:
     TDBLabel* NewLabel() {
         auto* label = NewComponent<TDBLabel>(Form);
@@ -58,7 +58,7 @@ TEST_F(DBLabelTest, PlacesItselfBesideItsControl) {
         {psTop, 4, Bounds(20, 5, 120, 21), Point(20, 0)},
     };
     for (const auto& c : cases) {
-        auto* combo = Add<TComboBox>();
+        auto* combo = Make<TComboBox>();
         combo->SetBoundsRect(c.Control);
         TDBLabel* label = NewLabel();
         label->SetPos(c.Pos);
@@ -71,7 +71,7 @@ TEST_F(DBLabelTest, PlacesItselfBesideItsControl) {
 }
 
 TEST_F(DBLabelTest, StaysWhereItIsWithoutAutoAlign) {
-    auto* edit = Add<TEdit>();
+    auto* edit = Make<TEdit>();
     edit->SetBounds(100, 100, 80, 21);
     TDBLabel* label = NewLabel();
     label->SetAutoAlign(false);
@@ -82,7 +82,7 @@ TEST_F(DBLabelTest, StaysWhereItIsWithoutAutoAlign) {
 }
 
 TEST_F(DBLabelTest, ASecondLabelForOneControlIsRefusedWithADialog) {
-    auto* edit = Add<TEdit>();
+    auto* edit = Make<TEdit>();
     TDBLabel* first = NewLabel();
     TDBLabel* second = NewLabel();
     first->SetFocusControl(edit);
@@ -102,7 +102,7 @@ TEST_F(DBLabelTest, TakesTheDisplayLabelOfTheDataField) {
     data->CreateDataSet();
     data->FieldByName("NCODE")->SetDisplayLabel("单别代号");
     auto* source = NewComponent<TDataSource>(Form);
-    auto* box = Add<TFieldBox>();
+    auto* box = Make<TFieldBox>();
     box->SetDataField("NCODE");
     TDBLabel* label = NewLabel();
 

@@ -1,10 +1,10 @@
 #include "controls/ExtPageControl.h"
 
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class ExtPageControlTest : public ControlsTest {
+class ExtPageControlTest : public TControlsTest {
 public:
     void DrawTab(TPageControl* control, int index, const TRect& rect, bool active) {
         Drawn.push_back({index, rect, active});
@@ -12,8 +12,8 @@ public:
 
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
-        Pages = Add<TExtPageControl>();
+        TControlsTest::SetUp();
+        Pages = Make<TExtPageControl>();
         Pages->SetBounds(0, 0, 300, 200);
         for (const char* caption : {"&One", "Two", "Three"}) {
             auto* sheet = NewComponent<TTabSheet>(Form);

@@ -2,11 +2,12 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
+#include "tests/controls/PictureFolder.h"
 
 namespace {
 
-using GlyphButtonsTest = ControlsTest;
+using GlyphButtonsTest = TControlsTest;
 
 TEST_F(GlyphButtonsTest, TheGlyphIndexLoadsThePictureOrShowsTheNumber) {
     struct {
@@ -78,7 +79,7 @@ TEST_F(GlyphButtonsTest, ALookupButtonStartsFlatWithTheMagnifier) {
 }
 
 TEST_F(GlyphButtonsTest, ALookupButtonStandsSquareBesideItsControl) {
-    auto* edit = Add<TEdit>();
+    auto* edit = Make<TEdit>();
     edit->SetBounds(52, 12, 65, 21);
     auto* button = NewComponent<TF2Button>(Form);
     button->SetParent(Form);
@@ -103,7 +104,7 @@ TEST_F(GlyphButtonsTest, ALookupButtonStandsSquareBesideItsControl) {
 }
 
 TEST_F(GlyphButtonsTest, ASecondLookupButtonForOneControlIsRefused) {
-    auto* edit = Add<TEdit>();
+    auto* edit = Make<TEdit>();
     auto* first = NewComponent<TF2Button>(Form);
     first->SetParent(Form);
     auto* second = NewComponent<TF2Button>(Form);
@@ -116,16 +117,16 @@ TEST_F(GlyphButtonsTest, ASecondLookupButtonForOneControlIsRefused) {
     EXPECT_EQ(Headless().Shown()[0].Text, "不能同时有两个 F2Button 指到同一个 Edit.");
 }
 
-class LookupClickTest : public ControlsTest {
+class LookupClickTest : public TControlsTest {
 public:
     void ButtonClick(TObject*) { ++Clicks; }
     void EditExit(TObject*) { Stay->SetFocus(); }
 
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
-        Stay = Add<TEdit>();
-        Edit = Add<TEdit>();
+        TControlsTest::SetUp();
+        Stay = Make<TEdit>();
+        Edit = Make<TEdit>();
         Edit->SetTop(30);
         Button = NewComponent<TF2Button>(Form);
         Button->SetParent(Form);

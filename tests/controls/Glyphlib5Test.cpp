@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
+#include "tests/controls/PictureFolder.h"
 
 namespace {
 

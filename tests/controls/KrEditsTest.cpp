@@ -3,11 +3,11 @@
 #include "Edition.h"
 #include "platform/db/DBClient.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class KrEditsTest : public ControlsTest {
+class KrEditsTest : public TControlsTest {
 public:
     void Dialog(TObject* sender) { Dialogs.push_back(sender); }
     void Changed(TObject*) { ++Changes; }
@@ -28,7 +28,7 @@ TEST_F(KrEditsTest, TheLabelStandsOnItsSideOfTheEdit) {
         {lpRight, 4, Point(225, 55)}, {lpLeft, 0, Point(76, 55)},   {lpLeft, -3, Point(72, 55)},
     };
     for (const auto& c : cases) {
-        auto* edit = Add<TKrEdit>();
+        auto* edit = Make<TKrEdit>();
         edit->SetBounds(100, 50, 121, 21);
         edit->SetCaption("Code");
         edit->SetLabelPosition(c.Position);
@@ -43,8 +43,8 @@ TEST_F(KrEditsTest, TheLabelStandsOnItsSideOfTheEdit) {
 }
 
 TEST_F(KrEditsTest, TheLabelFollowsTheEdit) {
-    auto* panel = Add<TPanel>();
-    auto* edit = Add<TKrEdit>();
+    auto* panel = Make<TPanel>();
+    auto* edit = Make<TKrEdit>();
     edit->SetCaption("Code");
     edit->SetBounds(100, 50, 121, 21);
     TBoundLabel* label = edit->EditLabel();
@@ -64,7 +64,7 @@ TEST_F(KrEditsTest, TheLabelFollowsTheEdit) {
 }
 
 TEST_F(KrEditsTest, TheButtonStandsSquareAtTheRightAndFollowsToo) {
-    auto* edit = Add<TKrBtnDBEdit>();
+    auto* edit = Make<TKrBtnDBEdit>();
     edit->SetBounds(50, 20, 100, 21);
     TGSpeedButton* button = edit->F2Button();
     EXPECT_EQ(button->Name(), "F2Button");
@@ -81,8 +81,8 @@ TEST_F(KrEditsTest, TheButtonStandsSquareAtTheRightAndFollowsToo) {
 }
 
 TEST_F(KrEditsTest, TheButtonAsksTheOwnerForTheLookupUnlessOnDialogIsSet) {
-    auto* other = Add<TEdit>();
-    auto* edit = Add<TKrBtnDBEdit>();
+    auto* other = Make<TEdit>();
+    auto* edit = Make<TKrBtnDBEdit>();
     edit->SetTop(40);
     Form->Show();
     other->SetFocus();
@@ -107,8 +107,8 @@ TEST_F(KrEditsTest, ADataAwareEditShowsAndWritesItsField) {
     data->Post();
     auto* source = NewComponent<TDataSource>(Form);
     source->SetDataSet(data);
-    auto* other = Add<TEdit>();
-    auto* edit = Add<TKrDBEdit>();
+    auto* other = Make<TEdit>();
+    auto* edit = Make<TKrDBEdit>();
     edit->SetDataSource(source);
     edit->SetDataField("NOTE");
     EXPECT_EQ(edit->Text(), "first");
@@ -131,7 +131,7 @@ TEST_F(KrEditsTest, OnlyThe90EditionHasLabelledEdits) {
     for (const char* name : {"TKrEdit", "TKrDBEdit", "TKrBtnDBEdit"})
         EXPECT_EQ(GetClass(name) != nullptr, KrEdition90) << name;
     if constexpr (KrEdition90) {
-        EXPECT_TRUE(IsPublishedProp(Add<TKrBtnDBEdit>(), "LabelPosition"));
+        EXPECT_TRUE(IsPublishedProp(Make<TKrBtnDBEdit>(), "LabelPosition"));
         EXPECT_EQ(GetPropInfo(TKrEdit::StaticClass(), "LabelPosition")->PropType->Name, "TLabelPosition");
     }
     EXPECT_EQ(GetClass("TKrSpinEdit"), TKrSpinEdit::StaticClass());
@@ -146,7 +146,7 @@ TEST_F(KrEditsTest, ASpinEditDropsASignAfterTheFirstCharacter) {
         {"12+", "12", true}, {"1-", "1", true},  {"+5", "+5", true},
         {"-5", "-5", true},  {"5+-", "5", true}, {"   ", "   ", false},
     };
-    auto* spin = Add<TKrSpinEdit>();
+    auto* spin = Make<TKrSpinEdit>();
     spin->SetOnChange(TNotifyEvent::Bind<&KrEditsTest::Changed>(this));
     for (const auto& c : cases) {
         spin->SetText("0");
@@ -158,7 +158,7 @@ TEST_F(KrEditsTest, ASpinEditDropsASignAfterTheFirstCharacter) {
 }
 
 TEST_F(KrEditsTest, ATypedPlusLeavesTwelve) {
-    auto* spin = Add<TKrSpinEdit>();
+    auto* spin = Make<TKrSpinEdit>();
     spin->SetText("12");
     Form->Show();
     spin->SetFocus();

@@ -1,7 +1,7 @@
 #include "controls/KrRadio.h"
 
 #include "platform/vcl/UserInput.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST(KrRadioButtonOffsetTest, TheCaptionOffsetFollowsTheFontSize) {
         EXPECT_EQ(TKrRadioButton::CaptionOffset(c[0]), c[1]) << c[0];
 }
 
-class KrRadioTest : public ControlsTest {
+class KrRadioTest : public TControlsTest {
 protected:
     void Log(TObject* sender) { Clicks.push_back(sender); }
     TNotifyEvent Logger() { return TNotifyEvent::Bind<&KrRadioTest::Log>(this); }
@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(KrRadioTest, ANinePointFontPutsTheCaptionNineteenPixelsIn) {
-    auto* button = Add<TKrRadioButton>();
+    auto* button = Make<TKrRadioButton>();
     button->SetCaption("&Daily");
     button->Font()->SetSize(9);
     TDisplayList list = button->PaintWindow();
@@ -44,10 +44,10 @@ TEST_F(KrRadioTest, ANinePointFontPutsTheCaptionNineteenPixelsIn) {
 TEST_F(KrRadioTest, CheckingOneUnchecksItsSiblings) {
     TKrRadioButton* buttons[3];
     for (auto*& b : buttons) {
-        b = Add<TKrRadioButton>();
+        b = Make<TKrRadioButton>();
         b->SetOnClick(Logger());
     }
-    auto* plain = Add<TRadioButton>();
+    auto* plain = Make<TRadioButton>();
     plain->SetChecked(true);
     buttons[0]->SetChecked(true);
     buttons[2]->SetChecked(true);
@@ -62,8 +62,8 @@ TEST_F(KrRadioTest, CheckingOneUnchecksItsSiblings) {
 }
 
 TEST_F(KrRadioTest, AClickChecksAndTheAcceleratorOnlyFocuses) {
-    auto* first = Add<TKrRadioButton>();
-    auto* second = Add<TKrRadioButton>();
+    auto* first = Make<TKrRadioButton>();
+    auto* second = Make<TKrRadioButton>();
     second->SetCaption("&Weekly");
     second->SetTop(30);
     second->SetOnClick(Logger());
@@ -91,7 +91,7 @@ TEST_F(KrRadioTest, TheGroupLaysItsButtonsOutInColumns) {
         {4, 20, 250, 60, 3, Bounds(8 + 3 * 15, 12, 15, 44)},
     };
     for (const auto& c : cases) {
-        auto* group = Add<TKrRadioGroup>();
+        auto* group = Make<TKrRadioGroup>();
         group->SetBounds(0, 0, c.Width, c.Height);
         group->SetColumns(c.Columns);
         for (int i = 0; i < c.Items; ++i)
@@ -104,7 +104,7 @@ TEST_F(KrRadioTest, TheGroupLaysItsButtonsOutInColumns) {
 }
 
 TEST_F(KrRadioTest, ButtonClicksSetTheItemIndexAndReachTheGroup) {
-    auto* group = Add<TKrRadioGroup>();
+    auto* group = Make<TKrRadioGroup>();
     group->SetOnClick(Logger());
     group->Items()->SetText("day\nweek\nmonth\n");
     EXPECT_EQ(group->ItemIndex(), -1);
@@ -132,7 +132,7 @@ TEST_F(KrRadioTest, ButtonClicksSetTheItemIndexAndReachTheGroup) {
 }
 
 TEST_F(KrRadioTest, KeysOnAButtonReachTheGroup) {
-    auto* group = Add<TKrRadioGroup>();
+    auto* group = Make<TKrRadioGroup>();
     group->Items()->Add("one");
     std::vector<Word> keys;
     struct TCatcher {

@@ -1,20 +1,20 @@
 #include "controls/PropHelpers.h"
 
 #include "controls/BitCheckBox.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class PropHelpersTest : public ControlsTest {
+class PropHelpersTest : public TControlsTest {
 public:
     void Clicked(TObject*) { ++Clicks; }
 
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
-        Edit = Add<TEdit>();
+        TControlsTest::SetUp();
+        Edit = Make<TEdit>();
         Edit->SetText("abc");
-        Box = Add<TBitCheckBox>();
+        Box = Make<TBitCheckBox>();
     }
     TEdit* Edit = nullptr;
     TBitCheckBox* Box = nullptr;

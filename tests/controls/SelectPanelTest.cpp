@@ -2,11 +2,11 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class SelectPanelTest : public ControlsTest {
+class SelectPanelTest : public TControlsTest {
 public:
     void StyleChanging(TObject*, TSelectStyle now, TSelectStyle next, bool& accept) {
         Log.push_back("changing " + std::to_string(now) + ">" + std::to_string(next));
@@ -46,8 +46,8 @@ public:
 
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
-        Panel = Add<TSelectPanel>();
+        TControlsTest::SetUp();
+        Panel = Make<TSelectPanel>();
         Panel->SetBounds(10, 10, 353, 45);
     }
     std::vector<TRect> Bounds(std::initializer_list<TControl*> controls) {
@@ -333,7 +333,7 @@ TEST_F(SelectPanelTest, SettingTheMaskKeepsTheTextAndFiresNoChange) {
 }
 
 TEST_F(SelectPanelTest, TheFocusLeavingThePanelRunsTheCheckThenOnExit) {
-    auto* other = Add<TEdit>();
+    auto* other = Make<TEdit>();
     other->SetTop(200);
     Panel->SetOnExit(TNotifyEvent::Bind<&SelectPanelTest::PanelExit>(this));
     Form->Show();
@@ -450,7 +450,7 @@ TEST_F(SelectPanelTest, ManyRowsAtOnceEndAsRowsOneByOne) {
         rows.push_back(
             {"K" + std::to_string((i * 37) % 101), std::to_string(i), i % 7 ? "" : "long extra text"});
     rows.push_back({"last"});
-    auto* single = Add<TSelectPanel>();
+    auto* single = Make<TSelectPanel>();
     for (TSelectPanel* p : {Panel, single}) {
         p->SetStyle(sp_Discrete);
         p->SetCheckDuplicate(cd_CaseInsensitive);

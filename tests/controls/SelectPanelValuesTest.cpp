@@ -1,13 +1,13 @@
 #include "controls/SelectPanel.h"
 
-#include "tests/controls/ControlsTestSupport.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class SelectPanelValuesTest : public ControlsTest {
+class SelectPanelValuesTest : public TControlsTest {
 protected:
     TSelectPanel* NewPanel(TSelectStyle style) {
-        auto* panel = Add<TSelectPanel>();
+        auto* panel = Make<TSelectPanel>();
         panel->SetStyle(style);
         return panel;
     }

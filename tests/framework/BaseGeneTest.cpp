@@ -4,75 +4,14 @@
 
 #include "controls/SelectPanel.h"
 #include "Edition.h"
-#include "tests/framework/FrameworkTest.h"
+#include "tests/framework/GeneTestSupport.h"
 
 namespace {
-// Records what the framework asks of a program window.
-class TfrmGeneProbe : public TfrmBaseGene {
-    KR_CLASS(TfrmGeneProbe, TfrmBaseGene)
-public:
-    using TfrmBaseGene::TfrmBaseGene;
-    bool ApplyRequestValues(const Variant&) override {
-        Calls.push_back("values");
-        return AcceptValues;
-    }
-    bool RunCommand(int mode) override {
-        Calls.push_back("command " + std::to_string(mode));
-        return true;
-    }
-    // What the program master record gives.
-    void SetTitle(const AnsiString& caption, const AnsiString& company) {
-        FProgramCaption = caption;
-        FCompanyName = company;
-    }
-    bool AcceptValues = true;
-    std::vector<AnsiString> Calls;
-};
-} // namespace
-
-KR_PUBLISH(TfrmGeneProbe);
-
-namespace {
-class BaseGeneTest : public TFrameworkTest {
-protected:
-    TfrmGeneProbe* NewForm(const AnsiString& modulePath = "/opt/krv/MERX52C.dll") {
-        auto* form = NewComponent<TfrmGeneProbe>(nullptr);
-        Form.reset(form);
-        form->SetModulePath(modulePath);
-        form->btnOk->SetOnClick(TNotifyEvent::Bind<&BaseGeneTest::OkClicked>(this));
-        NewComponent<TSelectPanel>(form)->SetName("spProbe");
-        return form;
-    }
-    void OkClicked(TObject*) { Form->Calls.push_back("ok"); }
-    // True when the window freed itself through its posted close request; the fixture then lets
-    // go of it.
-    bool ClosesItself() {
-        TfrmGeneProbe* watched = Form.release();
-        Application->ProcessMessages();
-        for (int i = 0; i < Screen->FormCount(); ++i)
-            if (Screen->Forms(i) == watched) {
-                Form.reset(watched);
-                return false;
-            }
-        return true;
-    }
-    static Variant Launch() { return VarArrayOf({"U01", "C01", "DB01", 0, "extra"}); }
-    // [flag, [mode, [hasValues, [items, valueList]]]] with one item naming control.
-    static Variant Request(int mode, bool hasValues, const AnsiString& control) {
-        Variant items = VarArrayOf({VarArrayOf({0, control})});
-        return VarArrayOf(
-            {true, VarArrayOf({mode, VarArrayOf({hasValues, VarArrayOf({items, VarArrayOf({"v"})})})})});
-    }
-    // Before the queue is drained: a stand-alone form has posted itself a close that would free it.
-    void TearDown() override {
-        Form.reset();
-        TFrameworkTest::TearDown();
-    }
-    TOwned<TfrmGeneProbe> Form;
-};
+class BaseGeneTest : public TGeneTest {};
 
 TEST_F(BaseGeneTest, DescriptionAndCreation) {
-    TfrmGeneProbe* form = NewForm();
+    auto* form = NewComponent<TfrmBaseGene>(nullptr);
+    TOwned<TfrmBaseGene> owned(form);
     EXPECT_EQ(form->Name(), "frmBaseGene");
     EXPECT_EQ(form->Width(), 509);
     EXPECT_EQ(form->Height(), 355);
@@ -86,10 +25,58 @@ TEST_F(BaseGeneTest, DescriptionAndCreation) {
     EXPECT_EQ(form->btnPrintDate->F2Control(), form->edPrintDate);
     ASSERT_FALSE(form->btnPrintDate->Glyph()->Empty()) << "picture 9 of Glyphlib5";
     EXPECT_EQ(form->btnPrintDate->NumGlyphs(), KrEdition70 ? 1 : 2) << "the base form doubled its glyph";
+    EXPECT_TRUE(form->btnPrintDate->Flat());
+    EXPECT_EQ(form->pgOption->OnChange().Method().Data, form);
+    EXPECT_TRUE(form->tsOption2->OnShow().Assigned());
+    EXPECT_TRUE(form->OnKeyDown().Assigned());
+    EXPECT_TRUE(form->OnKeyPress().Assigned());
+    EXPECT_EQ(form->LastFocused(), form);
+    EXPECT_EQ(form->OnDateFieldEnter().Method().Data, form);
+    EXPECT_EQ(form->OnDateFieldExit().Method().Data, form);
+    EXPECT_EQ(form->OnRequiredExit().Method().Data, form);
+}
+
+// The scheme pane as the description builds it (its actions come with the scheme layer).
+TEST_F(BaseGeneTest, SchemePaneDescription) {
+    auto* form = NewComponent<TfrmBaseGene>(nullptr);
+    TOwned<TfrmBaseGene> owned(form);
+    EXPECT_EQ(form->pnlCondition->Width(), 151);
+    EXPECT_EQ(form->pnlCondition->Align(), alLeft);
+    EXPECT_EQ(form->lblCondition->Height(), 21);
+    EXPECT_EQ(form->lblCondition->Layout(), tlCenter);
+    EXPECT_EQ(form->ToolBar1->ButtonWidth(), 25);
+    EXPECT_EQ(form->ToolBar1->ButtonHeight(), 24);
+    EXPECT_EQ(form->ToolBar1->Images(), form->ImageList1);
+    EXPECT_EQ(form->ImageList1->Width(), 18);
+    EXPECT_EQ(form->ImageList2->Height(), 24);
+    const std::vector<std::tuple<TToolButton*, const char*, const char*, int>> buttons{
+        {form->btnInsert, "保存(&S)", "保存", 1},
+        {form->btnOpen, "开启(&O)", "开启", 2},
+        {form->btnDelete, "删除(&D)", "删除", 3},
+        {form->ToolButton1, "ViewIcon", "", 4}};
+    for (const auto& [button, caption, hint, image] : buttons) {
+        EXPECT_EQ(button->Caption(), caption);
+        EXPECT_EQ(button->Hint(), hint);
+        EXPECT_EQ(button->ImageIndex(), image);
+    }
+    EXPECT_EQ(form->ToolButton1->DropdownMenu(), form->mnList);
+    EXPECT_EQ(form->lstCondition->Align(), alClient);
+    EXPECT_FALSE(form->lstCondition->ColumnClick());
+    EXPECT_EQ(form->lstCondition->LargeImages(), form->ImageList2);
+    EXPECT_EQ(form->lstCondition->SmallImages(), form->ImageList1);
+    EXPECT_EQ(form->lstCondition->PopupMenu(), form->muOperation);
+    EXPECT_EQ(form->lstCondition->SortType(), stText);
+    EXPECT_EQ(form->miOpen->Caption(), "开启(&O)");
+    EXPECT_EQ(form->miDelete->ImageIndex(), 3);
+    EXPECT_TRUE(form->miViewIcon->Checked());
+    EXPECT_TRUE(form->miViewReport->RadioItem());
+    EXPECT_EQ(form->mnList->Items()->Count(), 4);
+    EXPECT_EQ(form->ClientDataSet1->ProviderName(), "pvdConSave");
+    EXPECT_EQ(form->Splitter1->Left(), 151);
 }
 
 TEST_F(BaseGeneTest, LaunchParametersAreTakenOnce) {
-    TfrmGeneProbe* form = NewForm();
+    TfrmGeneProbe* form = NewForm(false);
     ASSERT_TRUE(form->InitFromLaunchParams(Launch()));
     EXPECT_EQ(form->UserID(), "U01");
     EXPECT_EQ(form->CompanyID(), "C01");
@@ -103,7 +90,7 @@ TEST_F(BaseGeneTest, LaunchParametersAreTakenOnce) {
 }
 
 TEST_F(BaseGeneTest, ElementsAfterAnUnreadableOneStayEmpty) {
-    TfrmGeneProbe* form = NewForm();
+    TfrmGeneProbe* form = NewForm(false);
     ASSERT_TRUE(form->InitFromLaunchParams(VarArrayOf({Variant::Null(), "C01", "DB01", 77, "x"})));
     EXPECT_EQ(form->UserID(), "");
     EXPECT_EQ(form->CompanyID(), "");
@@ -112,9 +99,10 @@ TEST_F(BaseGeneTest, ElementsAfterAnUnreadableOneStayEmpty) {
 }
 
 TEST_F(BaseGeneTest, NotAnArrayIsRecordedAndRefused) {
-    TfrmGeneProbe* form = NewForm();
+    TfrmGeneProbe* form = NewForm(false);
     EXPECT_FALSE(form->InitFromLaunchParams(Variant("U01")));
-    EXPECT_EQ(form->MessageTexts().Count(), 1);
+    EXPECT_EQ(form->MessageCodes(), "E;-1; ");
+    EXPECT_EQ(form->MessageTexts(), "Variant is not an array; ");
 }
 
 struct TModuleCase {
@@ -145,20 +133,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModulePathTest,
                                            TModuleCase{"/opt/krv/ABC.dll", true, "ABC"}));
 
 TEST_F(BaseGeneTest, StandAloneModeInitialisesItselfWithTheTestLaunchArray) {
-    TfrmGeneProbe* form = NewForm("/opt/krv/MERX52CE");
+    TfrmGeneProbe* form = NewForm(false, "/opt/krv/MERX52CE");
     EXPECT_EQ(form->UserID(), "796");
     EXPECT_EQ(form->CompanyID(), "TEST");
     EXPECT_EQ(form->DbName(), "TEST");
-    EXPECT_EQ(form->ProgramCode(), "MERX52");
+    // No manager could be created: the environment stops at VersionType, recorded.
+    EXPECT_EQ(form->ProgramCode(), "");
+    EXPECT_NE(form->MessageCodes().find("E;-1; "), std::string::npos);
     EXPECT_FALSE(form->InitFromLaunchParams(Launch())) << "the window has its launch parameters";
     EXPECT_TRUE(ClosesItself());
 }
 
 TEST_F(BaseGeneTest, WithoutTheExtraElementTheWindowShowsE000038AndClosesItself) {
-    TfrmGeneProbe* form = NewForm();
+    TfrmGeneProbe* form = NewForm(false);
+    State.Catalogue["E000038"] = "launch array too short";
     EXPECT_TRUE(form->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 0})));
     ASSERT_EQ(Headless().Shown().size(), 1u);
-    EXPECT_EQ(Trim(Headless().Shown()[0].Text), "E;000038");
+    EXPECT_EQ(Headless().Shown()[0].Text, "launch array too short");
+    EXPECT_EQ(Headless().Shown()[0].DlgType, mtError);
     EXPECT_EQ(form->CompanyID(), "C01") << "processing goes on";
     EXPECT_TRUE(ClosesItself());
 }
@@ -178,9 +170,8 @@ TEST_F(BaseGeneTest, CancelClosesAndFreesTheWindow) {
 
 TEST_F(BaseGeneTest, ShowingSetsTheCaptionAndConvertsOnce) {
     TfrmGeneProbe* form = NewForm();
-    form->InitFromLaunchParams(Launch());
     form->Show();
-    EXPECT_EQ(form->Caption(), "[]");
+    EXPECT_EQ(form->Caption(), "[KRV]");
     EXPECT_TRUE(form->FormConverted);
 }
 
@@ -207,7 +198,7 @@ TEST_P(RunRequestTest, ActsOnTheModeAndTheValues) {
     EXPECT_TRUE(form->FormConverted);
     ASSERT_EQ(Headless().Shown().size(), GetParam().Warned ? 1u : 0u);
     if (GetParam().Warned) {
-        EXPECT_EQ(Trim(Headless().Shown()[0].Text), "W;000014");
+        EXPECT_EQ(Headless().Shown()[0].Text, "text W000014");
     }
 }
 
@@ -271,7 +262,7 @@ TEST_F(BaseGeneTest, RequestWithoutDataOnlyKeepsIt) {
 }
 
 TEST_F(BaseGeneTest, MovingOrResizingRepaintsTheHostWindow) {
-    TfrmGeneProbe* form = NewForm();
+    TfrmGeneProbe* form = NewForm(false);
     form->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 99, "x"}));
     Headless().Reset();
     form->SetLeft(form->Left() + 3);

@@ -5,12 +5,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/HeadlessWidgetSet.h"
 #include "platform/win/CodePage.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/FormTest.h"
+#include "tests/ScratchTest.h"
 
-struct TFreeComponent {
-    void operator()(TComponent* component) const { component->Free(); }
-};
-template <class T> using TOwned = std::unique_ptr<T, TFreeComponent>;
 
 class TFrameworkTest : public TScratchTest {
 protected:

@@ -3,6 +3,8 @@
 
 #include "jobs/KRDialog.h"
 #include "jobs/PortalUser.h"
+#include "platform/db/DBClient.h"
+#include "platform/db/wwDBComb.h"
 #include "platform/vcl/UserInput.h"
 #include "tests/framework/FrameworkTest.h"
 
@@ -16,7 +18,8 @@ public:
     void HandleF3(Word& key, TWinControl* control) override { Record("F3", key, control); }
     void HandleF4(Word& key, TWinControl* control) override { Record("F4", key, control); }
     void Record(const char* what, Word& key, TWinControl* control) {
-        Calls.push_back(std::string(what) + " " + std::to_string(key) + " " + (control ? control->Name() : "-"));
+        Calls.push_back(std::string(what) + " " + std::to_string(key) + " " +
+                        (control ? control->Name() : "-"));
         if (PassOn) TfrmKRDialog::HandleF2(key, control);
     }
     // A control that uses F2 (and nothing else).
@@ -101,7 +104,8 @@ TEST_F(KRDialogTest, FunctionKeysAndLookupMessagesReachTheThreeOperations) {
     auto* other = Add<TEdit>(form, "edOther");
     RunModal(form, [&] {
         edit->SetFocus();
-        for (Word key : {VK_F2, VK_F3, VK_F4, VK_F5}) UserInput::PressKey(key);
+        for (Word key : {VK_F2, VK_F3, VK_F4, VK_F5})
+            UserInput::PressKey(key);
         SendMessage(form->Handle(), 0x040A, 0, reinterpret_cast<LPARAM>(other));
         SendMessage(form->Handle(), 0x040B, 0, reinterpret_cast<LPARAM>(other));
         SendMessage(form->Handle(), 0x040C, 0, reinterpret_cast<LPARAM>(edit));
@@ -145,7 +149,8 @@ TEST_F(PortalUserTest, ShowsTheUsersAndGivesTheChosenOne) {
         EXPECT_EQ(picker.grUser->ColWidths(1), 143);
         EXPECT_TRUE(picker.grUser->Options().Contains(goRowSelect));
         shown.clear();
-        for (int r = 0; r < picker.grUser->RowCount(); ++r) shown.push_back(picker.grUser->Rows(r)->CommaText());
+        for (int r = 0; r < picker.grUser->RowCount(); ++r)
+            shown.push_back(picker.grUser->Rows(r)->CommaText());
         picker.grUser->SetRow(row);
         UserInput::ClickButton(form, ok ? "BitBtn1" : "BitBtn2");
         return mrNone;
@@ -169,5 +174,50 @@ TEST_F(PortalUserTest, ShowsTheUsersAndGivesTheChosenOne) {
     row = 1;
     EXPECT_TRUE(kr_jobs::PickPortalUser(owner.get(), Variant(), chosen));
     EXPECT_EQ(shown, (std::vector<AnsiString>{"用户编号,用户名称", ","}));
+}
+} // namespace
+
+namespace {
+// A data-aware combo box over a data set with one record.
+struct TComboParts {
+    TClientDataSet* Data;
+    TwwDBComboBox* Combo;
+};
+
+TComboParts AddCombo(TForm* form, const char* name) {
+    auto* data = NewComponent<TClientDataSet>(form);
+    data->FieldDefs()->Add("KIND", ftString, 10);
+    data->CreateDataSet();
+    data->Append();
+    data->FieldByName("KIND")->SetAsString("2");
+    data->Post();
+    auto* source = NewComponent<TDataSource>(form);
+    source->SetDataSet(data);
+    auto* combo = NewComponent<TwwDBComboBox>(form);
+    combo->SetName(name);
+    combo->SetParent(form);
+    combo->Items()->Add("甲\t1");
+    combo->Items()->Add("乙\t2");
+    combo->SetDataSource(source);
+    combo->SetDataField("KIND");
+    return {data, combo};
+}
+
+TEST_F(KRDialogTest, AConvertingDialogShowsOnlyTheShownPartOfAComboItem) {
+    for (const char* ui : {"936", "950"}) {
+        Configure(ui);
+        TOwned<TfrmDialogProbe> form(NewComponent<TfrmDialogProbe>(Owner.get()));
+        TComboParts chosen = AddCombo(form.get(), "cboChosen");
+        chosen.Combo->SetItemIndex(1);
+        TComboParts none = AddCombo(form.get(), "cboNone");
+        none.Combo->SetItemIndex(-1);
+        const AnsiString before = chosen.Combo->Text(), noneBefore = none.Combo->Text();
+        form->FormShow(form.get());
+        EXPECT_EQ(none.Combo->Text(), noneBefore) << ui;
+        if (std::string(ui) == "936")
+            EXPECT_EQ(chosen.Combo->Text(), before);
+        else
+            EXPECT_EQ(chosen.Combo->Text(), "乙");
+    }
 }
 } // namespace

@@ -18,9 +18,11 @@ class TPortalProcess {
 public:
     TPortalProcess(const std::string& usersFile, const std::string& encoding = "UTF-8") {
         const std::string program = std::string(KR_BINARY_DIR) + "/bin/kr-portal";
-        std::vector<std::string> args = {program, "--users", usersFile, "--encoding", encoding, "--port", "0"};
+        std::vector<std::string> args = {program,  "--users", usersFile, "--encoding",
+                                         encoding, "--port",  "0"};
         std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
+        for (auto& arg : args)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

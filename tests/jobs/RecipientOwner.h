@@ -5,11 +5,20 @@
 #include "jobs/Notify.h"
 #include "platform/com/AutoObject.h"
 
-class TfrmRecipientOwner : public TfrmBaseGene, public ILookupData {
+class TfrmRecipientOwner : public TfrmBaseGene {
     KR_CLASS(TfrmRecipientOwner, TfrmBaseGene)
 public:
     using TfrmBaseGene::TfrmBaseGene;
+    // Takes user and company from the launch array; a test window has no program to run, so the
+    // close its initialisation asks for is refused.
+    void Launch(const AnsiString& user, const AnsiString& company) {
+        SetOnCloseQuery(TCloseQueryEvent::Bind<&TfrmRecipientOwner::RefuseClose>(this));
+        InitFromLaunchParams(VarArrayOf({user, company, company, 0, "extra"}));
+        Application->ProcessMessages();
+    }
+    void RefuseClose(TObject*, bool& canClose) { canClose = false; }
     Variant F2Window;
+    Variant ManagerObject;
     void LookupData(const AnsiString& table, const AnsiString& code, const Variant& params,
                     const AnsiString& currentText, bool multi, Variant& result) override {
         if (VarIsEmpty(F2Window)) {
@@ -17,8 +26,8 @@ public:
             return;
         }
         Variant request = VarArrayOf({table, code, params, multi, currentText, CompanyID(), DbName(),
-                                      static_cast<int>(Handle()), 1, false, 0, "", "", "", "", "", "",
-                                      Variant(), UserID()});
+                                      static_cast<int>(Handle()), 1, false, 3, "", "", "", "", true, true,
+                                      ManagerObject, UserID()});
         result = OleCall(F2Window, "F2GetData", {request});
     }
 };

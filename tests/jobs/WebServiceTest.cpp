@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "jobs/WebService.h"
-#include "runtime/Common.h"
 #include "platform/win/System.h"
+#include "runtime/Common.h"
 #include "tests/framework/FrameworkTest.h"
 #include "tests/jobs/PortalProcess.h"
 #include "tests/platform/net/TinyHttpServer.h"
@@ -82,22 +82,22 @@ const AnsiString kLaughs =
     "<!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\"><!ENTITY j \"&i;&i;&i;&i;&i;&i;&i;&i;&i;&i;\">]>"
     "<Response><Status code=\"0\" Description=\"&j;\"/></Response>";
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, BadAnswerTest,
-    ::testing::Values(TBadAnswer{"Empty", ""}, TBadAnswer{"Blank", "\r\n"},
-                      TBadAnswer{"Truncated", "<?xml version=\"1.0\"?><Response><Status code=\"0\""},
-                      TBadAnswer{"NotXml", "Service Unavailable\r\n"},
-                      TBadAnswer{"HtmlPage", "<html><body><p>Error<br></body></html>"},
-                      TBadAnswer{"BillionLaughs", kLaughs}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Answers, BadAnswerTest,
+                         ::testing::Values(TBadAnswer{"Empty", ""}, TBadAnswer{"Blank", "\r\n"},
+                                           TBadAnswer{"Truncated",
+                                                      "<?xml version=\"1.0\"?><Response><Status code=\"0\""},
+                                           TBadAnswer{"NotXml", "Service Unavailable\r\n"},
+                                           TBadAnswer{"HtmlPage", "<html><body><p>Error<br></body></html>"},
+                                           TBadAnswer{"BillionLaughs", kLaughs}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LoadXmlText, NeverReadsAnExternalEntity) {
     const auto secret = std::filesystem::temp_directory_path() / ("krv-secret-" + std::to_string(getpid()));
     WriteFile(secret, "SECRET");
-    for (const AnsiString& text : std::vector<AnsiString>
-         {"<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>",
-          "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://" + secret.string() + "\"> %p;]><a/>",
-          "<!DOCTYPE a SYSTEM \"http://127.0.0.1:1/a.dtd\"><a>&e;</a>"}) {
+    for (const AnsiString& text : std::vector<AnsiString>{
+             "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>",
+             "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://" + secret.string() + "\"> %p;]><a/>",
+             "<!DOCTYPE a SYSTEM \"http://127.0.0.1:1/a.dtd\"><a>&e;</a>"}) {
         TXMLDocument doc = LoadXmlText(text);
         EXPECT_EQ(doc.Node().XmlA().find("SECRET"), AnsiString::npos) << text;
     }
@@ -142,7 +142,8 @@ protected:
     static std::vector<std::string> AnswerFiles() {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(GetLongTempPath()))
-            if (entry.path().filename().string().rfind("~Norva_", 0) == 0) names.push_back(entry.path().string());
+            if (entry.path().filename().string().rfind("~Norva_", 0) == 0)
+                names.push_back(entry.path().string());
         return names;
     }
     std::string UsersFile() {
@@ -154,7 +155,8 @@ protected:
 TEST_F(WebServiceCallTest, TheAnswerFileIsNamedByTheTimeInTheLongTempFolder) {
     const AnsiString name = WebServiceAnswerFileName();
     EXPECT_EQ(name.rfind(GetLongTempPath() + "~Norva_", 0), 0u) << name;
-    EXPECT_TRUE(std::regex_match(name.substr(GetLongTempPath().size()), std::regex("~Norva_[0-9]{17}\\.tmp"))) << name;
+    EXPECT_TRUE(std::regex_match(name.substr(GetLongTempPath().size()), std::regex("~Norva_[0-9]{17}\\.tmp")))
+        << name;
     EXPECT_EQ(name.substr(GetLongTempPath().size() + 7, 8), FormatDateTime("yyyymmdd", Now()));
 }
 
@@ -171,7 +173,8 @@ TEST_F(WebServiceCallTest, AsksThePortalAndReadsTheAnswerLineByLine) {
         EXPECT_EQ(GetAttributeText(doc.SelectSingleNode(u"//Status[@code]"), "code"), "0") << answer;
         TXMLNodeList records = doc.SelectNodes(u"//Record");
         ASSERT_EQ(records.Length(), 2) << answer;
-        EXPECT_EQ(GetAttributeText(records.Item(0).SelectSingleNode(u"Field[@name='Name']"), "value"), "王小明");
+        EXPECT_EQ(GetAttributeText(records.Item(0).SelectSingleNode(u"Field[@name='Name']"), "value"),
+                  "王小明");
         EXPECT_TRUE(AnswerFiles().empty());
         EXPECT_EQ(portal.Stop(), 0);
     }
@@ -180,7 +183,8 @@ TEST_F(WebServiceCallTest, AsksThePortalAndReadsTheAnswerLineByLine) {
 
 TEST_F(WebServiceCallTest, JoinsTheLinesOfTheAnswerWithCrLf) {
     TTinyHttpServer server([](const THttpRequestSeen&, TTinyHttpServer::TConnection& c) {
-        c.Send(TTinyHttpServer::Answer(200, "OK", "one\ntwo\r\nthree\rfour\n\nlast", "Content-Type: text/plain; charset=utf-8\r\n"));
+        c.Send(TTinyHttpServer::Answer(200, "OK", "one\ntwo\r\nthree\rfour\n\nlast",
+                                       "Content-Type: text/plain; charset=utf-8\r\n"));
     });
     EXPECT_EQ(WebServiceCall(server.Url("/"), "M", "<R/>"), "one\r\ntwo\r\nthree\r\nfour\r\n\r\nlast\r\n");
     EXPECT_TRUE(AnswerFiles().empty());
@@ -188,8 +192,9 @@ TEST_F(WebServiceCallTest, JoinsTheLinesOfTheAnswerWithCrLf) {
 
 TEST_F(WebServiceCallTest, AnUnknownOrganisationGetsTheFailingStatusAsItsAnswer) {
     TPortalProcess portal(UsersFile());
-    TXMLDocument doc = LoadWebAnswer(WebServiceCall(portal.Address(), "PORTAL.getAllUser",
-                                                    "<Request><Access><Organization name=\"NOBODY\"/></Access></Request>"));
+    TXMLDocument doc =
+        LoadWebAnswer(WebServiceCall(portal.Address(), "PORTAL.getAllUser",
+                                     "<Request><Access><Organization name=\"NOBODY\"/></Access></Request>"));
     EXPECT_EQ(GetAttributeText(doc.SelectSingleNode(u"//Status[@code]"), "code"), "1");
     EXPECT_EQ(GetAttributeText(doc.SelectSingleNode(u"//Status[@Description]"), "Description"),
               "Unknown organization: NOBODY");
@@ -198,7 +203,8 @@ TEST_F(WebServiceCallTest, AnUnknownOrganisationGetsTheFailingStatusAsItsAnswer)
 TEST_F(WebServiceCallTest, AServiceThatIsDownOrSlowRaisesTheReadErrorAndLeavesNoFile) {
     TTinyHttpServer slow([](const THttpRequestSeen&, TTinyHttpServer::TConnection& c) { c.Pause(20000); });
     setenv("WSCALL_TIMEOUT_MS", "300", 1);
-    const std::string down = "http://127.0.0.1:" + std::to_string(TTinyHttpServer::UnusedPort()) + "/PortalWS";
+    const std::string down =
+        "http://127.0.0.1:" + std::to_string(TTinyHttpServer::UnusedPort()) + "/PortalWS";
     for (const std::string& address : {down, slow.Url("/PortalWS")}) {
         try {
             WebServiceCall(address, "PORTAL.getAllUser", "<Request/>");

@@ -3,13 +3,9 @@
 // the code pages their configuration files name.
 #include "platform/vcl/HeadlessWidgetSet.h"
 #include "platform/win/CodePage.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/FormTest.h"
+#include "tests/ScratchTest.h"
 
-// A component (form, converter, controller) freed as components are.
-struct TFreeComponent {
-    void operator()(TComponent* component) const { component->Free(); }
-};
-template <class T> using TOwned = std::unique_ptr<T, TFreeComponent>;
 
 inline AnsiString Big5(const char16_t* text) {
     return WideCharToMultiByte(950, text);

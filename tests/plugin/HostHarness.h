@@ -34,6 +34,7 @@ public:
     explicit TTestManager(std::vector<AnsiString>& log) {
         RegisterMethod("GetMessage", [](TArgs& a) { return "text of " + VarToStr(a[0]) + VarToStr(a[1]); });
         RegisterMethod("Log", [&log](TArgs& a) { log.push_back(VarToStr(a[0])); });
+        RegisterProperty("VersionType", [] { return Variant(1); });
     }
 };
 

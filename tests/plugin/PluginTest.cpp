@@ -216,11 +216,13 @@ TEST_F(PluginTest, FourElementsShowTheMissingParameterMessageAndTheWindowClosesI
     EXPECT_EQ(Controller->ResultCode, 0);
 }
 
-TEST_F(PluginTest, WithoutAManagerTheMessageShowsItsCode) {
+// Without a manager the message names its type and number, and the window cannot load its
+// environment (the manager's VersionType), so opening fails.
+TEST_F(PluginTest, WithoutAManagerTheMessageShowsItsTypeAndNumber) {
     delete Controller;
     NewController(false);
-    EXPECT_EQ(Controller->OpenForm(LaunchArray(4)), 0);
-    EXPECT_EQ(Trim(FirstDialogText()), "E;000038");
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(4)), -1);
+    EXPECT_EQ(FirstDialogText(), "Can not Get Message\rType= E, ID= 000038 ");
 }
 
 TEST_F(PluginTest, BrokenLaunchArraysFailOrLeaveFieldsEmpty) {

@@ -11,6 +11,7 @@ public:
 
     void AfterConstruction() override {
         TfrmBaseGene::AfterConstruction();
+        SetName("frmCtrlProbe"); // its program: CtrlProbe.dll
         FBaseShow = OnShow();
         FBaseHide = OnHide();
         FBaseDestroy = OnDestroy();

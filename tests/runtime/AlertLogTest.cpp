@@ -6,7 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Modules.h"
 #include "platform/win/System.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 

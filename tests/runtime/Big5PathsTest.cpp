@@ -8,7 +8,7 @@
 #include "runtime/Common.h"
 #include "runtime/DownLoad.h"
 #include "runtime/SchedraIni.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 

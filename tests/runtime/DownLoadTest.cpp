@@ -8,7 +8,7 @@
 #include "platform/win/System.h"
 #include "runtime/AlertLog.h"
 #include "tests/platform/net/TinyHttpServer.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "runtime/IniFiles.h"
 
 #include "platform/rtl/Classes.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 

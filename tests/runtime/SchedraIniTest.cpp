@@ -5,7 +5,7 @@
 #include "Edition.h"
 #include "runtime/Paths.h"
 #include "runtime/SqlPassword.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "runtime/AlertLog.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 

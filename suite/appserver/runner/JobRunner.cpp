@@ -22,6 +22,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
+#include "platform/win/Registry.h"
 #include "platform/win/System.h"
 #include "platform/xml/XmlDom.h"
 #include "runtime/AlertLog.h"
@@ -30,23 +31,13 @@
 #include "runtime/SchedraIni.h"
 #include "suite/appserver/runner/Notices.h"
 #include "suite/appserver/runner/Schedule.h"
+#include "suite/appserver/runner/Texts.h"
 #include "suite/merx52s/SvrController.h"
 #include "suite/store/Store.h"
 
 extern char** environ;
 
 namespace {
-
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-WideString Wide(const std::string& utf8) { return MultiByteToWideChar(CP_UTF8, utf8); }
-
-std::string Utf8(const Variant& value) {
-    const Variant& v = value.Deref();
-    if (v.IsEmpty() || v.IsNull()) return {};
-    if ((v.VarType() & varTypeMask) == varOleStr) return WideCharToMultiByte(CP_UTF8, v.AsWideString());
-    return AnsiToUtf8(v.AsString());
-}
 
 int IntOf(const Variant& v, int fallback = 0) {
     try {
@@ -142,6 +133,14 @@ TRunnerSettings TRunnerSettings::FromServerIni(const TSchedraIniS& ini) {
     s.PrintCommand = Trim(file.ReadString(section, "PrintCommand", "lp"));
     s.SmsCommand = Trim(file.ReadString(section, "SmsCommand", ""));
     s.MailCommand = Trim(file.ReadString(section, "MailCommand", ""));
+    // The installation's product, as the work-center manager answers it on a client.
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg.OpenKeyReadOnly("Software\\KRV\\Schedra") && reg.ValueExists("ProductID"))
+            s.ProductID = reg.ReadInteger("ProductID");
+    } catch (const Exception&) {
+    }
     s.LeaseSeconds = std::max(5, file.ReadInteger(section, "LeaseSeconds", 60));
     s.PollSeconds = std::max(1, file.ReadInteger(section, "PollSeconds", 2));
     return s;
@@ -489,7 +488,9 @@ void TJobRunner::Finish(const TClaim& c, const TResult& r) {
         }
     }
     std::vector<TRecipient> recipients = ReadRecipients(c.Recipients);
-    std::string text = NoticeText(c.JobNo, c.RunNo, c.ProgramCode, r.Ok, r.Ok ? outputs : r.Log);
+    std::string files;
+    for (const std::string& o : r.Outputs) files += (files.empty() ? "" : "\n") + o.substr(o.find('\t') + 1);
+    std::string text = NoticeText(c.JobNo, c.RunNo, c.ProgramCode, r.Ok, r.Ok ? files : r.Log);
     FStore.Transaction([&](TStoreSession& s) {
         if (s.Exec("UPDATE runs SET status = :s, ended_at = :e, outputs = :o, log = :l, log_time = :t, lease_until = NULL "
                    "WHERE job_no = :j AND run_no = :r AND runner = :w AND status = 'running'",
@@ -553,6 +554,8 @@ int TJobRunner::RunDue() {
         DeliverNotices();
     } catch (const std::exception& e) {
         Log(std::string("round: ") + e.what());
+    } catch (...) {
+        Log("round: an unknown error");
     }
     return ended;
 }

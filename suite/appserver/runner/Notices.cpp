@@ -11,14 +11,13 @@
 
 #include "platform/win/CodePage.h"
 #include "platform/xml/XmlDom.h"
+#include "suite/appserver/runner/Texts.h"
 #include "suite/store/Store.h"
 
 extern char** environ;
 
 namespace {
 
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-WideString Wide(const std::string& utf8) { return MultiByteToWideChar(CP_UTF8, utf8); }
 std::string FromWide(const WideString& w) { return WideCharToMultiByte(CP_UTF8, w); }
 
 // A file-name part: letters and digits as they are, anything else as its hex code.

@@ -6,23 +6,14 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "runtime/Common.h"
-#include "platform/win/CodePage.h"
+#include "suite/appserver/runner/Texts.h"
 
 namespace {
-
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-std::string VarToUtf8(const Variant& value) {
-    const Variant& v = value.Deref();
-    if (v.IsEmpty() || v.IsNull()) return {};
-    if ((v.VarType() & varTypeMask) == varOleStr) return WideCharToMultiByte(CP_UTF8, v.AsWideString());
-    return AnsiToUtf8(v.AsString());
-}
 
 [[noreturn]] void Fail(const std::string& text) { throw std::runtime_error(text); }
 
 std::string Trimmed(const Variant& v) {
-    std::string s = VarToUtf8(v);
+    std::string s = Utf8(v);
     size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
@@ -304,7 +295,7 @@ Variant ApplyDateRules(const Variant& values, const Variant& rules, const std::s
     int k = Number(list[low], u8"日期规则数");
     if (k < 0 || list.HighBound() - low < k) Fail(U8(u8"日期规则无法读取: 规则数 ") + std::to_string(k));
     for (int i = 1; i <= k; ++i) {
-        TRuleLine l = Split(VarToUtf8(list[low + i]));
+        TRuleLine l = Split(Utf8(list[low + i]));
         bool range = l[1] == "0";
         if (!range && l[1] != "1") Fail(U8(u8"日期规则无法读取: 种类 \"") + l[1] + "\"");
         size_t kindField = range ? 13 : 8;

@@ -98,7 +98,10 @@ bool WriteWhole(const AnsiString& path, const AnsiString& text, AnsiString& reas
     for (size_t done = 0; ok && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false; else done += n;
+        if (n <= 0)
+            ok = false;
+        else
+            done += n;
     }
     if (ok) ok = fsync(fd) == 0;
     if (!ok) reason = AnsiString("cannot write the answer: ") + std::strerror(errno);
@@ -145,7 +148,8 @@ void Call(const AnsiString& address, const AnsiString& method, const AnsiString&
 
 } // namespace
 
-extern "C" void WscallFx(const char* Address, const char* Method, const char* Request, const char* AnswerFile) {
+extern "C" void WscallFx(const char* Address, const char* Method, const char* Request,
+                         const char* AnswerFile) {
     if (!AnswerFile || !*AnswerFile) return; // nowhere to answer, nowhere to log
     try {
         Call(Address ? Address : "", Method ? Method : "", Request ? Request : "", AnswerFile);

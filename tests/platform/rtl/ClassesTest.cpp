@@ -5,7 +5,7 @@
 #include "platform/rtl/AnsiCodePage.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/Scratch.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 
@@ -346,7 +346,14 @@ TEST(TStrings, AssignAndAddStrings) {
     EXPECT_EQ(Lines(b), "1|2");
 }
 
-using TStringsFile = ScratchFolder;
+// Relative names are read in the test's own folder.
+class TStringsFile : public TScratchTest {
+protected:
+    void SetUp() override {
+        TScratchTest::SetUp();
+        EnterFolder();
+    }
+};
 
 TEST_F(TStringsFile, KeepsTheBytes) {
     const AnsiString name = "list.txt";

@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/Scratch.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 
-using Files = ScratchFolder;
+// Relative names are read in the test's own folder.
+class Files : public TScratchTest {
+protected:
+    void SetUp() override {
+        TScratchTest::SetUp();
+        EnterFolder();
+    }
+};
 
 TEST(Paths, Helpers) {
     struct {

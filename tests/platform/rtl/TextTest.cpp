@@ -107,6 +107,27 @@ TEST(Text, PosCopyDeleteInsert) {
     }
 }
 
+TEST(Text, SplitString) {
+    using Pieces = std::vector<AnsiString>;
+    const struct {
+        const char* Text;
+        const char* Separator;
+        TSplitMode Mode;
+        Pieces Expected;
+    } cases[] = {
+        {"a,,b", ",", stExact, {"a", "", "b"}},
+        {"", ",", stExact, {""}},
+        {",", ",", stExact, {"", ""}},
+        {"a||b|c", "||", stExact, {"a", "b|c"}},
+        {"abc", "", stExact, {"abc"}},
+        {" a , ,b ,", ",", stTrimmed, {"a", "b"}},
+        {"", ",", stTrimmed, {}},
+        {" x ", ";", stTrimmed, {"x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitString(c.Text, c.Separator, c.Mode), c.Expected) << '"' << c.Text << '"';
+}
+
 TEST(Text, StringReplace) {
     EXPECT_EQ(StringReplace("a-b-c", "-", "+", 0), "a+b-c");
     EXPECT_EQ(StringReplace("a-b-c", "-", "+", rfReplaceAll), "a+b+c");

@@ -1,10 +1,10 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-using Buttons = CtlTest;
+using Buttons = TFormTest;
 
 // A strip of count square images of size pixels, image i filled with colours[i].
 void FillStrip(TBitmap* bitmap, int size, std::vector<TColor> colours) {

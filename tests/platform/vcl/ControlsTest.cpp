@@ -8,7 +8,7 @@
 
 namespace {
 
-using Controls = VclTest;
+using Controls = TVclTest;
 
 TEST_F(Controls, AlignLaysChildrenOutEdgeByEdge) {
     struct TAlignCase {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using FormReader = VclTest;
+using FormReader = TVclTest;
 
 // Descriptions are UTF-8; literals in this file are GB2312 unless written as u8.
 AnsiString Utf8(const char8_t* text) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-using Forms = VclTest;
+using Forms = TVclTest;
 
 std::vector<AnsiString> Take() {
     std::vector<AnsiString> log;

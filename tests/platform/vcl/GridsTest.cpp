@@ -1,11 +1,11 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-using Grids = CtlTest;
+using Grids = TFormTest;
 
 TEST_F(Grids, CellsColsAndRows) {
     auto* g = Make<TStringGrid>();

@@ -1,14 +1,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ListView.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-struct ListViewTest : CtlTest {
+struct ListViewTest : TFormTest {
     TListView* List = nullptr;
     std::vector<AnsiString> Log;
     void SetUp() override {
-        CtlTest::SetUp();
+        TFormTest::SetUp();
         List = Make<TListView>();
         List->SetViewStyle(vsReport);
     }

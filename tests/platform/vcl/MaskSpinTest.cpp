@@ -1,11 +1,11 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-using MaskEdit = CtlTest;
+using MaskEdit = TFormTest;
 
 TEST_F(MaskEdit, TextsOfAMask) {
     struct Case {
@@ -110,7 +110,7 @@ TEST_F(MaskEdit, PublishedEditMask) {
     EXPECT_EQ(GetClass("TMaskEdit"), TMaskEdit::StaticClass());
 }
 
-using SpinEdit = CtlTest;
+using SpinEdit = TFormTest;
 
 TEST_F(SpinEdit, TypingTakesDigitsAndSigns) {
     struct Case {

@@ -6,7 +6,7 @@
 #include "platform/vcl/ToolBar.h"
 #include "platform/vcl/TreeView.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct PopupProbe {
     void Popped(TObject*) { ++Count; }
 };
 
-struct MenusTest : CtlTest {
+struct MenusTest : TFormTest {
     std::vector<AnsiString> Clicked;
     void ItemClick(TObject* sender) { Clicked.push_back(static_cast<TMenuItem*>(sender)->Caption()); }
     TMenuItem* NewItem(TMenuItem* parent, const char* caption, bool radio = false, Byte group = 0) {
@@ -174,7 +174,7 @@ end
     form->Free();
 }
 
-using ToolsTest = CtlTest;
+using ToolsTest = TFormTest;
 
 TEST_F(ToolsTest, ToolBarLaysOutItsButtons) {
     auto* bar = Make<TToolBar>();

@@ -3,11 +3,11 @@
 #include "platform/vcl/Splitter.h"
 #include "platform/vcl/Tabs.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-struct RadioTabs : CtlTest {
+struct RadioTabs : TFormTest {
     int Clicks = 0;
     void Clicked(TObject*) { ++Clicks; }
 };

@@ -102,13 +102,13 @@ void TfrmTestChild::chkActiveClick(TObject*) {
     EventLog.push_back("click chkActive");
 }
 
-void VclTest::SetUp() {
+void TVclTest::SetUp() {
     Headless().Reset();
     EventLog.clear();
     Application->SetOnException(TExceptionEvent());
 }
 
-void VclTest::TearDown() {
+void TVclTest::TearDown() {
     Application->ProcessMessages();
     while (Screen->FormCount() > 0)
         Screen->Forms(Screen->FormCount() - 1)->Free();

@@ -156,7 +156,7 @@ public:
 };
 
 // Resets the headless widget set and the event log; frees the forms a test left behind.
-class VclTest : public ::testing::Test {
+class TVclTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

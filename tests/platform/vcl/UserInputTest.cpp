@@ -3,14 +3,14 @@
 #include "platform/vcl/UserInput.h"
 
 #include "platform/vcl/StdCtrls.h"
-#include "tests/platform/vcl/CtlTest.h"
+#include "tests/FormTest.h"
 
 namespace {
 
-class UserInputTest : public CtlTest {
+class UserInputTest : public TFormTest {
 protected:
     void SetUp() override {
-        CtlTest::SetUp();
+        TFormTest::SetUp();
         First = Make<TEdit>();
         First->SetBounds(8, 8, 120, 21);
         First->SetOnChange(TNotifyEvent::Bind<&UserInputTest::Changed>(this));

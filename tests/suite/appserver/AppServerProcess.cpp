@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,16 @@ int WaitExit(pid_t pid) {
 }
 
 } // namespace
+
+std::string NewTestFolder(const std::string& stem) {
+    static std::atomic<int> n{0};
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid()) +
+                               "-" + std::to_string(++n);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 std::string TAppServerProcess::Program() {
     return std::string(KR_BINARY_DIR) + "/bin/kr-appserver";
@@ -97,7 +108,7 @@ bool TAppServerProcess::Start() {
         const ssize_t n = read(FOut, buf, sizeof buf);
         if (n <= 0) break;
         FOutput.append(buf, static_cast<size_t>(n));
-        const auto at = FOutput.find("listening on ");
+        const auto at = FOutput.find("kr-appserver: listening on ");
         const auto end = at == std::string::npos ? std::string::npos : FOutput.find('\n', at);
         if (end != std::string::npos) {
             const auto colon = FOutput.rfind(':', end);

@@ -8,6 +8,9 @@
 
 #include "suite/store/Store.h"
 
+// A new empty folder below the test's scratch folder, unique within the program.
+std::string NewTestFolder(const std::string& stem);
+
 class TAppServerProcess {
 public:
     // folder: created if needed, holds the installation; extraCtrl: more lines of the

@@ -1,6 +1,7 @@
 // The same table of cases against the application server object in process and through
 // kr-appserver on loopback, on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "platform/midas/SConnect.h"
 #include "platform/rtl/SysUtils.h"
 #include "suite/appserver/dmReportCounter.h"
+#include "suite/data/DemoInstall.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/appserver/JobSamples.h"
 #include "tests/suite/store/TestDatabases.h"
@@ -28,16 +30,6 @@ struct TWhere {
     bool Remote;
 };
 
-std::string NewFolder(const std::string& stem) {
-    static std::atomic<int> n{0};
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-" + std::to_string(getpid()) +
-                               "-" + std::to_string(++n);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // The caller's copy of a by-reference argument after the call, compared whole.
 AnsiString Tree(const Variant& v) {
     return EncodeVariantTree(v);
@@ -49,7 +41,7 @@ protected:
         Db = testdb::NewConfig(GetParam().Kind, "appsrv");
         Store = TStore::Open(Db);
         if (GetParam().Remote) {
-            Server = std::make_unique<TAppServerProcess>(NewFolder("krapp"), Db);
+            Server = std::make_unique<TAppServerProcess>(NewTestFolder("krapp"), Db);
             ASSERT_TRUE(Server->Start()) << Server->Output();
         }
     }
@@ -222,8 +214,8 @@ TEST_P(AppServerTest, TheProviderServesTheSchemesOfTheLastListingKey) {
 TEST_P(AppServerTest, RightsComeFromTheUsersRightsAndDefaultToFullLookupRights) {
     Store->Transaction([](TStoreSession& s) {
         s.Exec("INSERT INTO user_rights (user_id, program_code, rights, limit_header, limits) "
-               "VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制', 'A01\nB02')");
-        s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u02', '', 'YYYYYYYN')");
+               "VALUES ('u02', 'MERX52', 'YYYYYYNY', '限制', :l)", {"A01\nB02"});
+        s.Exec("INSERT INTO user_rights (user_id, program_code, rights, limits) VALUES ('u02', '', 'YYYYYYYN', 'X')");
         s.Exec("INSERT INTO user_rights (user_id, program_code, rights) VALUES ('u03', '', 'YYYYYYYN')");
     });
     Variant app = Object();
@@ -437,7 +429,7 @@ TEST(JobNumberTest, NumbersGoOnAfterARestartAndStartAgainEachDay) {
 class ProgIdTest : public ::testing::Test {
 protected:
     void Install(const std::string& dbe) {
-        Folder = NewFolder("progid");
+        Folder = NewTestFolder("progid");
         std::filesystem::create_directories(Folder + "/srv");
         std::ofstream(Folder + "/srv/SchedraS.ini") << "[DBE Setting]\r\n" << dbe;
         const std::string registry = Folder + "/registry.reg";
@@ -463,6 +455,32 @@ TEST_F(ProgIdTest, CreateOleObjectLoadsTheLibraryTheRegistryNames) {
     const AnsiString number = OleCall(app, "Request", {ReportJob()}).AsString();
     EXPECT_EQ(number.size(), 14u) << OleGet(app, "ErrorDescript").AsString();
     EXPECT_TRUE(std::filesystem::exists(Folder + "/srv/suite.db"));
+}
+
+} // namespace
+
+namespace {
+
+// The demo installation registers the ProgID; the object then works on the demo's suite database.
+TEST(DemoInstallationTest, TheDemoRegistersTheObjectAndItsDatabaseAnswers) {
+    const std::string folder = NewTestFolder("demo");
+    bool created = false;
+    ASSERT_EQ(LayOutDemo({folder, std::string(KR_BINARY_DIR) + "/bin", false}, &created), "");
+    ASSERT_TRUE(created);
+    setenv("KRV_REGISTRY", DemoRegistryFile(folder).c_str(), 1);
+    Variant app = CreateOleObject("ReportCounterS.dmReportCounter");
+    const Variant rights = OleCall(app, "GetPower", {VarArrayOf({"DB01", "801", "MERX52", ""})});
+    EXPECT_EQ(rights[1].AsString(), "801,Y,Y,YYYYYYNN,MERX52,DB01");
+    EXPECT_EQ(rights[4].AsString(), "CMSMQ");
+    EXPECT_EQ(rights[5][0].AsInteger(), 4);
+    EXPECT_EQ(rights[5][1].AsString(), "9010");
+    EXPECT_EQ(OleCall(app, "Request", {ReportJob()}).AsString().size(), 14u) << OleGet(app, "ErrorDescript").AsString();
+    // The daemon opens the same installation.
+    TAppServerProcess server(folder + "/check", TStoreConfig{});
+    EXPECT_EQ(server.RunOnce("--check"), 1) << "a configuration without a database type";
+    const std::string command = "'" + TAppServerProcess::Program() + "' --config '" + DemoRegistryFile(folder) +
+                                "' --check >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/win/CodePage.h"
 #include "suite/data/SuiteData.h"
 
 namespace {
@@ -43,6 +44,11 @@ TEST(SplitSqlStatements, CommentLinesGoAndEachStatementEndsAtItsSemicolon) {
     EXPECT_EQ(statements[0], "CREATE TABLE A (X TEXT)");
     EXPECT_EQ(statements[1], "INSERT INTO A VALUES\n('a;b')");
     EXPECT_EQ(statements[2], "SELECT 1\n");
+}
+
+TEST(SuiteSql, EveryTextHasItsCharactersInGB2312) {
+    for (const char* text : {SuiteSuiteSql(), SuiteCatalogueSql(), SuiteDemoSql()})
+        EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi(text, 936), 936), text);
 }
 
 TEST_F(SuiteDataTest, TheCatalogueHoldsEveryCodeTheProgramsUse) {

@@ -146,15 +146,23 @@ TEST_F(HostRunTest, RequestsAnswerByResult) {
     EXPECT_NE(Out.str().find("results -1 (unassigned)"), std::string::npos) << Out.str();
 }
 
-TEST_F(HostRunTest, WithoutAManagerTheWindowStillOpensAndTheHostSaysWhy) {
+// The window reads its environment from the manager: without one it cannot be initialised.
+TEST_F(HostRunTest, TheCaptionNamesTheCompanyFromTheSuiteDatabase) {
+    EXPECT_EQ(Run({"--script", "show,caption,close"}), 0);
+    const std::string company = reinterpret_cast<const char*>(u8"[华新示范科技股份有限公司]");
+    EXPECT_NE(Out.str().find("\ncaption "), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find(company + "\n"), std::string::npos) << Out.str();
+}
+
+TEST_F(HostRunTest, WithoutAManagerTheWindowCannotOpenAndTheHostSaysWhy) {
     const std::string registry = std::getenv("KRV_REGISTRY");
     setenv("KRV_REGISTRY", (registry + ".none").c_str(), 1);
-    EXPECT_EQ(Run({"--script", "show,close"}), 0);
+    Run({"--script", "show,close"});
     setenv("KRV_REGISTRY", registry.c_str(), 1);
     EXPECT_NE(Err.str().find("krhost: no work-center manager (VexaWorkCenter.Manager: Invalid class string)"),
               std::string::npos)
         << Err.str();
-    EXPECT_NE(Out.str().find(OpenedAndShown), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("OpenForm -1"), std::string::npos) << Out.str();
 }
 
 TEST_F(HostRunTest, MissingLibraryIsAClearError) {

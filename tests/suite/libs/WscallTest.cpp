@@ -6,7 +6,7 @@
 
 #include "suite/libs/wscall/Wscall.h"
 #include "tests/platform/net/TinyHttpServer.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 #include "tests/suite/libs/Library.h"
 
 namespace {
@@ -48,7 +48,8 @@ TEST_F(WscallTest, PostsTheRequestNamingTheMethodInTheQueryAndAHeader) {
         c.Send(TTinyHttpServer::Answer(200, "OK", "<A/>", "Content-Type: text/xml; charset=utf-8\r\n"));
     });
     // The request arrives in the ANSI code page (GB2312) and goes out as UTF-8.
-    Fx(server.Url("/ws"), "PORTAL.getAllUser", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R n=\"\xD6\xD0\"/>");
+    Fx(server.Url("/ws"), "PORTAL.getAllUser",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R n=\"\xD6\xD0\"/>");
     Fx(server.Url("/ws?org=a b"), "Get Users");
     auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -84,11 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TAnswerCase{"Utf8Charset", "Content-Type: text/xml; charset=UTF-8\r\n", "<a>\xE4\xB8\xAD</a>\r\n<b/>",
                     "<a>\xD6\xD0</a>\r\n<b/>"},
-        TAnswerCase{"GbCharset", "Content-Type: text/xml; charset=GB2312\r\n", "<a>\xD6\xD0</a>", "<a>\xD6\xD0</a>"},
+        TAnswerCase{"GbCharset", "Content-Type: text/xml; charset=GB2312\r\n", "<a>\xD6\xD0</a>",
+                    "<a>\xD6\xD0</a>"},
         TAnswerCase{"GbDeclarationOnly", "Content-Type: text/xml\r\n",
                     "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>",
                     "<?xml version='1.0' encoding='gb2312'?><a>\xD6\xD0</a>"},
         TAnswerCase{"Utf8WithoutAnyCharset", "", "\xEF\xBB\xBF<a>\xE4\xB8\xAD</a>", "<a>\xD6\xD0</a>"},
+        TAnswerCase{"Big5Declaration", "", "<?xml version=\"1.0\" encoding=\"Big5\"?><a>\xA4\xA4</a>",
+                    "<?xml version=\"1.0\" encoding=\"Big5\"?><a>\xD6\xD0</a>"},
         TAnswerCase{"Empty", "", "", ""},
         TAnswerCase{"Large", "Content-Type: text/plain; charset=utf-8\r\n", kBig, kBig}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -97,29 +101,37 @@ TEST_F(WscallTest, FailuresLeaveTheAnswerFileAsItWasAndTheReasonInTheLog) {
     TTinyHttpServer server([](const THttpRequestSeen& seen, TTinyHttpServer::TConnection& c) {
         if (seen.Target.rfind("/slow", 0) == 0)
             c.Pause(20000); // until the caller gives up
+        else if (seen.Target.rfind("/truncated", 0) == 0)
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n<Response><Sta");
         else
             c.Send(TTinyHttpServer::Answer(500, "Internal Server Error", "<Fault/>"));
     });
-    setenv("WSCALL_TIMEOUT_MS", "300", 1);
     struct TFailure {
         std::string Address, Reason;
     } failures[] = {
         {server.Url("/broken"), "HTTP status 500"},
         {server.Url("/slow"), "timed out"},
+        {server.Url("/truncated"), "transfer closed"},
         {"http://127.0.0.1:" + std::to_string(TTinyHttpServer::UnusedPort()) + "/", "POST http://127.0.0.1:"},
         {"ftp://127.0.0.1/", "ftp"},
         {"not an address", "not an address"},
     };
     WriteFile(AnswerFile, "earlier");
     for (const auto& failure : failures) {
+        // A short time-out only where the service never answers.
+        if (failure.Address.find("/slow") != std::string::npos)
+            setenv("WSCALL_TIMEOUT_MS", "300", 1);
+        else
+            unsetenv("WSCALL_TIMEOUT_MS");
         Fx(failure.Address);
         EXPECT_EQ(ReadFile(AnswerFile), "earlier") << failure.Address;
         EXPECT_NE(Log().find(failure.Reason), std::string::npos) << failure.Address << "\n" << Log();
     }
     EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"Wscall.log", "~Norva_answer.tmp"}));
     int lines = 0;
-    for (char c : Log()) lines += c == '\n';
-    EXPECT_EQ(lines, 5);
+    for (char c : Log())
+        lines += c == '\n';
+    EXPECT_EQ(lines, 6);
     EXPECT_EQ(Log().rfind("[", 0), 0u);
 }
 

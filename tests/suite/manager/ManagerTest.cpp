@@ -1,6 +1,8 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include "lang/CodeConverter.h"
+#include "runtime/DownLoad.h"
 #include "platform/win/CodePage.h"
 #include "tests/suite/manager/ManagerFixture.h"
 
@@ -49,9 +51,9 @@ TEST_F(ManagerTest, EachServiceObjectIsOneObjectPerManager) {
 }
 
 TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
-    const std::string file = *Folder + "/Server/S_PKG/MERX52S.DLL";
+    const std::string file = *Folder + "/Server/S_PKG/MERX53S.DLL"; // not one of the linked libraries
     WriteText(file, "abc");
-    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
+    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx53s.dll"})}));
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     char stamp[16];
@@ -63,6 +65,21 @@ TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
     EXPECT_NE(info.find("<SHA256>ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad</SHA256>"),
               AnsiString::npos)
         << info;
+}
+
+TEST_F(ManagerTest, TheDownloadReadsTheAnswerForTheProgramsServerLibrary) {
+    // The installation links the built MERX52S.DLL into the package folder.
+    const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
+    const TFileInfo parsed = ParseFileInfo(info);
+    EXPECT_EQ(parsed.Folder, *Folder + "/Server/S_PKG/");
+    EXPECT_EQ(parsed.Stamp.size(), 14u);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    const std::string bytes = FileBytes(std::string(KR_BINARY_DIR) + "/bin/MERX52S.DLL");
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    char hex[2 * SHA256_DIGEST_LENGTH + 1];
+    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(parsed.Sha256, hex);
 }
 
 TEST_F(ManagerTest, GetFileListOfAMissingOrOutsideFileIsEmpty) {
@@ -122,43 +139,21 @@ TEST_F(SimpleSqlTest, AnswersTheRowsOfTheStatement) {
     const Variant portal = Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ");
     ASSERT_TRUE(portal.IsArray());
     ASSERT_EQ(portal.HighBound() - portal.LowBound(), 0);
-    EXPECT_EQ(VarToStr(portal[portal.LowBound()][0]), "N");
+    EXPECT_EQ(VarToStr(portal[portal.LowBound()][0]), "Y");
     EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='Portal WS' ")[0][0]),
               "http://127.0.0.1:8090/PortalWS");
     EXPECT_TRUE(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='none'").IsEmpty());
     const Variant two = Query("SELECT MA001, MA003 FROM KRVINTMA ORDER BY MA001", "");
     ASSERT_EQ(two.HighBound(), 1);
     EXPECT_EQ(VarToStr(two[0][0]), "Portal WS");
-    EXPECT_EQ(VarToStr(two[1][1]), "N");
+    EXPECT_EQ(VarToStr(two[1][1]), "Y");
     EXPECT_THROW(Query("SELECT MA003 FROM KRVINTMA", "MA009"), EOleException);
 }
 
 TEST_F(SimpleSqlTest, RefusesAnythingButOneReadingSelectOverTheAllowedTablesAndChangesNothing) {
     const std::string db = *Folder + "/Server/suite.db";
     const std::string before = FileBytes(db);
-    const char* refused[] = {
-        "SELECT MA003 FROM KRVINTMA; DELETE FROM KRVINTMA",
-        "SELECT MA003 FROM KRVINTMA; SELECT MA003 FROM KRVINTMA",
-        "UPDATE KRVINTMA SET MA003 = 'Y'",
-        "DELETE FROM KRVINTMA",
-        "INSERT INTO KRVINTMA VALUES ('a', 'b', 'c')",
-        "ATTACH DATABASE 'other.db' AS other",
-        "PRAGMA writable_schema = 1",
-        "PRAGMA table_info(KRVINTMA)",
-        "WITH gone AS (DELETE FROM KRVINTMA RETURNING MA003) SELECT * FROM gone",
-        "WITH x AS (SELECT MA003 FROM KRVINTMA) UPDATE KRVINTMA SET MA003 = (SELECT MA003 FROM x)",
-        "SELECT load_extension('libc.so.6')",
-        "SELECT MA003 FROM KRVINTMA WHERE randomblob(4) IS NOT NULL",
-        "SELECT MG003 FROM ADMMG",
-        "SELECT MA003 FROM KRVINTMA UNION SELECT MA002 FROM KRVMA",
-        "SELECT name FROM sqlite_master",
-        "CREATE TABLE T (A)",
-        "DROP TABLE KRVINTMA",
-        "VACUUM",
-        "",
-        "SELECT",
-    };
-    for (const char* statement : refused) {
+    for (const char* statement : RefusedStatements) {
         try {
             Query(statement, "");
             ADD_FAILURE() << "not refused: " << statement;
@@ -167,7 +162,7 @@ TEST_F(SimpleSqlTest, RefusesAnythingButOneReadingSelectOverTheAllowedTablesAndC
         }
     }
     EXPECT_EQ(FileBytes(db), before);
-    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "N");
+    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "Y");
 }
 
 TEST_F(SimpleSqlTest, AnUnknownCounterNameAnswersUnassigned) {
@@ -302,6 +297,20 @@ TEST(ManagerCodePage, ABig5DatabaseGetsTraditionalTextsInBig5) {
                         {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(code), Variant::ByRef(result)})
                     .AsBoolean());
     EXPECT_EQ(VarToStr(result[0]), Utf8ToAnsi(U8(u8"單據性質信息表"), 950));
+}
+
+TEST(ManagerCodePage, ABig5InterfaceShowsTheCatalogueInTraditionalCharacters) {
+    const std::string folder = InstallDemo("big5ui");
+    WriteText(folder + "/Client/SchedraC.ini",
+              "[Server Information]\r\nComputerName=127.0.0.1\r\n[CodePage]\r\nUICodePage=950\r\nDBCodePage=936\r\n");
+    UseInstallation(folder);
+    // The plug-in's converter for that interface, as a window reads message texts through it.
+    TCodeConverter converter(nullptr);
+    ASSERT_EQ(converter.DBKind(), ckGBToBig5);
+    const Variant manager = CreateOleObject("VexaWorkCenter.Manager");
+    const Variant shown = converter.DBToUI(OleCall(manager, "GetMessage", {"E", "000038"}));
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, MultiByteToWideChar(950, VarToStr(shown))),
+              U8(u8"啟動參數不完整, 本程序無法執行!"));
 }
 
 TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {

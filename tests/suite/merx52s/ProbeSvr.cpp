@@ -2,7 +2,10 @@
 // first condition value of the request: "raise" raises, "fail" fails with an error text, "note"
 // succeeds with an error text; anything else succeeds. When KR_PROBE_RECORD names a file, every
 // request is appended to it as one line: element count, then each element's text (an array as
-// "[e1,e2,...]"), separated by "|".
+// "[e1,e2,...]"), separated by "|". "hang", while KR_PROBE_HANG_FIFO names a FIFO, writes one byte
+// to it and waits for a signal that never comes: a run in hand when its runner is killed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,6 +55,13 @@ public:
             if (v.IsArray() && v.HighBound() >= v.LowBound()) what = Text(v[v.LowBound()]);
         }
         if (what == "raise") throw Exception("probe raised");
+        if (const char* fifo = std::getenv("KR_PROBE_HANG_FIFO"); fifo && what == "hang") {
+            if (FILE* f = std::fopen(fifo, "w")) {
+                std::fputc('!', f);
+                std::fclose(f);
+            }
+            for (;;) pause();
+        }
         if (what == "fail") {
             FError = u"probe failed";
             return -1;

@@ -6,7 +6,7 @@
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
 #include "suite/store/Store.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 #include "tests/suite/store/TestDatabases.h"
 
 using testdb::TKind;
@@ -297,6 +297,26 @@ TEST(VariantTreeTest, DamagedTextIsAnErrorNeverACrash) {
                                        "41" "0c" "01" "00000000" "ffffff7f"}; // a huge array with no elements
     for (size_t cut = 0; cut + 2 < good.size(); cut += 6) damaged.push_back(good.substr(0, cut));
     for (const auto& text : damaged) EXPECT_THROW(DecodeVariantTree(text), EStoreError) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(StoreTest, NarrowQueriesGiveTextsInTheAskedCodePage) {
+    auto store = OpenNotes();
+    store->Transaction([](TStoreSession& s) {
+        s.Exec("INSERT INTO notes (id, body) VALUES (1, :b)", {WideString(u"方案")});
+        s.Exec("INSERT INTO notes (id, body) VALUES (2, :b)", {WideString(u"plain")});
+        s.Exec("INSERT INTO notes (id, body) VALUES (3, :b)", {WideString(u"\U0001F600")});
+    });
+    auto rows = store->Run([](TStoreSession& s) { return s.QueryNarrow("SELECT body, id FROM notes ORDER BY id", {}, 950); });
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].VarType(), varString);
+    EXPECT_EQ(rows[0][0].AsString(), WideCharToMultiByte(950, u"方案"));
+    EXPECT_EQ(rows[1][0].AsString(), "plain");
+    EXPECT_EQ(rows[2][0].AsString(), "?");
+    EXPECT_EQ(rows[2][1].AsInteger(), 3);
 }
 
 } // namespace

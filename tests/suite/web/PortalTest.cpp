@@ -5,11 +5,12 @@
 #include "platform/win/CodePage.h"
 #include "platform/xml/XmlDom.h"
 #include "suite/web/PortalService.h"
-#include "tests/runtime/TestSupport.h"
+#include "tests/ScratchTest.h"
 
 namespace {
 const std::string kRequest =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Request>   <Access>     <Authentication user=\"u1\" password=\"\"/> "
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Request>   <Access>     <Authentication user=\"u1\" "
+    "password=\"\"/> "
     "    <Connection application=\"NORVA\" source=\"\"/>     <Organization name=\"KRV\"/>     <Locale "
     "language=\"zh_CN\"/>   </Access>  <RequestContent/> </Request>";
 
@@ -35,14 +36,17 @@ TReadReply Read(const TPortalReply& reply, unsigned codePage) {
     read.Description = WideCharToMultiByte(CP_UTF8, status.GetAttribute(u"Description"));
     for (const TXMLNode& record : doc.SelectNodes(u"//Record"))
         read.Users.emplace_back(
-            WideCharToMultiByte(CP_UTF8, record.SelectSingleNode(u"Field[@name='Id']").GetAttribute(u"value")),
-            WideCharToMultiByte(CP_UTF8, record.SelectSingleNode(u"Field[@name='Name']").GetAttribute(u"value")));
+            WideCharToMultiByte(CP_UTF8,
+                                record.SelectSingleNode(u"Field[@name='Id']").GetAttribute(u"value")),
+            WideCharToMultiByte(CP_UTF8,
+                                record.SelectSingleNode(u"Field[@name='Name']").GetAttribute(u"value")));
     return read;
 }
 
 TEST(PortalReply, ListsTheUsersOfTheOrganizationInEitherEncoding) {
     const TPortalDirectory directory = Directory();
-    const std::vector<std::pair<std::string, std::string>> users = {{"P01", "王小明"}, {"P02", "Linda & \"Co\""}};
+    const std::vector<std::pair<std::string, std::string>> users = {{"P01", "王小明"},
+                                                                    {"P02", "Linda & \"Co\""}};
     TPortalReply utf8 = PortalReply(directory, "PORTAL.getAllUser", kRequest, TPortalEncoding::Utf8);
     EXPECT_EQ(utf8.ContentType, "text/xml; charset=UTF-8");
     EXPECT_EQ(utf8.Body.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Response>", 0), 0u) << utf8.Body;
@@ -66,7 +70,8 @@ struct TRefusal {
 class PortalRefusal : public ::testing::TestWithParam<TRefusal> {};
 
 TEST_P(PortalRefusal, AnswersAFailingStatusAndNoUsers) {
-    TReadReply read = Read(PortalReply(Directory(), GetParam().Method, GetParam().Body, TPortalEncoding::Utf8), CP_UTF8);
+    TReadReply read =
+        Read(PortalReply(Directory(), GetParam().Method, GetParam().Body, TPortalEncoding::Utf8), CP_UTF8);
     EXPECT_EQ(read.Code, GetParam().Code);
     EXPECT_EQ(read.Description.rfind(GetParam().Description, 0), 0u) << read.Description;
     EXPECT_TRUE(read.Users.empty());
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TRefusal{"UnknownOrganization", "PORTAL.getAllUser", WithOrganization("NOBODY"), "1",
                  "Unknown organization: NOBODY"},
-        TRefusal{"CaseMatters", "PORTAL.getAllUser", WithOrganization("krv"), "1", "Unknown organization: krv"},
+        TRefusal{"CaseMatters", "PORTAL.getAllUser", WithOrganization("krv"), "1",
+                 "Unknown organization: krv"},
         TRefusal{"UnknownMethod", "PORTAL.dropAll", kRequest, "2", "Unknown method: PORTAL.dropAll"},
         TRefusal{"NoMethod", "", kRequest, "2", "Unknown method"},
         TRefusal{"NotXml", "PORTAL.getAllUser", "users please", "3", "The request is not XML"},

@@ -31,6 +31,27 @@ inline TDateTime At(int y, int m, int d, int hh = 0, int mm = 0) {
     return EncodeDate(y, m, d) + (hh * 60 + mm) / 1440.0;
 }
 
+// An empty folder of the current test's own under the program's scratch folder.
+inline std::filesystem::path ScratchFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    auto folder = std::filesystem::current_path() / "scratch" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Settings of a runner that finds its libraries in folder and writes under scratch.
+inline TRunnerSettings ScratchSettings(const std::filesystem::path& scratch, const std::string& libraries) {
+    TRunnerSettings s;
+    s.WorkLibraryPaths = {libraries + "/"};
+    s.OutputFolder = (scratch / "Output").string() + "/";
+    s.SpoolFolder = (scratch / "Spool").string() + "/";
+    return s;
+}
+
 inline std::string Utf8Of(const Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return {};
     return WideCharToMultiByte(CP_UTF8, v.AsWideString());
@@ -63,6 +84,7 @@ struct TJobSpec {
     Variant Rules;             // and the date rules
     std::string Recipients;
     std::string Kind = "R";
+    std::string Company = "DEMO";
 };
 
 // Inserts a job the way the application server's Request does.
@@ -86,8 +108,8 @@ inline void InsertJob(TStore& store, const TJobSpec& j) {
     store.Transaction([&](TStoreSession& s) {
         s.Exec("INSERT INTO jobs (job_no, program_code, company_id, user_id, db_name, server_prog_id, program_kind, "
                "mode, run_time, submitted_at, recipients, gen_kinds, ext_name, periodic, description, status) VALUES "
-               "(:j, :p, 'DEMO', 'DS', 'DEMO', :sp, :k, :m, :rt, :st, :rc, :g, '', :pe, :d, 'waiting')",
-               {w(j.JobNo), w(j.Program), w(j.Program + "S.Class1"), w(periodic ? "r" : j.Kind), j.Mode,
+               "(:j, :p, :c, 'DS', :db, :sp, :k, :m, :rt, :st, :rc, :g, '', :pe, :d, 'waiting')",
+               {w(j.JobNo), w(j.Program), w(j.Company), w(j.Company), w(j.Program + "S.Class1"), w(periodic ? "r" : j.Kind), j.Mode,
                 w(StoreTimeText(j.RunTime)), w(StoreTimeText(j.Submitted)), w(j.Recipients), j.GenKinds,
                 periodic ? 1 : 0, Variant(EncodeVariantTree(description))});
     });
@@ -115,10 +137,10 @@ inline std::string JobColumn(TStore& store, const std::string& jobNo, const char
     return rows.empty() ? "(no job)" : Utf8Of(rows[0][0]);
 }
 
-// The suite's own tables and demo rows, for reports that read them.
+// The suite's own tables and demo rows, for reports that read them (statements are GB2312 text).
 inline void AddSuiteTables(TStore& store) {
     store.Transaction([&](TStoreSession& s) {
-        for (const std::string& sql : SplitSqlStatements(SuiteSuiteSql())) s.Exec(sql);
-        for (const std::string& sql : SplitSqlStatements(SuiteDemoSql())) s.Exec(sql);
+        for (const char* text : {SuiteSuiteSql(), SuiteDemoSql()})
+            for (const std::string& sql : SplitSqlStatements(text)) s.Exec(Utf8ToAnsi(sql, 936));
     });
 }

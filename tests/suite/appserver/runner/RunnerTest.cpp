@@ -8,6 +8,7 @@
 
 #include "RunnerSupport.h"
 #include "platform/xml/XmlDom.h"
+#include "runtime/SchedraIni.h"
 #include "suite/appserver/runner/Notices.h"
 
 namespace fs = std::filesystem;
@@ -25,16 +26,13 @@ class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Folder = fs::current_path() / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder();
         Record = Folder / "requests.txt";
         setenv("KR_PROBE_RECORD", Record.c_str(), 1);
         RegisterRunnerSchema();
         Store = TStore::Open(testdb::SQLiteConfig(info->name()));
-        Settings.WorkLibraryPaths = {(Folder / "empty").string() + "/", std::string(KR_LIBRARY_FOLDER) + "/"};
-        Settings.OutputFolder = (Folder / "Output").string() + "/";
-        Settings.SpoolFolder = (Folder / "Spool").string() + "/";
+        Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
+        Settings.WorkLibraryPaths.insert(Settings.WorkLibraryPaths.begin(), (Folder / "empty").string() + "/");
         Settings.RunnerId = "runner-a";
     }
     void TearDown() override { unsetenv("KR_PROBE_RECORD"); }
@@ -285,6 +283,38 @@ TEST(StoreTimes, ReadBackAsWritten) {
     }
     EXPECT_EQ(StoreTimeText(At(2024, 2, 29, 23, 59)), "2024-02-29 23:59:00.000");
     EXPECT_EQ(StoreTime("nonsense"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunnerSettings, FromTheServerConfiguration) {
+    fs::path folder = ScratchFolder();
+    fs::path server = folder / "Server";
+    fs::create_directories(server);
+    auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+    write(folder / "registry.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Schedra]\r\n\"ServerPath\"=\"" +
+                                       server.string() + "\"\r\n\"ProductID\"=dword:00000005\r\n");
+    write(server / "SchedraS.ini", "[WorkDLLPath]\r\nA=\\Lib\r\nB=/opt/other/\r\n\r\n[Job Runner]\r\nOutputFolder=Reports\r\n"
+                                   "Printer=office\r\nPrintCommand=/usr/bin/lp\r\nMailCommand=send-mail\r\nLeaseSeconds=90\r\n");
+    const char* old = std::getenv("KRV_REGISTRY");
+    std::string saved = old ? old : "";
+    setenv("KRV_REGISTRY", (folder / "registry.reg").c_str(), 1);
+    TSchedraIniS ini;
+    TRunnerSettings s = TRunnerSettings::FromServerIni(ini);
+    setenv("KRV_REGISTRY", saved.c_str(), 1);
+    std::string base = server.string() + "/";
+    EXPECT_EQ(s.WorkLibraryPaths, (std::vector<std::string>{base + "Lib/", "/opt/other/"}));
+    EXPECT_EQ(s.OutputFolder, base + "Reports/");
+    EXPECT_EQ(s.SpoolFolder, base + "Spool/");
+    EXPECT_EQ(s.Printer, "office");
+    EXPECT_EQ(s.PrintCommand, "/usr/bin/lp");
+    EXPECT_EQ(s.SmsCommand, "");
+    EXPECT_EQ(s.MailCommand, "send-mail");
+    EXPECT_EQ(s.LeaseSeconds, 90);
+    EXPECT_EQ(s.PollSeconds, 2);
+    EXPECT_EQ(s.ProductID, 5);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders, files and a registry of the test's own for the runtime tests.
+// The scratch folder fixture: a folder, files and a registry of the test's own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,7 +35,15 @@ protected:
         std::filesystem::create_directories(Folder);
         SetRegistry("");
     }
-    void TearDown() override { setenv("KRV_REGISTRY", (Folder / "none.reg").c_str(), 1); }
+    void TearDown() override {
+        if (!FHome.empty()) std::filesystem::current_path(FHome);
+        setenv("KRV_REGISTRY", (Folder / "none.reg").c_str(), 1);
+    }
+    // Makes Folder the current folder until the test ends (for relative file names).
+    void EnterFolder() {
+        FHome = std::filesystem::current_path();
+        std::filesystem::current_path(Folder);
+    }
 
     // Values of HKEY_LOCAL_MACHINE keys: each entry is a key path and its "name"="value" lines.
     void SetRegistry(const std::string& body) {
@@ -59,4 +67,7 @@ protected:
     AnsiString Path(const std::string& relative = "") const { return (Folder / relative).string(); }
 
     std::filesystem::path Folder;
+
+private:
+    std::filesystem::path FHome;
 };

@@ -1,0 +1,142 @@
+// Jobs submitted through the application server object, as the option window sends them (wide
+// texts), run by the job runner through MERX52S.DLL: queued, at once, at a time and periodic.
+#include <gtest/gtest.h>
+
+#include "RunnerSupport.h"
+#include "suite/appserver/dmReportCounter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+WideString W(const char8_t* utf8) { return MultiByteToWideChar(CP_UTF8, U8(utf8)); }
+WideString W(const std::string& ascii) { return WideString(ascii.begin(), ascii.end()); }
+
+// The MERX52 job description: one document-type condition, then sign-off, footer, date type and
+// print date, as the report window builds it.
+Variant Merx52Job(int mode, TDateTime submitted, TDateTime runTime, int genKinds, const char* begin, const char* end,
+                  const Variant& schedule = Variant()) {
+    bool periodic = !schedule.IsEmpty();
+    Variant env = VarArrayCreate({1, 14}, varVariant);
+    env[1] = W("MERX52");
+    env[2] = 14;
+    env[3] = 5;
+    env[4] = W("KRV");
+    env[5] = W("DS");
+    env[6] = W("KRV");
+    env[7] = Variant::FromDate(submitted);
+    env[8] = W("MERX52S.Class1");
+    env[9] = W(periodic ? "r" : "R");
+    env[10] = mode;
+    env[11] = Variant::FromDate(runTime);
+    env[12] = W("<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"DS\" Name=\"\" Type=\"5\" Msg=\"YNN\"/></Root>");
+    env[13] = genKinds;
+    env[14] = W("");
+    Variant captions = VarArrayCreate({1, 5}, varVariant);
+    const char* names[] = {"", "sp01", "grpSignIn", "grpNote", "cboDateType", "edPrintDate"};
+    const char8_t* texts[] = {u8"", u8"选择单别", u8"签核", u8"页脚", u8"日期类型", u8"打印日期"};
+    for (int i = 1; i <= 5; ++i) captions[i] = VarArrayOf({W(texts[i]), W(names[i])});
+    Variant values = VarArrayCreate({1, 5}, varVariant);
+    values[1] = VarArrayOf({W(u8"\4"), W(begin), W(end)});
+    values[2] = VarArrayOf({W(u8"每页打印"), true, W("01"), W(u8"制表:"), W(u8"审核:"), W(u8"核准:")});
+    values[3] = VarArrayOf({W(u8"每页打印"), true, W("01"), W(u8"本报表仅供内部参考"), W(""), W("")});
+    values[4] = VarArrayOf({1, W(u8"公历 YYYYMMDD")});
+    values[5] = W("20240506");
+    Variant job = VarArrayCreate({0, periodic ? 4 : 2}, varVariant);
+    job[0] = env;
+    job[1] = captions;
+    job[2] = values;
+    if (periodic) {
+        job[3] = schedule;
+        job[4] = VarArrayOf({0});
+    }
+    return job;
+}
+
+class SubmitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Folder = ScratchFolder();
+        RegisterRunnerSchema();
+        Store = TStore::Open(testdb::SQLiteConfig(info->name()));
+        AddSuiteTables(*Store);
+        Server = std::make_unique<TdmReportCounter>(Store, 936, [this] { return Clock.Moment; });
+        Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
+        Settings.RunnerId = "runner";
+    }
+    std::string Submit(const Variant& job) {
+        std::string no = Server->Request(job);
+        EXPECT_NE(no, "ERROR") << Server->ErrorDescript();
+        return no;
+    }
+    fs::path Folder;
+    std::shared_ptr<TStore> Store;
+    std::unique_ptr<TdmReportCounter> Server;
+    TRunnerSettings Settings;
+    TFakeClock Clock{At(2024, 5, 6, 9, 0)};
+};
+
+TEST_F(SubmitTest, EveryModeRunsAndLeavesItsOutputs) {
+    TDateTime now = Clock.Moment;
+    std::string queued = Submit(Merx52Job(0, now, now, 1, "A110", "A150"));
+    std::string atOnce = Submit(Merx52Job(1, now, now, 3, "B210", "B260"));
+    std::string timed = Submit(Merx52Job(2, now, At(2024, 5, 6, 18, 30), 2, "", "C320"));
+    TJobRunner runner(*Store, Settings, Clock);
+    EXPECT_EQ(runner.RunDue(), 2);
+    Clock.Moment = At(2024, 5, 6, 18, 30);
+    EXPECT_EQ(runner.RunDue(), 1);
+    struct {
+        std::string Job;
+        std::vector<std::string> Files, Codes;
+    } expected[] = {
+        {queued, {"MERX52.pdf"}, {"A110", "A120", "A130", "A140", "A150"}},
+        {atOnce, {"MERX52.pdf", "MERX52.html"}, {"B210", "B220", "B230", "B240", "B250", "B260"}},
+        {timed, {"MERX52.html"}, {"A110", "B260", "C310", "C320"}},
+    };
+    for (auto& e : expected) {
+        auto runs = Runs(*Store, e.Job);
+        ASSERT_EQ(runs.size(), 1u) << e.Job;
+        ASSERT_EQ(runs[0].Status, "done") << runs[0].Log;
+        std::string dir = Settings.OutputFolder + "KRV/" + e.Job + "/0001/";
+        std::string outputs;
+        for (auto& f : e.Files) outputs += (outputs.empty() ? "" : "\n") + std::string(f == "MERX52.pdf" ? "1" : "2") + "\t" + dir + f;
+        EXPECT_EQ(runs[0].Outputs, outputs);
+        std::string text = e.Files[0] == "MERX52.pdf" ? ReadText(dir + "MERX52.pdf") : ReadText(dir + "MERX52.html");
+        if (e.Files[0] == "MERX52.pdf") {
+            std::string txt = dir + "p.txt";
+            ASSERT_EQ(std::system(("pdftotext -layout '" + dir + "MERX52.pdf' '" + txt + "'").c_str()), 0);
+            text = ReadText(txt);
+        }
+        size_t at = 0;
+        for (auto& code : e.Codes) {
+            size_t p = text.find(code, at);
+            ASSERT_NE(p, std::string::npos) << e.Job << " " << code;
+            at = p;
+        }
+        EXPECT_NE(text.find(U8(u8"本报表仅供内部参考")), std::string::npos) << e.Job;
+        EXPECT_EQ(JobColumn(*Store, e.Job, "status"), "done");
+    }
+    // the recipient (the submitting user, by message) was told of each
+    auto inbox = Store->Run([&](TStoreSession& s) { return s.Query("SELECT title FROM inbox WHERE user_id = 'DS'"); });
+    EXPECT_EQ(inbox.size(), 3u);
+}
+
+TEST_F(SubmitTest, PeriodicJobFromTheServerRunsEachWeek) {
+    // weekly on Monday at 07:00, twice, from Monday 2024-05-06: the client's first run is that day
+    Variant schedule = VarArrayOf({W("Y"), W("07:00"), VarArrayOf({1, VarArrayOf({W("1"), 1})}),
+                                   VarArrayOf({W("20240506"), 1, W("2")})});
+    std::string job = Submit(Merx52Job(2, Clock.Moment, At(2024, 5, 6, 7, 0), 1, "D410", "D450", schedule));
+    TJobRunner runner(*Store, Settings, Clock);
+    EXPECT_EQ(runner.RunDue(), 1);
+    EXPECT_EQ(JobColumn(*Store, job, "next_run"), "2024-05-13 07:00:00.000");
+    Clock.Moment = At(2024, 5, 13, 7, 0);
+    EXPECT_EQ(runner.RunDue(), 1);
+    auto runs = Runs(*Store, job);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].RunNo, "0002");
+    EXPECT_TRUE(fs::exists(Settings.OutputFolder + "KRV/" + job + "/0002/MERX52.pdf"));
+    EXPECT_EQ(JobColumn(*Store, job, "status"), "done");
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "suite/manager/SqlCheck.h"
+
+namespace {
+
+const std::set<std::string> Tables{"KRVINTMA", "CMSMQ"};
+
+struct TCase {
+    const char* Sql;
+    const char* Why; // a part of the reason; "" passes
+};
+
+TEST(CheckReadOnlySelect, PassesPlainSelectsOverTheAllowedTables) {
+    const char* passing[] = {
+        "SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ",
+        "select ma003 from krvintma;",
+        "SELECT A.MA003 FROM KRVINTMA A, CMSMQ AS Q WHERE A.MA001 = Q.MQ001",
+        "SELECT MQ001 FROM CMSMQ LEFT JOIN KRVINTMA K ON K.MA001 = MQ001 ORDER BY MQ001 LIMIT 3",
+        "WITH t AS (SELECT MA003 FROM KRVINTMA) SELECT UPPER(MA003), COUNT(*) FROM t GROUP BY 1",
+        "SELECT 'DELETE; FROM x' AS a FROM KRVINTMA -- DROP TABLE\n",
+        "SELECT MA003 FROM KRVINTMA WHERE MA001 IN (SELECT MQ001 FROM CMSMQ)",
+    };
+    for (const char* sql : passing)
+        EXPECT_EQ(CheckReadOnlySelect(sql, Tables, PlainSqlFunctions()), "") << sql;
+}
+
+TEST(CheckReadOnlySelect, RefusesWhatWritesOrReadsBeyondItsTables) {
+    const TCase cases[] = {
+        {"", "empty"},
+        {";", "empty"},
+        {"SELECT", "incomplete"},
+        {"SELECT 1; SELECT 2", "one statement"},
+        {"SELECT 1; DELETE FROM KRVINTMA", "one statement"},
+        {"UPDATE KRVINTMA SET MA003 = 'Y'", "only a SELECT"},
+        {"WITH x AS (DELETE FROM KRVINTMA RETURNING *) SELECT * FROM x", "DELETE"},
+        {"SELECT * INTO other FROM KRVINTMA", "INTO"},
+        {"ATTACH 'x.db' AS x", "only a SELECT"},
+        {"PRAGMA table_info(KRVINTMA)", "only a SELECT"},
+        {"SELECT MG003 FROM ADMMG", "ADMMG"},
+        {"SELECT * FROM KRVINTMA, ADMMG", "ADMMG"},
+        {"SELECT * FROM KRVINTMA JOIN KRVMA ON 1 = 1", "KRVMA"},
+        {"SELECT * FROM main.KRVINTMA", "qualified"},
+        {"SELECT * FROM \"ADMMG\"", "ADMMG"},
+        {"SELECT name FROM sqlite_master", "SQLITE_MASTER"},
+        {"SELECT * FROM pg_catalog.pg_user", "qualified"},
+        {"SELECT pg_read_file('/etc/passwd')", "PG_READ_FILE"},
+        {"SELECT load_extension('x')", "LOAD_EXTENSION"},
+        {"SELECT nextval('s')", "NEXTVAL"},
+        {"SELECT * FROM generate_series(1, 3)", "GENERATE_SERIES"},
+        {"SELECT $$x$$", "dollar"},
+        {"SELECT E'\\''", "prefixed"},
+        {"SELECT 'open", "unterminated"},
+        {"SELECT 1 /* open", "unterminated"},
+        {"SELECT ? FROM KRVINTMA", "parameters"},
+        {"SELECT * FROM KRVINTMA FOR UPDATE", "UPDATE"},
+    };
+    for (const TCase& c : cases) {
+        const std::string why = CheckReadOnlySelect(c.Sql, Tables, PlainSqlFunctions());
+        EXPECT_NE(why, "") << c.Sql;
+        EXPECT_NE(why.find(c.Why), std::string::npos) << c.Sql << ": " << why;
+    }
+}
+
+} // namespace
