@@ -59,6 +59,25 @@ Variant ConvertValue(TFieldType type, int size, const Variant& value) {
     return v;
 }
 
+// The value is already what ConvertValue would make of it for that type.
+bool StoredAs(TFieldType type, const Variant& value) {
+    switch (value.VarType()) {
+    case varNull:
+        return true;
+    case varString:
+        return type == ftString || type == ftMemo;
+    case varInteger:
+        return type == ftInteger;
+    case varDouble:
+        return type == ftFloat;
+    case varDate:
+        return type == ftDateTime;
+    case varBoolean:
+        return type == ftBoolean;
+    }
+    return false;
+}
+
 bool IsNullValue(const Variant* v) {
     return !v || v->IsEmpty() || v->IsNull();
 }
@@ -528,7 +547,10 @@ void TDataSet::DoOpen() {
         for (std::size_t c = 0; c < columns; ++c) {
             const TFieldDesc& d = packet.Fields[c];
             try {
-                rec->Values[c] = ConvertValue(d.DataType, 0, row[c]);
+                if (StoredAs(d.DataType, row[c]))
+                    rec->Values[c] = std::move(row[c]); // a provider's rows can be many: no copy
+                else
+                    rec->Values[c] = ConvertValue(d.DataType, 0, row[c]);
             } catch (const Exception& e) {
                 Error(Format("Row %d, field '%s' of the data packet: %s", {int(r) + 1, d.Name, e.Message()}));
             }

@@ -1,5 +1,7 @@
 #include "platform/db/DataPacket.h"
 
+#include <type_traits>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -69,19 +71,27 @@ std::vector<Variant> VariantToValues(const TChecker& c, const Variant& v, std::s
 
 } // namespace
 
-Variant DataPacketToVariant(const TDataPacket& packet) {
+namespace {
+
+template <class Packet> Variant PacketToVariant(Packet&& packet) {
     const int columns = int(packet.Fields.size());
     const int rows = int(packet.Rows.size());
     Variant data = VarArrayCreate({0, columns - 1, 0, rows - 1}, varVariant);
     int offset = 0;
-    for (const auto& row : packet.Rows) {
+    for (auto& row : packet.Rows) {
         if (int(row.size()) != columns) throw EDatabaseError("Invalid data packet: a row of the wrong length");
-        for (const Variant& value : row) VarArrayElement(data, offset++) = value;
+        for (auto& value : row) {
+            if constexpr (std::is_const_v<std::remove_reference_t<Packet>>)
+                VarArrayElement(data, offset++) = value;
+            else
+                VarArrayElement(data, offset++) = std::move(value);
+        }
     }
     return VarArrayOf({LayoutVersion, FieldsToVariant(packet.Fields), data});
 }
 
-TDataPacket VariantToDataPacket(const Variant& value) {
+// Takes the values out of value when it may (a temporary the caller gave up).
+TDataPacket PacketFromVariant(const Variant& value, Variant* movable) {
     const TChecker c{"data"};
     const Variant& top = c.List(value, 3, "the packet");
     c.Integer(top[0], LayoutVersion, LayoutVersion, "the layout version");
@@ -93,15 +103,36 @@ TDataPacket VariantToDataPacket(const Variant& value) {
         data.HighBound(1) != columns - 1)
         c.Fail("the rows are not a table of the fields' width");
     const int rows = data.HighBound(2) + 1;
+    Variant* source = nullptr;
+    if (movable) source = &VarArrayElement(movable->Deref(), 2).Deref();
     packet.Rows.reserve(std::size_t(rows));
     int offset = 0;
     for (int r = 0; r < rows; ++r) {
         std::vector<Variant> row;
         row.reserve(std::size_t(columns));
-        for (int col = 0; col < columns; ++col) row.push_back(VarArrayElement(data, offset++));
+        for (int col = 0; col < columns; ++col, ++offset)
+            row.push_back(source ? std::move(VarArrayElement(*source, offset)) : VarArrayElement(data, offset));
         packet.Rows.push_back(std::move(row));
     }
     return packet;
+}
+
+} // namespace
+
+Variant DataPacketToVariant(const TDataPacket& packet) {
+    return PacketToVariant(packet);
+}
+
+Variant DataPacketToVariant(TDataPacket&& packet) {
+    return PacketToVariant(std::move(packet));
+}
+
+TDataPacket VariantToDataPacket(const Variant& value) {
+    return PacketFromVariant(value, nullptr);
+}
+
+TDataPacket VariantToDataPacket(Variant&& value) {
+    return PacketFromVariant(value, &value);
 }
 
 Variant DeltaPacketToVariant(const TDeltaPacket& delta) {

@@ -14,9 +14,12 @@
 // The leading 1 is the layout's version.
 #include "platform/db/DBClient.h"
 
+// The rvalue forms move the values instead of copying them (a provider's rows can be many).
 Variant DataPacketToVariant(const TDataPacket& packet);
+Variant DataPacketToVariant(TDataPacket&& packet);
 // Raises EDatabaseError "Invalid data packet: ..." for anything not of this layout.
 TDataPacket VariantToDataPacket(const Variant& value);
+TDataPacket VariantToDataPacket(Variant&& value);
 
 Variant DeltaPacketToVariant(const TDeltaPacket& delta);
 // Raises EDatabaseError "Invalid delta packet: ..." for anything not of this layout, a value

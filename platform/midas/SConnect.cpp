@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include <poll.h>
+
 #include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -19,9 +21,18 @@ struct TMidasSession {
     int CallTimeout = 300000;
     AnsiString ClosedBecause;
 
+    // Between calls the server says nothing unless it ends the connection (a bye, a fatal error,
+    // the end of the stream), so anything waiting to be read means the connection is over.
     bool IsOpen() {
         std::lock_guard<std::mutex> lock(Lock);
-        return Socket && Socket->IsOpen();
+        if (!Socket || !Socket->IsOpen()) return false;
+        pollfd p{Socket->Handle(), POLLIN, 0};
+        if (poll(&p, 1, 0) > 0 && p.revents) {
+            Socket->Close();
+            ClosedBecause = "the server ended the connection";
+            return false;
+        }
+        return true;
     }
 
     void Close() {
@@ -225,7 +236,7 @@ void TSocketConnection::SetConnected(bool value) {
 
 Variant TSocketConnection::AppServer() const {
     if (!FLocalServer.IsEmpty()) return FLocalServer;
-    return Connected() ? FProxy : Variant();
+    return FProxy;
 }
 
 void TSocketConnection::SetAppServer(const Variant& value) {

@@ -70,7 +70,8 @@ public:
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
 
-    // Unassigned while not connected.
+    // Unassigned before the first Open and after Close. When the connection broke or the server
+    // ended it, the proxy stays and every call on it raises ESocketConnectionError saying why.
     Variant AppServer() const;
     // An automation object: the in-process case (any socket is closed first). Unassigned: back to
     // the socket, not connected.

@@ -136,10 +136,10 @@ void PackVariant(TPacker& p, const Variant& value) {
             p.pack_false();
         return;
     case varString:
-        PackBin(p, v.AsString());
+        PackBin(p, v.StringRef());
         return;
     case varOleStr: {
-        const WideString w = v.AsWideString();
+        const WideString& w = v.WideStringRef();
         std::string bytes(w.size() * 2, '\0');
         for (std::size_t i = 0; i < w.size(); ++i) {
             bytes[2 * i] = static_cast<char>(w[i] & 0xFF);
@@ -600,13 +600,16 @@ void TFrameSocket::Send(TFrameType type, const std::string& payload, long long d
     if (payload.size() > FMaxFrameSize)
         throw ESocketConnectionError(Format("Message of %s bytes exceeds the frame limit of %s bytes",
                                             {AnsiString(std::to_string(payload.size())), AnsiString(std::to_string(FMaxFrameSize))}));
-    const std::string header = EncodeFrameHeader(type, payload.size());
+    std::string header = EncodeFrameHeader(type, payload.size());
+    // A small frame goes out in one piece; a large one is not copied for its header.
+    const bool whole = payload.size() <= 65536;
+    if (whole) header += payload;
     const std::string* parts[2] = {&header, &payload};
-    for (int part = 0; part < 2; ++part) {
+    for (int part = 0; part < (whole ? 1 : 2); ++part) {
         const std::string& data = *parts[part];
         std::size_t sent = 0;
         while (sent < data.size()) {
-            const int flags = MSG_NOSIGNAL | (part == 0 && !payload.empty() ? MSG_MORE : 0);
+            const int flags = MSG_NOSIGNAL | (part == 0 && !whole ? MSG_MORE : 0);
             const ssize_t n = send(FFd, data.data() + sent, data.size() - sent, flags);
             if (n > 0) {
                 sent += std::size_t(n);

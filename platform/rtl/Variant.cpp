@@ -407,6 +407,18 @@ WideString Variant::AsWideString() const {
     }
 }
 
+const AnsiString& Variant::StringRef() const {
+    const Variant& v = Deref();
+    if (v.VarType() != varString) CastError(v.VarType(), varString);
+    return v.FStr;
+}
+
+const WideString& Variant::WideStringRef() const {
+    const Variant& v = Deref();
+    if (v.VarType() != varOleStr) CastError(v.VarType(), varOleStr);
+    return v.FWStr;
+}
+
 IDispatch* Variant::AsDispatch() const {
     const Variant& v = Deref();
     if (v.VarType() == varDispatch) return v.FDispatch;

@@ -97,6 +97,10 @@ public:
     std::string_view StringBytes() const;
     WideString AsWideString() const; // 8-bit text is read in the ANSI code page
     IDispatch* AsDispatch() const;   // no reference is added
+    // The stored text of a varString or varOleStr value (through a by-reference cell too), without
+    // a copy; other types raise EVariantTypeCastError.
+    const AnsiString& StringRef() const;
+    const WideString& WideStringRef() const;
 
     // Arrays. Dimensions count from 1 as in VarArrayLowBound; indexes are checked against
     // the bounds and raise EVariantBadIndexError when outside them; indexing a non-array raises

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
+#include "runtime/IniFiles.h"
 #include "runtime/SchedraIni.h"
 #include "suite/manager/SqlCheck.h"
 #include "suite/store/Store.h"
@@ -33,7 +34,7 @@ private:
 
 class TSqliteDb : public TSuiteDb {
 public:
-    explicit TSqliteDb(const std::string& file) {
+    TSqliteDb(const std::string& file, int busyMs) {
         const int rc = sqlite3_open_v2(file.c_str(), &FDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string reason = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
@@ -41,11 +42,18 @@ public:
             FDb = nullptr;
             throw ESuiteDbError("Cannot open the suite database '" + file + "': " + reason);
         }
-        sqlite3_busy_timeout(FDb, 5000);
+        sqlite3_busy_timeout(FDb, busyMs);
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        // A file that is not a database, or not the suite's, fails here rather than at the first call.
-        Select("SELECT MG001 FROM ADMMG WHERE 1 = 0", {});
+        // A file that is not a database, or not the suite's, or locked, fails here rather than at
+        // the first call.
+        try {
+            Select("SELECT MG001 FROM ADMMG WHERE 1 = 0", {});
+        } catch (...) {
+            sqlite3_close(FDb);
+            FDb = nullptr;
+            throw;
+        }
     }
     ~TSqliteDb() override { sqlite3_close(FDb); }
 
@@ -161,8 +169,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TSuiteDb> TSuiteDb::OpenSqlite(const std::string& file) {
-    return std::make_unique<TSqliteDb>(file);
+std::unique_ptr<TSuiteDb> TSuiteDb::OpenSqlite(const std::string& file, int busyMs) {
+    return std::make_unique<TSqliteDb>(file, busyMs);
 }
 
 std::unique_ptr<TSuiteDb> TSuiteDb::OpenFromServerConfig() {
@@ -182,5 +190,6 @@ std::unique_ptr<TSuiteDb> TSuiteDb::OpenFromServerConfig() {
         throw ESuiteDbError("SchedraS.ini: MainDBType '" + type + "' is not a suite database this manager opens");
     if (name.empty()) throw ESuiteDbError("SchedraS.ini: MainDBName names no database file");
     if (name[0] != '/') name = config.ServerPath() + name;
-    return OpenSqlite(AnsiToUtf8(name));
+    const TIniFile ini(config.IniFileName());
+    return OpenSqlite(AnsiToUtf8(name), std::max(0, ini.ReadInteger("Manager", "BusyTimeout", 5000)));
 }

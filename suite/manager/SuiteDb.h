@@ -29,13 +29,15 @@ class TSuiteDb {
 public:
     virtual ~TSuiteDb() = default;
 
-    // SQLite: the file opened read only (it must exist), with a busy time-out.
-    static std::unique_ptr<TSuiteDb> OpenSqlite(const std::string& file);
+    // SQLite: the file opened read only (it must exist); a locked database is waited for as long
+    // as busyMs.
+    static std::unique_ptr<TSuiteDb> OpenSqlite(const std::string& file, int busyMs = 5000);
     // PostgreSQL through suite/store: statements from outside in a read-only transaction.
     static std::unique_ptr<TSuiteDb> OpenStore(const TStoreConfig& config);
     // The database that SchedraS.ini names: MainDBType "SQLITE" with MainDBName (relative to the
     // server's base path unless absolute), or "POSTGRESQL" as suite/store reads it. Raises
-    // ESuiteDbError naming what is missing.
+    // ESuiteDbError naming what is missing. SQLite waits for a lock as long as
+    // [Manager] BusyTimeout (milliseconds, default 5000).
     static std::unique_ptr<TSuiteDb> OpenFromServerConfig();
 
     // A statement of this program's own with bound text parameters.

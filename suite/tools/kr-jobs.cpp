@@ -284,9 +284,11 @@ int NextRuns(TStore& store, const TOptions& o, const std::string& jobNo) {
 
 int Cancel(TStore& store, const std::string& jobNo) {
     int n = store.Transaction([&](TStoreSession& s) {
-        return s.Exec("UPDATE jobs SET status = 'cancelled', next_run = NULL WHERE job_no = :j AND status IN "
-                      "('waiting', 'running')",
-                      {Wide(jobNo)});
+        int jobs = s.Exec("UPDATE jobs SET status = 'cancelled', next_run = NULL WHERE job_no = :j AND status IN "
+                          "('waiting', 'running')",
+                          {Wide(jobNo)});
+        s.Exec("UPDATE runs SET status = 'cancelled' WHERE job_no = :j AND status = 'queued'", {Wide(jobNo)});
+        return jobs;
     });
     if (n != 1) {
         std::fprintf(stderr, "kr-jobs: job %s is not waiting or running\n", jobNo.c_str());

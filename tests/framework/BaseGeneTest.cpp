@@ -261,6 +261,21 @@ TEST_F(BaseGeneTest, RequestWithoutDataOnlyKeepsIt) {
     EXPECT_TRUE(form->Calls.empty());
 }
 
+// On a Traditional-Chinese Windows the run-time library's own date separator becomes the locale's
+// ("/" for the C locale); elsewhere it is left alone.
+TEST_F(BaseGeneTest, ABig5WindowsTakesTheLocalesDateSeparator) {
+    const char saved = ::DateSeparator;
+    setenv("LC_ALL", "C", 1);
+    for (const char* acp : {"936", "950"}) {
+        Configure(acp, acp);
+        ::DateSeparator = '-';
+        TOwned<TfrmBaseGene> form(NewComponent<TfrmBaseGene>(nullptr));
+        EXPECT_EQ(::DateSeparator, AnsiString(acp) == "950" ? '/' : '-') << acp;
+    }
+    unsetenv("LC_ALL");
+    ::DateSeparator = saved;
+}
+
 TEST_F(BaseGeneTest, MovingOrResizingRepaintsTheHostWindow) {
     TfrmGeneProbe* form = NewForm(false);
     form->InitFromLaunchParams(VarArrayOf({"U01", "C01", "DB01", 99, "x"}));

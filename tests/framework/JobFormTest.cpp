@@ -355,6 +355,31 @@ TEST_F(JobFormTest, PrepareDataSetsExistsIn90Only) {
     EXPECT_EQ(HasPrepareDataSets<TfrmBaseGene>, KrEdition90);
 }
 
+#if KR_EDITION_NUMBER == 90
+// A Big5 interface: the data sets' labels and texts are shown in traditional characters and what
+// the user types is stored back in the program's own.
+TEST_F(JobFormTest, DataSetsShowTheirTextsThroughTheConverter) {
+    Configure("950", "950");
+    TfrmGeneProbe* form = NewForm();
+    auto* data = NewComponent<TClientDataSet>(form);
+    data->FieldDefs()->Add("NAME", ftString, 20);
+    data->FieldDefs()->Add("COUNT", ftInteger);
+    data->CreateDataSet();
+    data->Fields(0)->SetDisplayLabel("名称");
+    data->Append();
+    data->Fields(0)->SetAsString("销售");
+    form->PrepareDataSets();
+    TField* name = data->Fields(0);
+    const AnsiString big5 = VarToStr(form->ConvertUIText("销售"));
+    ASSERT_NE(big5, "销售");
+    EXPECT_EQ(name->DisplayLabel(), VarToStr(form->ConvertUIText("名称")));
+    EXPECT_EQ(name->DisplayText(), big5);
+    name->SetText(big5);
+    EXPECT_EQ(name->AsString(), "销售") << "stored in the program's own characters";
+    EXPECT_FALSE(data->Fields(1)->OnGetText().Assigned()) << "numbers keep their texts";
+}
+#endif
+
 // ---- Bad input ------------------------------------------------------------------------------
 
 struct TBadLaunchCase {

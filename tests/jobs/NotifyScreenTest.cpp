@@ -1,37 +1,16 @@
 // TfrmNotify as a real window under a private Xvfb display: a screenshot whose Chinese texts are
-// drawn as glyphs (different characters, different pixels), not as boxes.
+// drawn as glyphs (different characters, different pixels), not as boxes. The Qt widget set and the
+// display come from the Qt tests' environment.
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
 #include <QtTest/QTest>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "jobs/Notify.h"
 #include "platform/qt/QtWidgetSet.h"
-#include "tests/platform/qt/XvfbDisplay.h"
 
 namespace {
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static TXvfbDisplay display;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        std::string runtime =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/xdg-runtime";
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        static char name[] = "test_jobs_screen";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        InstallQtWidgetSet(argc, argv);
-        QApplication::setStyle("Fusion");
-    }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
-
 void Pump() {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();

@@ -290,6 +290,17 @@ void TJobRunner::PlanWaiting() {
             Log("plan " + jobNo + ": " + AnsiToUtf8(e.Message()));
         }
     }
+    // The next run of every waiting job shows as queued until a runner takes it.
+    auto waiting = FStore.Run([&](TStoreSession& s) {
+        return s.Query("SELECT j.job_no, j.runs_done FROM jobs j WHERE j.status = 'waiting' AND j.client_run = 0 "
+                       "AND j.next_run IS NOT NULL AND NOT EXISTS (SELECT 1 FROM runs r WHERE r.job_no = j.job_no "
+                       "AND r.status = 'queued')");
+    });
+    for (const TStoreRow& j : waiting)
+        FStore.Run([&](TStoreSession& s) {
+            s.Exec("INSERT INTO runs (job_no, run_no, status) VALUES (:j, :r, 'queued') ON CONFLICT DO NOTHING",
+                   {j[0], Wide(RunNoText(IntOf(j[1])))});
+        });
 }
 
 bool TJobRunner::Claim(TClaim& c) {
@@ -322,7 +333,9 @@ bool TJobRunner::Claim(TClaim& c) {
         if (s.Exec("UPDATE jobs SET status = 'running' WHERE job_no = :j AND status = 'waiting'", {Wide(c.JobNo)}) != 1)
             return false;
         s.Exec("INSERT INTO runs (job_no, run_no, status, started_at, runner, lease_until) "
-               "VALUES (:j, :r, 'running', :s, :w, :u)",
+               "VALUES (:j, :r, 'running', :s, :w, :u) ON CONFLICT (job_no, run_no) DO UPDATE SET "
+               "status = excluded.status, started_at = excluded.started_at, runner = excluded.runner, "
+               "lease_until = excluded.lease_until",
                {Wide(c.JobNo), Wide(c.RunNo), Wide(nowText), Wide(FSettings.RunnerId), Wide(until)});
         return true;
     });

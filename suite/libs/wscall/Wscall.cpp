@@ -41,8 +41,18 @@ AnsiString Shown(const AnsiString& address) {
     return address.substr(0, hostStart) + address.substr(at + 1);
 }
 
+// The temporary folder may be shared: a link put in the log's place is not followed.
 void Log(const AnsiString& answerFile, const AnsiString& text) {
-    AppendTextLine(LogPath(answerFile), "[" + FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", Now()) + "] " + text);
+    const AnsiString line = "[" + FormatDateTime("yyyy/mm/dd hh:nn:ss:zzz", Now()) + "] " + text + "\r\n";
+    int fd = open(LogPath(answerFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    for (size_t done = 0; done < line.size();) {
+        ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    close(fd);
 }
 
 AnsiString QueryEscaped(const AnsiString& text) {

@@ -284,6 +284,22 @@ TEST_F(Loopback, StopFinishesTheCallInProgressAndThenEndsTheConnection) {
     EXPECT_FALSE(c->Connected());
 }
 
+TEST_F(Loopback, AConnectionTheServerEndedReadsAsClosedBeforeTheNextCall) {
+    StartServer();
+    auto c = Client();
+    c->Open();
+    const Variant app = c->AppServer();
+    EXPECT_EQ(OleCall(app, "Echo", {1}).AsInteger(), 1);
+    Server->Stop(); // says bye to every connection before it returns
+    EXPECT_FALSE(c->Connected());
+    try {
+        OleCall(c->AppServer(), "Echo", {1});
+        FAIL() << "no exception";
+    } catch (const ESocketConnectionError& e) {
+        EXPECT_NE(e.Message().find("the server ended the connection"), AnsiString::npos) << e.Message();
+    }
+}
+
 TEST_F(Loopback, ACallThatOutlastsItsTimeOutFailsAndClosesTheConnection) {
     StartServer();
     auto c = Client();
@@ -297,6 +313,8 @@ TEST_F(Loopback, ACallThatOutlastsItsTimeOutFailsAndClosesTheConnection) {
         EXPECT_NE(e.Message().find("no answer within 200 ms"), AnsiString::npos) << e.Message();
     }
     EXPECT_FALSE(c->Connected());
+    c->Close();
+    EXPECT_TRUE(c->AppServer().IsEmpty());
     State.OpenGate();
     // A new connection works.
     c->Open();

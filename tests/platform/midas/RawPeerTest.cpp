@@ -149,7 +149,7 @@ TEST(RawPeer, ASilentServerFailsTheCallWithinTheCallTimeOut) {
     EXPECT_LT(Elapsed(start), 3000);
     server.join();
     EXPECT_FALSE(c->Connected());
-    EXPECT_THROW(OleCall(c->AppServer(), "Echo", {1}), EVariantError) << "no object once disconnected";
+    EXPECT_THROW(OleCall(c->AppServer(), "Echo", {1}), ESocketConnectionError) << "the proxy stays broken";
 }
 
 TEST(RawPeer, AServerCutInTheMiddleOfACallFailsItAtOnce) {

@@ -352,3 +352,34 @@ TEST(Variant, Comparisons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VariantElements, WalkArraysOfAnyDimensionInStorageOrder) {
+    Variant grid = VarArrayCreate({-1, 0, 3, 5}, varVariant);
+    grid.At({0, 3}) = "b";
+    grid.At({-1, 4}) = "c";
+    ASSERT_EQ(VarArrayElementCount(grid), 6);
+    EXPECT_EQ(VarArrayElement(grid, 1).AsString(), "b"); // the first index varies fastest
+    EXPECT_EQ(VarArrayElement(grid, 2).AsString(), "c");
+    const Variant shared = grid;
+    VarArrayElement(grid, 0) = 9; // copy on write: the other holder keeps its elements
+    EXPECT_TRUE(VarArrayElement(shared, 0).IsEmpty());
+    EXPECT_THROW(VarArrayElement(grid, 6), EVariantBadIndexError);
+    EXPECT_THROW(VarArrayElement(grid, -1), EVariantBadIndexError);
+    EXPECT_THROW(VarArrayElementCount(Variant(1)), EVariantError);
+    EXPECT_EQ(VarArrayElementCount(VarArrayCreate({0, -1}, varVariant)), 0);
+}
+
+TEST(VariantElements, TextReferences) {
+    Variant a = "text";
+    Variant w = WideString(u"宽");
+    EXPECT_EQ(Variant::ByRef(a).StringRef(), "text");
+    EXPECT_EQ(&a.StringRef(), &Variant::ByRef(a).StringRef());
+    EXPECT_EQ(w.WideStringRef(), u"宽");
+    EXPECT_THROW(w.StringRef(), EVariantTypeCastError);
+    EXPECT_THROW(a.WideStringRef(), EVariantTypeCastError);
+    EXPECT_THROW(Variant(1).StringRef(), EVariantTypeCastError);
+}
+
+} // namespace

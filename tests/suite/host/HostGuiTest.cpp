@@ -1,6 +1,7 @@
 // krhost --gui against the built MERX52C.dll, on the Qt tests' private Xvfb display: after the
 // script the user has the window, and the results come once the window is gone.
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "platform/qt/QtWidgetSet.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "suite/host/Host.h"
 #include "tests/suite/host/HostInstallation.h"
@@ -56,6 +58,45 @@ TEST_F(HostGuiTest, TheUserHasTheWindowAfterTheScriptAndTheResultsComeWhenItIsGo
     EXPECT_EQ(Out.str(), OpenedAndShown + "visible -1\nthe user closes the window\n" + HiddenAndGone);
     EXPECT_TRUE(grabbed) << "no picture of the window in " << KR_BINARY_DIR;
     EXPECT_EQ(Err.str(), "");
+}
+
+// The user turns to the system page: it is laid out the first time it shows, the print date's label
+// left of the edit and the date button right of it; a picture of it is kept beside the window's.
+TEST_F(HostGuiTest, TheSystemPageAsTheUserSeesIt) {
+    bool waited = false, grabbed = false;
+    TRect label, edit, button;
+    QRect editWidget;
+    QObject user;
+    QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &user, [&] {
+            if (std::exchange(waited, true)) return;
+            QTimer::singleShot(0, &user, [&] {
+                TCustomForm* form = ShownForm();
+                QWidget* window = form ? QtWidget(form) : nullptr;
+                auto* pages = form ? dynamic_cast<TPageControl*>(form->FindComponent("pgOption")) : nullptr;
+                if (!window || !pages) return;
+                pages->UserSelect(1);
+                QCoreApplication::processEvents();
+                auto* edPrintDate = dynamic_cast<TWinControl*>(form->FindComponent("edPrintDate"));
+                label = dynamic_cast<TControl*>(form->FindComponent("lblToday"))->BoundsRect();
+                edit = edPrintDate->BoundsRect();
+                button = dynamic_cast<TControl*>(form->FindComponent("btnPrintDate"))->BoundsRect();
+                if (QWidget* widget = QtWidget(edPrintDate)) editWidget = widget->geometry();
+                QImage picture = window->grab().toImage();
+                grabbed = !picture.isNull() && picture.save(QString(KR_BINARY_DIR) + "/krhost-merx52-system.png");
+                window->close();
+            });
+        });
+    EXPECT_EQ(Run({"--script", "show"}), 0);
+    EXPECT_TRUE(grabbed) << "no picture of the system page in " << KR_BINARY_DIR;
+    EXPECT_EQ(label.Left, 8);
+    EXPECT_EQ(label.Top, 12);
+    EXPECT_LE(label.Right, edit.Left) << "the label does not overlap the edit";
+    EXPECT_EQ(edit.Left, 60);
+    EXPECT_EQ(edit.Top, 8);
+    EXPECT_EQ(edit.Width(), 85);
+    EXPECT_EQ(button.Left, edit.Right + 2);
+    EXPECT_EQ(editWidget, QRect(60, 8, 85, edit.Height())) << "where the Qt window shows it";
 }
 
 TEST_F(HostGuiTest, AScriptThatClosesTheWindowLeavesTheUserNothing) {

@@ -142,6 +142,14 @@ TEST_F(WscallTest, TheLogNeverShowsAPasswordOfTheAddress) {
     EXPECT_FALSE(std::filesystem::exists(AnswerFile));
 }
 
+TEST_F(WscallTest, ALinkInTheLogsPlaceIsNotFollowed) {
+    WriteFile(Folder / "victim.txt", "mine");
+    std::filesystem::create_symlink(Folder / "victim.txt", Folder / "Wscall.log");
+    Fx("ftp://127.0.0.1/");
+    EXPECT_EQ(ReadFile(Folder / "victim.txt"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(AnswerFile));
+}
+
 TEST_F(WscallTest, MissingTextsDoNothing) {
     Call(nullptr, nullptr, nullptr, nullptr);
     Call("http://127.0.0.1:1/", "m", "r", "");

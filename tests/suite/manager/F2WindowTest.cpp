@@ -163,6 +163,17 @@ TEST_F(F2WindowTest, TheRightsAndTheDataLimitDecideWhatCanBeChosen) {
     EXPECT_EQ(Shown.size(), 8u);
 }
 
+TEST_F(F2WindowTest, TheEarlierBuildsSeventeenElementsAreEnough) {
+    Respond([](TCustomForm& form) { UserInput::ClickButton(form, "btnOk"); });
+    const Variant full = Request("KRVMA", "04", Variant(), false, "");
+    std::vector<Variant> earlier;
+    for (int i = 0; i <= 16; ++i)
+        earlier.push_back(full[i]);
+    const Variant rows = OleCall(F2, "F2GetData", {VarArrayOf(earlier)});
+    ASSERT_TRUE(rows.IsArray());
+    EXPECT_EQ(VarToStr(rows[0][1]), "陈志明");
+}
+
 TEST_F(F2WindowTest, AMalformedOrUnknownRequestIsRefusedWithoutAWindow) {
     Respond([](TCustomForm&) { ADD_FAILURE() << "no window expected"; });
     EXPECT_TRUE(OleCall(F2, "F2GetData", {Request("NOSUCH", "10", Variant(), false, "")}).IsEmpty());
@@ -171,6 +182,9 @@ TEST_F(F2WindowTest, AMalformedOrUnknownRequestIsRefusedWithoutAWindow) {
     Variant bad = Request("CMSMQ", "10", VarArrayOf({""}), false, "");
     bad[3] = VarArrayOf({1});
     EXPECT_THROW(OleCall(F2, "F2GetData", {bad}), EOleException);
+    Variant badRight = Request("CMSMQ", "10", VarArrayOf({""}), false, "");
+    badRight[16] = "perhaps";
+    EXPECT_THROW(OleCall(F2, "F2GetData", {badRight}), EOleException);
     EXPECT_TRUE(Seen.empty());
 }
 

@@ -313,6 +313,33 @@ TEST(ManagerCodePage, ABig5InterfaceShowsTheCatalogueInTraditionalCharacters) {
               U8(u8"啟動參數不完整, 本程序無法執行!"));
 }
 
+TEST(ManagerLockedDatabase, AnswersEmptyValuesWhileLockedAndReadsOnceFree) {
+    const std::string folder = InstallDemo("locked");
+    WriteText(folder + "/Server/SchedraS.ini",
+              "[DBE Setting]\r\nMainDBType=SQLITE\r\nMainDBName=suite.db\r\n[Manager]\r\nBusyTimeout=0\r\n");
+    UseInstallation(folder);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/Server/suite.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                   "UPDATE KRVINTMA SET MA002 = MA002",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Variant manager = CreateOleObject("VexaWorkCenter.Manager");
+    EXPECT_NE(VarToStr(OleCall(manager, "GetMessage", {"E", "000038"})).find("000038"), AnsiString::npos);
+    Variant db = "KRV", params = VarArrayOf({"MERX52"}), result;
+    const Variant validator = OleGet(manager, "Com_Validator");
+    auto check = [&] {
+        return OleCall(validator, "CheckValue",
+                       {"ADMMB", "01", Variant::ByRef(db), Variant::ByRef(params), Variant::ByRef(result)})
+            .AsBoolean();
+    };
+    EXPECT_FALSE(check());
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_TRUE(check());
+    EXPECT_EQ(VarToStr(OleCall(manager, "GetMessage", {"E", "000038"})), "启动参数不完整, 本程序无法执行!");
+}
+
 TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {
     const std::string folder = InstallDemo("nodb");
     std::filesystem::remove(folder + "/Server/suite.db");

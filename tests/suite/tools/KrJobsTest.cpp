@@ -88,7 +88,9 @@ TEST_F(KrJobsTest, NextRunsPlanDatesWithoutRunning) {
     EXPECT_NE(lines[2].find("0001  2024-05-31 18:00  1=[#4, 20240401, 20240430]"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find("0002  2024-06-28 18:00  1=[#4, 20240501, 20240531]"), std::string::npos) << lines[3];
     EXPECT_NE(lines[4].find("0003  2024-07-26 18:00  1=[#4, 20240601, 20240630]"), std::string::npos) << lines[4];
-    EXPECT_TRUE(Runs(*Store, "20240506000001").empty());
+    auto runs = Runs(*Store, "20240506000001");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Status, "queued");
     TOutput json = KrJobs("--db '" + Db + "' --json next-runs 20240506000001 --count 1");
     EXPECT_NE(json.Text.find("{\"run\": \"0001\", \"at\": \"2024-05-31 18:00\", \"conditions\": \"1=[#4, 20240401, 20240430]\"}"),
               std::string::npos)
@@ -104,6 +106,7 @@ TEST_F(KrJobsTest, ShowCancelAndInbox) {
     TOutput cancel = KrJobs("--db '" + Db + "' cancel 20240506000001");
     EXPECT_EQ(cancel.Code, 0) << cancel.Text;
     EXPECT_EQ(JobColumn(*Store, "20240506000001", "status"), "cancelled");
+    EXPECT_EQ(Runs(*Store, "20240506000001").at(0).Status, "cancelled");
     EXPECT_EQ(KrJobs("--db '" + Db + "' cancel 20240506000001").Code, 1); // nothing left to cancel
     TOutput inbox = KrJobs("--db '" + Db + "' --json inbox DS");
     ASSERT_EQ(inbox.Code, 0);

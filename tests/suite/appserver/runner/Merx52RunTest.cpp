@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "RunnerSupport.h"
+#include "platform/win/Modules.h"
+#include "suite/merx52s/SvrController.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +116,50 @@ TEST_F(Merx52Run, UnreadableConditionAndUnwritableFolderFailTheRunOnly) {
     auto unwritable = Runs(*Store, "20240506000005");
     EXPECT_EQ(unwritable.at(0).Status, "failed");
     EXPECT_NE(unwritable[0].Log.find(U8(u8"无法建立输出文件夹")), std::string::npos) << unwritable[0].Log;
+}
+
+} // namespace
+
+namespace {
+
+// MERX52S.DLL driven through the contract alone, as the option window's local run drives it.
+TEST_F(Merx52Run, LibraryAnswersBothLayoutsAndNeverRaises) {
+    HMODULE module = LoadLibrary(std::string(KR_LIBRARY_FOLDER) + "/MERX52S.DLL");
+    ASSERT_NE(module, nullptr);
+    auto get = reinterpret_cast<TGetSvrController>(GetProcAddress(module, GetSvrControllerName));
+    ASSERT_NE(get, nullptr);
+    std::unique_ptr<TSvrController> c(get());
+    auto pair = [](const char* n, const std::string& v) { return VarArrayOf({n, WideString(v.begin(), v.end())}); };
+    c->SetEnvironment(VarArrayOf({pair("OutputFolder", Settings.OutputFolder), pair("StoreKind", "SQLITE"),
+                                  pair("StoreDatabase", Store->Config().Database), pair("Today", "20240506")}));
+    Variant values = Merx52Values(VarArrayOf({"\4", "E510", ""}), 2);
+    // kind "B": seven elements, the report file
+    ASSERT_EQ(c->Run(VarArrayOf({"20240506000009", "KRV", "DS", values, "KRV", "0003", 3})), 0)
+        << WideCharToMultiByte(CP_UTF8, c->GetErrorText());
+    EXPECT_EQ(c->GetErrorText(), u"");
+    Variant outputs;
+    c->GetOutputs(outputs);
+    ASSERT_EQ(outputs.HighBound(), 0);
+    std::string pdf = Settings.OutputFolder + "KRV/20240506000009/0003/MERX52.pdf";
+    EXPECT_EQ(outputs[0][0].AsInteger(), 1);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, outputs[0][1].AsWideString()), pdf);
+    std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("E510"), std::string::npos);
+    EXPECT_NE(text.find("05/06/2024"), std::string::npos); // date order 2
+    EXPECT_EQ(text.find("D450"), std::string::npos);
+    // the direct query's request: twelve elements, mode 1, narrow GB2312 texts
+    ASSERT_EQ(c->Run(VarArrayOf({"", "", "KRV", "DS", "KRV", values, 1, "R", "0001", 3, 1, "936"})), 0)
+        << WideCharToMultiByte(CP_UTF8, c->GetErrorText());
+    EXPECT_TRUE(fs::exists(Settings.OutputFolder + "KRV/local/0001/MERX52.pdf"));
+    // requests it cannot read: an error text and -1, nothing raised
+    for (const Variant& bad : {Variant(), VarArrayOf({"J"}), VarArrayOf({"J", "KRV", "DS", Variant("x"), "KRV", "1", 3})}) {
+        EXPECT_EQ(c->Run(bad), -1);
+        EXPECT_NE(c->GetErrorText(), u"");
+        c->GetOutputs(outputs);
+        EXPECT_EQ(outputs.HighBound(), -1);
+    }
+    c.reset();
+    FreeLibrary(module);
 }
 
 } // namespace

@@ -78,8 +78,9 @@ TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
         EXPECT_EQ(JobColumn(*Store, no, "status"), "done");
         EXPECT_EQ(JobColumn(*Store, no, "runs_done"), "1");
     }
-    // the timed job waits for its time
-    EXPECT_TRUE(Runs(*Store, "J3").empty());
+    // the timed job waits for its time, its run queued
+    ASSERT_EQ(Runs(*Store, "J3").size(), 1u);
+    EXPECT_EQ(Runs(*Store, "J3")[0].Status, "queued");
     EXPECT_EQ(JobColumn(*Store, "J3", "status"), "waiting");
     Clock.Moment = At(2024, 5, 6, 12, 0);
     EXPECT_EQ(runner.RunDue(), 1);
@@ -174,7 +175,11 @@ TEST_F(RunnerTest, APeriodicRunThatFailsLeavesTheNextOnesPlanned) {
     EXPECT_EQ(JobColumn(*Store, "P2", "next_run"), "2024-05-06 15:00:00.000");
     Clock.Moment = At(2024, 5, 7, 9, 0); // a day later: the four runs missed are made up, in order
     EXPECT_EQ(runner.RunDue(), 4);
-    EXPECT_EQ(Runs(*Store, "P2").size(), 5u);
+    auto runs = Runs(*Store, "P2");
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_EQ(runs[4].Status, "failed");
+    EXPECT_EQ(runs[5].RunNo, "0006");
+    EXPECT_EQ(runs[5].Status, "queued");
     EXPECT_EQ(JobColumn(*Store, "P2", "next_run"), "2024-05-07 15:00:00.000");
 }
 
