@@ -14,31 +14,17 @@ namespace {
 bool Loading(const TComponent* c) {
     return c->ComponentState().Contains(csLoading);
 }
+
+// Painted by the model, not the widget set's native radio button.
+const bool PaintedPeer = (RegisterPeerClass(TKrRadioButton::StaticClass(), TWinControl::StaticClass()), true);
 } // namespace
 
 // ---- TKrRadioButton -----------------------------------------------------------------------
 
 TKrRadioButton::TKrRadioButton(TComponent* owner)
-    : TButtonControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {
-    SetBounds(0, 0, 113, 17);
-    SetTabStop(false);
-}
+    : TRadioButton(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
 
 TKrRadioButton::~TKrRadioButton() = default;
-
-void TKrRadioButton::SetChecked(bool value) {
-    if (!AssignIfChanged(FChecked, value)) return;
-    SetTabStop(value);
-    WidgetChanged(wcState);
-    if (!value) return;
-    UncheckSiblings(this);
-    if (!Loading(this)) Click();
-}
-
-void TKrRadioButton::SetAlignment(TAlignment value) {
-    if (!AssignIfChanged(FAlignment, value)) return;
-    WidgetChanged(wcStyle);
-}
 
 int TKrRadioButton::CaptionOffset(int fontSize) {
     static const struct {
@@ -73,17 +59,17 @@ bool TKrRadioButton::DialogChar(char key) {
 }
 
 void TKrRadioButton::EnabledChanged() {
-    TButtonControl::EnabledChanged();
+    TRadioButton::EnabledChanged();
     Invalidate();
 }
 
 void TKrRadioButton::TextChanged() {
-    TButtonControl::TextChanged();
+    TRadioButton::TextChanged();
     Invalidate();
 }
 
 void TKrRadioButton::FontChanged() {
-    TButtonControl::FontChanged();
+    TRadioButton::FontChanged();
     Invalidate();
 }
 

@@ -5,35 +5,28 @@
 
 #include "platform/vcl/StdCtrls.h"
 
-class TKrRadioButton : public TButtonControl {
-    KR_CLASS(TKrRadioButton, TButtonControl)
+// A radio button that the model paints (every widget set gives it a painted window).
+class TKrRadioButton : public TRadioButton {
+    KR_CLASS(TKrRadioButton, TRadioButton)
 public:
     explicit TKrRadioButton(TComponent* owner);
     ~TKrRadioButton() override;
 
-    bool Checked() const { return FChecked; }
-    // Checking unchecks the other TKrRadioButtons of the parent and fires OnClick (not while
-    // the button is read); TabStop follows the state.
-    void SetChecked(bool value);
-    TAlignment Alignment() const { return FAlignment; }
-    void SetAlignment(TAlignment value);
     TCanvas* Canvas() const { return FCanvas.get(); }
     // Where the caption starts inside the client area, by the font's size in points.
     static int CaptionOffset(int fontSize);
 
-    void NativeClick() override { SetChecked(true); }
-
 protected:
     void PaintSelf(TDisplayList& list) override;
     bool DialogChar(char key) override; // the accelerator only focuses
+    // TKrRadioButtons check exclusively among themselves.
+    TClass RadioGroupClass() const override { return TKrRadioButton::StaticClass(); }
     void EnabledChanged() override;
     void TextChanged() override;
     void FontChanged() override;
 
 private:
     std::unique_ptr<TControlCanvas> FCanvas;
-    bool FChecked = false;
-    TAlignment FAlignment = taRightJustify;
 };
 
 class TKrRadioGroup;

@@ -3,6 +3,7 @@
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -691,6 +692,12 @@ void TFrameSocket::Receive(TFrameType& type, std::string& payload, long long dea
     ReadExactly(header, sizeof header, deadline);
     // A broken header leaves the socket open, so that the caller can say why before closing it.
     const std::size_t length = DecodeFrameHeader(header, FMaxFrameSize, type);
-    payload.resize(length);
-    if (length) ReadExactly(payload.data(), length, deadline);
+    // The buffer grows with what arrives, so a header alone cannot make us reserve the limit.
+    payload.clear();
+    while (payload.size() < length) {
+        const std::size_t got = payload.size();
+        const std::size_t chunk = std::min(length - got, std::max(got, std::size_t(1) << 20));
+        payload.resize(got + chunk);
+        ReadExactly(payload.data() + got, chunk, deadline);
+    }
 }

@@ -507,12 +507,16 @@ void TRadioButton::SetChecked(bool value) {
     SetTabStop(value);
     WidgetChanged(wcState);
     if (!value) return;
-    UncheckSiblings(this);
+    if (TWinControl* parent = Parent())
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i));
+                other && other != this && other->RadioGroupClass() == RadioGroupClass())
+                other->SetChecked(false);
     if (!Loading(this)) Click();
 }
 
 void TRadioButton::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 

@@ -15,14 +15,6 @@ KR_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)
 // checked -> unchecked; grayed -> checked.
 TCheckBoxState NextCheckBoxState(TCheckBoxState state, bool allowGrayed);
 
-// Unchecks the other controls of type T on control's parent (radio buttons of one group).
-template <class T> void UncheckSiblings(T* control) {
-    if (TWinControl* parent = control->Parent())
-        for (int i = 0; i < parent->ControlCount(); ++i)
-            if (auto* other = dynamic_cast<T*>(parent->Controls(i)); other && other != control)
-                other->SetChecked(false);
-}
-
 class TCustomLabel : public TGraphicControl {
     KR_CLASS(TCustomLabel, TGraphicControl)
 public:
@@ -246,7 +238,8 @@ public:
     explicit TRadioButton(TComponent* owner);
 
     bool Checked() const { return FChecked; }
-    // Checking unchecks the other radio buttons of the same parent and fires OnClick.
+    // Checking unchecks the other radio buttons of the same parent and group class and fires
+    // OnClick (not while the button is read).
     void SetChecked(bool value);
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
@@ -254,6 +247,8 @@ public:
 
 protected:
     bool DialogChar(char key) override;
+    // Radio buttons check exclusively among the siblings of the same group class.
+    virtual TClass RadioGroupClass() const { return TRadioButton::StaticClass(); }
 
 private:
     bool FChecked = false;

@@ -409,6 +409,16 @@ public:
 
     std::vector<AnsiString> Columns() const override { return FColumns; }
 
+    bool Connected() const override { return FSql.is_connected(); }
+
+    void Reconnect() override {
+        try {
+            FSql.reconnect();
+        } catch (...) {
+            RaiseStoreError("Cannot connect to the suite database again");
+        }
+    }
+
 private:
     std::vector<TStoreRow> Rows(const AnsiString& sql, const TStoreParams& params, unsigned narrow) {
         if (FKind == TStoreKind::SQLite) return NativeQuery(sql, params, narrow);
@@ -573,6 +583,15 @@ void TStore::Begin(TStoreSession& s) {
 
 void TStore::Commit(TStoreSession& s) {
     s.Exec("COMMIT");
+}
+
+void TStore::Recover() noexcept {
+    if (Kind() != TStoreKind::PostgreSQL || FSession->Connected()) return;
+    try {
+        FSession->Reconnect();
+    } catch (...) {
+        // the next caller finds it lost again and tries once more
+    }
 }
 
 void TStore::Rollback(TStoreSession& s) noexcept {

@@ -97,6 +97,10 @@ public:
     virtual std::vector<TStoreRow> QueryNarrow(const AnsiString& sql, const TStoreParams& params, unsigned codePage) = 0;
     // Column names of the last query, as the database reports them.
     virtual std::vector<AnsiString> Columns() const = 0;
+    // False when the connection to the server has been lost.
+    virtual bool Connected() const = 0;
+    // Connects again with the same settings; raises when that fails.
+    virtual void Reconnect() = 0;
     // Statements separated by ";" (quotes and comments respected), without parameters.
     void Script(const AnsiString& sql);
     // Runs body inside a savepoint: a failure rolls back only what body did, then raises.
@@ -124,7 +128,8 @@ public:
     // returns and rolls back when it raises. On SQLite the transaction takes the write lock at
     // once, waiting for it while the busy time-out lasts. Callers from several threads take turns.
     template <class F> auto Transaction(F&& body) -> decltype(body(std::declval<TStoreSession&>()));
-    // Without a transaction of its own (each statement commits by itself).
+    // Without a transaction of its own (each statement commits by itself). A lost connection to
+    // PostgreSQL fails the call that finds it and is made again for the next one.
     template <class F> auto Run(F&& body) -> decltype(body(std::declval<TStoreSession&>()));
 
     // Several callers' work committed together: each call waits until the transaction holding
@@ -137,6 +142,8 @@ private:
     void Begin(TStoreSession& s);
     void Commit(TStoreSession& s);
     void Rollback(TStoreSession& s) noexcept;
+    // After a failure: a lost PostgreSQL connection is made again for the next caller.
+    void Recover() noexcept;
     void ApplySchema(const std::vector<TSchemaModule>& modules);
 
     struct TGroup;
@@ -154,8 +161,10 @@ private:
 
 template <class F> auto TStore::Transaction(F&& body) -> decltype(body(std::declval<TStoreSession&>())) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    Begin(*FSession);
+    bool begun = false;
     try {
+        Begin(*FSession);
+        begun = true;
         if constexpr (std::is_void_v<decltype(body(*FSession))>) {
             body(*FSession);
             Commit(*FSession);
@@ -165,14 +174,20 @@ template <class F> auto TStore::Transaction(F&& body) -> decltype(body(std::decl
             return result;
         }
     } catch (...) {
-        Rollback(*FSession);
+        if (begun) Rollback(*FSession);
+        Recover();
         throw;
     }
 }
 
 template <class F> auto TStore::Run(F&& body) -> decltype(body(std::declval<TStoreSession&>())) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    return body(*FSession);
+    try {
+        return body(*FSession);
+    } catch (...) {
+        Recover();
+        throw;
+    }
 }
 
 // The application server's tables (condition schemes, jobs, runs, notices, the runner lease,

@@ -41,6 +41,21 @@ TEST_F(KrRadioTest, ANinePointFontPutsTheCaptionNineteenPixelsIn) {
     EXPECT_EQ(texts[0].Color, clNavy) << "painted over in the button's font, enabled or not";
 }
 
+// A plain radio button leaves the painted ones alone too; and widget sets give the painted one a
+// painted window, not their native radio button.
+TEST_F(KrRadioTest, PlainAndPaintedRadioButtonsAreSeparateGroups) {
+    auto* painted = Make<TKrRadioButton>();
+    auto* plain = Make<TRadioButton>();
+    auto* other = Make<TRadioButton>();
+    painted->SetChecked(true);
+    other->SetChecked(true);
+    plain->SetChecked(true);
+    EXPECT_TRUE(painted->Checked());
+    EXPECT_FALSE(other->Checked());
+    EXPECT_TRUE(plain->Checked());
+    EXPECT_EQ(RegisteredPeerClass(TKrRadioButton::StaticClass()), TWinControl::StaticClass());
+}
+
 TEST_F(KrRadioTest, CheckingOneUnchecksItsSiblings) {
     TKrRadioButton* buttons[3];
     for (auto*& b : buttons) {

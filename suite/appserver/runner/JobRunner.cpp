@@ -29,10 +29,10 @@
 #include "runtime/IniFiles.h"
 #include "runtime/Paths.h"
 #include "runtime/SchedraIni.h"
+#include "suite/appserver/runner/LibraryCall.h"
 #include "suite/appserver/runner/Notices.h"
 #include "suite/appserver/runner/Schedule.h"
 #include "suite/appserver/runner/Texts.h"
-#include "suite/merx52s/SvrController.h"
 #include "suite/store/Store.h"
 
 extern char** environ;
@@ -100,7 +100,7 @@ std::string StoreTimeText(TDateTime moment) {
         DecodeDate(std::floor(moment) + 1, y, m, d);
         ms = 0;
     }
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02lld:%02lld:%02lld.%03lld", y, m, d, ms / 3600000, ms / 60000 % 60,
                   ms / 1000 % 60, ms % 1000);
     return buf;
@@ -205,6 +205,12 @@ struct TJobRunner::TResult {
 
 TJobRunner::TJobRunner(TStore& store, TRunnerSettings settings, TRunnerClock& clock)
     : FStore(store), FSettings(std::move(settings)), FClock(clock) {
+    if (FSettings.RunApart && FSettings.RunHelper.empty()) {
+        AnsiString program = GetModuleFileName(nullptr);
+        std::string helper = program.substr(0, program.rfind('/') + 1) + "kr-runjob";
+        if (access(helper.c_str(), X_OK) == 0) FSettings.RunHelper = helper;
+    }
+    if (!FSettings.RunApart) FSettings.RunHelper.clear();
     if (FSettings.RunnerId.empty()) {
         std::random_device rd;
         AnsiString host;
@@ -408,13 +414,6 @@ TJobRunner::TResult TJobRunner::Execute(const TClaim& c) {
     if (!SafeProgramCode(c.ProgramCode)) return fail(U8(u8"程序代号不对: ") + c.ProgramCode);
     std::string file = LocateLibrary(FSettings.WorkLibraryPaths, c.ProgramCode);
     if (file.empty()) return fail(U8(u8"找不到程序库 ") + c.ProgramCode + "S.DLL");
-    HMODULE module = LoadLibrary(file);
-    if (!module) return fail(U8(u8"无法载入程序库 ") + file + ": " + AnsiToUtf8(GetLastErrorText()));
-    auto get = reinterpret_cast<TGetSvrController>(GetProcAddress(module, GetSvrControllerName));
-    if (!get) {
-        FreeLibrary(module);
-        return fail(U8(u8"程序库没有 GetSvrController: ") + file);
-    }
     std::string kind = UpperCase(c.ProgramKind);
     Variant request;
     if (kind == "B")
@@ -436,45 +435,23 @@ TJobRunner::TResult TJobRunner::Execute(const TClaim& c) {
         Pair("StoreUser", AnsiToUtf8(store.User)),
         Pair("StorePassword", AnsiToUtf8(store.Password)),
     });
-    TSvrController* controller = nullptr;
-    try {
-        controller = get();
-        if (!controller) throw std::runtime_error(U8(u8"GetSvrController 没有回答"));
-        controller->SetEnvironment(settings);
-        int rc = controller->Run(request);
-        std::string error = WideCharToMultiByte(CP_UTF8, controller->GetErrorText());
-        Variant outputs;
-        controller->GetOutputs(outputs);
-        result.Ok = rc == 0;
-        result.Log = error;
-        if (!result.Ok && error.empty()) result.Log = U8(u8"程序库回报失败");
-        const Variant& o = outputs.Deref();
-        if (o.IsArray())
-            for (int i = o.LowBound(); i <= o.HighBound(); ++i) {
-                const Variant& pair = o[i].Deref();
-                if (!pair.IsArray() || pair.HighBound() - pair.LowBound() < 1) continue;
-                int k = IntOf(pair[pair.LowBound()]);
-                std::string text = Utf8(pair[pair.LowBound() + 1]);
-                if (k == 0)
-                    result.Log += (result.Log.empty() ? "" : "\n") + text;
-                else
-                    result.Outputs.push_back(std::to_string(k) + "\t" + text);
-            }
-    } catch (const Exception& e) {
-        result = {};
-        result.Log = U8(u8"程序库发生错误: ") + AnsiToUtf8(e.Message());
-    } catch (const std::exception& e) {
-        result = {};
-        result.Log = U8(u8"程序库发生错误: ") + e.what();
-    } catch (...) {
-        result = {};
-        result.Log = U8(u8"程序库发生未知错误");
-    }
-    try {
-        delete controller;
-    } catch (...) {
-    }
-    FreeLibrary(module);
+    TLibraryAnswer a = FSettings.RunHelper.empty() ? CallServerLibrary(file, request, settings)
+                                                   : CallServerLibraryApart(FSettings.RunHelper, file, request, settings);
+    result.Ok = a.Code == 0;
+    result.Log = a.Error;
+    if (!result.Ok && result.Log.empty()) result.Log = U8(u8"程序库回报失败");
+    const Variant& o = a.Outputs.Deref();
+    if (o.IsArray() && o.DimCount() == 1)
+        for (int i = o.LowBound(); i <= o.HighBound(); ++i) {
+            const Variant& pair = o[i].Deref();
+            if (!pair.IsArray() || pair.HighBound() - pair.LowBound() < 1) continue;
+            int k = IntOf(pair[pair.LowBound()]);
+            std::string text = Utf8(pair[pair.LowBound() + 1]);
+            if (k == 0)
+                result.Log += (result.Log.empty() ? "" : "\n") + text;
+            else
+                result.Outputs.push_back(std::to_string(k) + "\t" + text);
+        }
     return result;
 }
 

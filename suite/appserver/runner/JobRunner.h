@@ -36,6 +36,10 @@ struct TRunnerSettings {
     double LeaseSeconds = 60;
     double PollSeconds = 2;
     int ProductID = 3;
+    // Each run in a process of its own (RunHelper, by default kr-runjob beside this program, when
+    // it is there), so that a library that crashes fails its run only; else in this process.
+    bool RunApart = true;
+    std::string RunHelper;
     // SchedraS.ini: the work-library folders, and the section "Job Runner" with OutputFolder
     // (default the server path's "Output/"), SpoolFolder ("Spool/"), Printer, PrintCommand,
     // SmsCommand, MailCommand, LeaseSeconds, PollSeconds. Folders are read like WorkDLLPath values.

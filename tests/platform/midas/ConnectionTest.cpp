@@ -321,6 +321,18 @@ TEST_F(Loopback, ACallThatOutlastsItsTimeOutFailsAndClosesTheConnection) {
     EXPECT_EQ(OleCall(c->AppServer(), "Echo", {5}).AsInteger(), 5);
 }
 
+TEST_F(Loopback, LargeValuesCrossInBothDirections) {
+    StartServer();
+    auto c = Client();
+    c->Open();
+    AnsiString text(3 << 20, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = char(i * 7 + i / 4096);
+    EXPECT_EQ(OleCall(c->AppServer(), "Echo", {text}).AsString(), text);
+    Variant grid;
+    EXPECT_EQ(OleCall(c->AppServer(), "MakeGrid", {Variant::ByRef(grid), 1, 300, -5, 300}).AsInteger(), 300);
+    EXPECT_EQ(grid.At({300, 300}).AsString(), "300,300");
+}
+
 TEST_F(Loopback, AnAnswerAboveTheFrameLimitIsAnErrorOfThatCall) {
     TMidasServerOptions options;
     options.MaxFrameSize = 4096;

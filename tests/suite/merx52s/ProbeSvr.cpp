@@ -1,9 +1,13 @@
 // PROBES.DLL: a small program server library for the callers' tests. What it does depends on the
-// first condition value of the request: "raise" raises, "fail" fails with an error text, "note"
+// first condition value of the request: "raise" raises, "crash" dies of SIGSEGV, "fail" fails with an error text, "note"
 // succeeds with an error text; anything else succeeds. When KR_PROBE_RECORD names a file, every
 // request is appended to it as one line: element count, then each element's text (an array as
 // "[e1,e2,...]"), separated by "|". "hang", while KR_PROBE_HANG_FIFO names a FIFO, writes one byte
-// to it and waits for a signal that never comes: a run in hand when its runner is killed.
+// to it and waits for a signal that never comes: a run in hand when its runner is killed. "tick"
+// calls the program's function KrProbeTick, when it exports one, in the middle of the run. Its
+// one output is "probe-output" in the OutputFolder setting.
+#include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +59,11 @@ public:
             if (v.IsArray() && v.HighBound() >= v.LowBound()) what = Text(v[v.LowBound()]);
         }
         if (what == "raise") throw Exception("probe raised");
+        if (what == "crash") raise(SIGSEGV);
+        if (what == "tick") {
+            // the calling test's hook, when the program exports one: things that happen mid-run
+            if (auto tick = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "KrProbeTick"))) tick();
+        }
         if (const char* fifo = std::getenv("KR_PROBE_HANG_FIFO"); fifo && what == "hang") {
             if (FILE* f = std::fopen(fifo, "w")) {
                 std::fputc('!', f);
@@ -67,7 +76,13 @@ public:
             return -1;
         }
         if (what == "note") FError = u"probe note";
-        FOutputs = VarArrayOf({VarArrayOf({1, "probe-output"})});
+        // named after the caller's output folder, so a test sees whose result was kept
+        std::string folder;
+        const Variant& s = FSettings.Deref();
+        if (s.IsArray())
+            for (int i = s.LowBound(); i <= s.HighBound(); ++i)
+                if (s[i].IsArray() && Text(s[i][0]) == "OutputFolder") folder = Text(s[i][1]);
+        FOutputs = VarArrayOf({VarArrayOf({1, AnsiString(folder + "probe-output")})});
         return 0;
     }
     void GetOutputs(Variant& outputs) override { outputs = FOutputs; }

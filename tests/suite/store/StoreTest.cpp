@@ -320,3 +320,24 @@ TEST_P(StoreTest, NarrowQueriesGiveTextsInTheAskedCodePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PostgreSQLStoreTest, ALostConnectionFailsOneCallAndIsMadeAgain) {
+    const TStoreConfig config = testdb::NewConfig(TKind::PostgreSQL, "lost");
+    auto store = TStore::Open(config, {Module("notes", {CreateNotes})});
+    store->Transaction([](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (1, 'before')"); });
+    auto admin = TStore::Open(config, {});
+    admin->Run([](TStoreSession& s) {
+        s.Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    });
+    EXPECT_THROW(store->Transaction([](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (2, 'lost')"); }),
+                 EStoreError);
+    store->Transaction([](TStoreSession& s) { s.Exec("INSERT INTO notes (id, body) VALUES (3, 'after')"); });
+    auto rows = store->Run([](TStoreSession& s) { return s.Query("SELECT id FROM notes ORDER BY id"); });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0].AsInteger(), 3);
+}
+
+} // namespace

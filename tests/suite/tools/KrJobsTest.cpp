@@ -76,7 +76,8 @@ TEST_F(KrJobsTest, ListShowsStatusNextRunAndOutputs) {
     TOutput json = KrJobs("--db '" + Db + "' --json list");
     ASSERT_EQ(json.Code, 0);
     EXPECT_NE(json.Text.find("\"job\": \"20240506000002\", \"program\": \"PROBE\""), std::string::npos) << json.Text;
-    EXPECT_NE(json.Text.find("\"outputs\": \"probe-output\""), std::string::npos) << json.Text;
+    EXPECT_NE(json.Text.find("\"outputs\": \"" + (Folder / "Output").string() + "/probe-output\""), std::string::npos)
+        << json.Text;
 }
 
 TEST_F(KrJobsTest, NextRunsPlanDatesWithoutRunning) {

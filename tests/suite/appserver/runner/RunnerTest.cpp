@@ -73,7 +73,7 @@ TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
         auto runs = Runs(*Store, no);
         ASSERT_EQ(runs.size(), 1u) << no;
         EXPECT_EQ(runs[0].Status, "done");
-        EXPECT_EQ(runs[0].Outputs, "1\tprobe-output");
+        EXPECT_EQ(runs[0].Outputs, "1\t" + Settings.OutputFolder + "probe-output");
         EXPECT_EQ(runs[0].Runner, "runner-a");
         EXPECT_EQ(JobColumn(*Store, no, "status"), "done");
         EXPECT_EQ(JobColumn(*Store, no, "runs_done"), "1");
@@ -105,8 +105,10 @@ TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
     TJobSpec unreadable = Job("B7", {"ok"}, 2);
     unreadable.Schedule = VarArrayOf({"Y", "10:00", VarArrayOf({0, "x"}), VarArrayOf({"20240510", 0})});
     InsertJob(*Store, unreadable);
+    InsertJob(*Store, Job("B9", {"crash"}));
     InsertJob(*Store, Job("B8", {"ok"}));
     TJobRunner runner(*Store, Settings, Clock);
+    ASSERT_FALSE(runner.Settings().RunHelper.empty()); // runs apart, through kr-runjob
     runner.RunDue();
     struct {
         const char* Job;
@@ -120,6 +122,7 @@ TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
         {"B5", "failed", U8(u8"程序代号不对")},
         {"B6", "failed", U8(u8"没有下一次运行")},
         {"B7", "failed", U8(u8"天数")},
+        {"B9", "failed", U8(u8"程序库异常结束: 信号 11")},
         {"B8", "done", ""},
     };
     for (auto& e : expected) {
@@ -129,6 +132,20 @@ TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
         EXPECT_NE(runs[0].Log.find(e.LogHas), std::string::npos) << e.Job << ": " << runs[0].Log;
         EXPECT_EQ(JobColumn(*Store, e.Job, "status"), e.Status) << e.Job;
     }
+}
+
+TEST_F(RunnerTest, InThisProcessToo) {
+    Settings.RunApart = false;
+    InsertJob(*Store, Job("I1", {"raise"}));
+    InsertJob(*Store, Job("I2", {"note"}));
+    TJobRunner runner(*Store, Settings, Clock);
+    EXPECT_TRUE(runner.Settings().RunHelper.empty());
+    EXPECT_EQ(runner.RunDue(), 2);
+    EXPECT_EQ(Runs(*Store, "I1").at(0).Status, "failed");
+    EXPECT_NE(Runs(*Store, "I1").at(0).Log.find("probe raised"), std::string::npos);
+    EXPECT_EQ(Runs(*Store, "I2").at(0).Status, "done");
+    EXPECT_EQ(Runs(*Store, "I2").at(0).Log, "probe note");
+    EXPECT_EQ(Runs(*Store, "I2").at(0).Outputs, "1\t" + Settings.OutputFolder + "probe-output");
 }
 
 TEST_F(RunnerTest, PeriodicJobRunsOnItsScheduleWithItsOwnMovedDates) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -193,8 +194,59 @@ TEST_P(SharedRunners, ARunnerKilledInTheMiddleOfARunLeavesItToTheNext) {
     EXPECT_EQ(inbox.size(), 2u);
 }
 
+
+} // namespace
+
+// In the middle of a run (the library calls back): the run's lease runs out and another runner
+// takes the run over and ends it. The first runner's late result must change nothing.
+namespace {
+std::function<void()> midRun;
+}
+// Once: the heir's own run of the library calls back as well.
+extern "C" __attribute__((visibility("default"))) void KrProbeTick() {
+    std::function<void()> once = std::move(midRun);
+    midRun = nullptr;
+    if (once) once();
+}
+
+namespace {
+
+TEST_P(SharedRunners, ALateResultOfARunTakenOverChangesNothing) {
+    TFakeClock clock(At(2024, 5, 6, 9, 0));
+    TJobSpec j = Job("T1", clock.Moment);
+    j.Values = Values("tick");
+    InsertJob(*Store, j);
+    TRunnerSettings slow = Settings, heirSettings = Settings;
+    slow.RunApart = heirSettings.RunApart = false; // the library calls back into this program
+    slow.RunnerId = "slow";
+    heirSettings.RunnerId = "heir";
+    heirSettings.OutputFolder = (Folder / "HeirOutput").string() + "/";
+    auto heirStore = TStore::Open(Config);
+    TJobRunner heir(*heirStore, heirSettings, clock);
+    int heirRuns = 0;
+    midRun = [&] {
+        clock.Moment += (Settings.LeaseSeconds + 1) / 86400.0;
+        heirRuns = heir.RunDue();
+    };
+    TJobRunner first(*Store, slow, clock);
+    EXPECT_EQ(first.RunDue(), 1);
+    EXPECT_EQ(heirRuns, 1);
+    auto runs = Runs(*Store, "T1");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Runner, "heir");
+    EXPECT_EQ(runs[0].Status, "done");
+    EXPECT_EQ(runs[0].Outputs, "1\t" + heirSettings.OutputFolder + "probe-output"); // the heir's result
+    EXPECT_EQ(JobColumn(*Store, "T1", "runs_done"), "1");
+    first.DeliverNotices();
+    heir.DeliverNotices();
+    auto inbox = Store->Run([&](TStoreSession& s) { return s.Query("SELECT user_id FROM inbox"); });
+    EXPECT_EQ(inbox.size(), 2u); // two recipients, each told once
+}
+
+} // namespace
+
+namespace {
 INSTANTIATE_TEST_SUITE_P(Kinds, SharedRunners,
                          ::testing::Values(testdb::TKind::SQLite, testdb::TKind::PostgreSQL),
                          [](const auto& info) { return testdb::KindName(info.param); });
-
 } // namespace
