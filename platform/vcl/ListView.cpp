@@ -35,7 +35,7 @@ void TListColumn::Assign(TPersistent* source) {
 }
 
 void TListColumn::SetCaption(const AnsiString& value) {
-    FCaption = value;
+    if (!AssignIfChanged(FCaption, value)) return;
     Changed(false);
 }
 
@@ -47,7 +47,7 @@ void TListColumn::SetWidth(int value) {
 }
 
 void TListColumn::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     Changed(false);
 }
 

@@ -215,7 +215,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
 }
 
 void TCustomEdit::SetReadOnly(bool value) {
-    FReadOnly = value;
+    if (!AssignIfChanged(FReadOnly, value)) return;
     WidgetChanged(wcState);
 }
 
@@ -225,7 +225,7 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
-    FPasswordChar = value;
+    if (!AssignIfChanged(FPasswordChar, value)) return;
     WidgetChanged(wcState);
 }
 
@@ -366,17 +366,17 @@ void TMemo::TextChanged() {
 }
 
 void TMemo::SetWordWrap(bool value) {
-    FWordWrap = value;
+    if (!AssignIfChanged(FWordWrap, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TMemo::SetScrollBars(TScrollStyle value) {
-    FScrollBars = value;
+    if (!AssignIfChanged(FScrollBars, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TMemo::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -477,7 +477,7 @@ void TCustomCheckBox::SetState(TCheckBoxState value) {
 }
 
 void TCustomCheckBox::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -717,7 +717,7 @@ void TCustomListBox::Loaded() {
 }
 
 void TCustomListBox::SetMultiSelect(bool value) {
-    FMultiSelect = value;
+    if (!AssignIfChanged(FMultiSelect, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -743,7 +743,7 @@ int TCustomListBox::SelCount() const {
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle value) {
-    FStyle = value;
+    if (!AssignIfChanged(FStyle, value)) return;
     WidgetChanged(wcStyle);
 }
 

@@ -112,4 +112,22 @@ TEST_F(F2WindowGuiTest, ThePhraseWindowAnswersTheChosenPhraseAndCancelGivesNothi
     EXPECT_EQ(VarToStr(OleCall(F2, "GetPhrase", {Variant::ByRef(user), Variant::ByRef(db), 0})), "");
 }
 
+TEST_F(F2WindowGuiTest, EnterAndEscAtTheKeyboardChooseAndCancel) {
+    // Typed into the search box: the list follows, Enter takes its only row.
+    WhenShown("TfrmF2Lookup", "manager-lookup-typed.png", "edSearch", "", [](TCustomForm& form) {
+        QWidget* search = QtWidget(dynamic_cast<TWinControl*>(form.FindComponent("edSearch")));
+        QTest::keyClicks(search, "9070");
+        QTest::keyClick(search, Qt::Key_Return);
+    });
+    const Variant request = VarArrayOf({"CMSMQ", "10", VarArrayOf({""}), false, "", "KRV", "KRV", 0, 1, false, 3, "",
+                                        "", "", "", true, true, Manager, "796"});
+    const Variant rows = OleCall(F2, "F2GetData", {request});
+    ASSERT_TRUE(rows.IsArray());
+    EXPECT_EQ(VarToStr(rows[0][1]), "折旧单");
+    WhenShown("TfrmInputDay", "manager-calendar.png", "", "", [](TCustomForm& form) {
+        QTest::keyClick(QtWidget(&form), Qt::Key_Escape);
+    });
+    EXPECT_EQ(VarToStr(OleCall(F2, "ShowInputDay", {VarArrayOf({false, "20240305", "KRV"})})), "");
+}
+
 } // namespace
