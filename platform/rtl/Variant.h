@@ -62,8 +62,10 @@ public:
     Variant(double value);
     Variant(const char* value);       // varString
     Variant(const AnsiString& value); // varString
+    Variant(AnsiString&& value);      // varString, taking the text over
     Variant(const char16_t* value);   // varOleStr
     Variant(const WideString& value); // varOleStr
+    Variant(WideString&& value);      // varOleStr, taking the text over
     Variant(IDispatch* value);        // varDispatch; takes a reference (nullptr: a nil dispatch)
 
     static Variant Null();
