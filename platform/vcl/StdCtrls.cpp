@@ -112,11 +112,7 @@ AnsiString TCustomLabel::DisplayText() const {
 
 std::vector<AnsiString> TCustomLabel::DisplayLines() const {
     std::vector<AnsiString> lines;
-    AnsiString text = DisplayText();
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        AnsiString line = text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start);
+    for (AnsiString line : SplitString(DisplayText(), "\n")) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!FWordWrap) {
             lines.push_back(line);
@@ -141,8 +137,6 @@ std::vector<AnsiString> TCustomLabel::DisplayLines() const {
             }
             lines.push_back(line);
         }
-        if (end == AnsiString::npos) break;
-        start = end + 1;
     }
     return lines;
 }

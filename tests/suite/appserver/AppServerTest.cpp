@@ -364,6 +364,10 @@ TEST_P(AppServerTest, AClientRunRecordsItsComputerAndItsStatus) {
     EXPECT_THROW(OleCall(app, "UpdateStatus1", {"20240101999999", "x", when}), EOleException);
     EXPECT_NE(OleGet(app, "ErrorDescript").AsString().find("no job"), std::string::npos);
     EXPECT_THROW(OleCall(app, "UpdateStatus1", {Variant(number), "x", W(u"not a time")}), EOleException);
+    // A queued job's runs are the runner's: the status of a run it has not made is refused.
+    const AnsiString queued = OleCall(app, "Request", {ReportJob()}).AsString();
+    EXPECT_THROW(OleCall(app, "UpdateStatus1", {Variant(queued), "x", when}), EOleException);
+    EXPECT_TRUE(Rows("SELECT 1 FROM runs WHERE job_no = :j", {queued}).empty());
 }
 
 TEST_P(AppServerTest, ErrorDescriptIsTheLastFailureOfThisClientOnly) {
