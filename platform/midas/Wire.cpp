@@ -311,7 +311,7 @@ Variant UnpackVariant(const msgpack::object& o) {
             for (std::size_t i = 0; i < w.size(); ++i)
                 w[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
                                              (static_cast<unsigned char>(data[2 * i + 1]) << 8));
-            return Variant(w);
+            return Variant(std::move(w));
         }
         case extDispatch:
             BigEndian(ext, 0);

@@ -292,6 +292,36 @@ TEST_P(SharedRunners, StartedOnItsOwnThreadAndWoken) {
 
 } // namespace
 
+
+namespace {
+
+TEST_P(SharedRunners, APeriodicJobCancelledDuringARunStaysCancelled) {
+    TFakeClock clock(At(2024, 5, 6, 9, 0));
+    TJobSpec j = Job("C1", clock.Moment);
+    j.Mode = 2;
+    j.Values = Values("tick");
+    j.Schedule = VarArrayOf({"Y", "09:00", VarArrayOf({0, "1"}), VarArrayOf({"20240506", 0})});
+    InsertJob(*Store, j);
+    midRun = [&] {
+        Store->Transaction([&](TStoreSession& s) {
+            s.Exec("UPDATE jobs SET status = 'cancelled', next_run = NULL WHERE job_no = 'C1'");
+        });
+    };
+    TRunnerSettings s = Settings;
+    s.RunApart = false;
+    TJobRunner runner(*Store, s, clock);
+    EXPECT_EQ(runner.RunDue(), 1);
+    midRun = nullptr;
+    EXPECT_EQ(Runs(*Store, "C1").at(0).Status, "done");
+    EXPECT_EQ(JobColumn(*Store, "C1", "status"), "cancelled");
+    EXPECT_EQ(JobColumn(*Store, "C1", "next_run"), "");
+    clock.Advance(3);
+    EXPECT_EQ(runner.RunDue(), 0);
+    EXPECT_EQ(Runs(*Store, "C1").size(), 1u);
+}
+
+} // namespace
+
 namespace {
 INSTANTIATE_TEST_SUITE_P(Kinds, SharedRunners,
                          ::testing::Values(testdb::TKind::SQLite, testdb::TKind::PostgreSQL),
