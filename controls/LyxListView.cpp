@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Collation.h"
 
 KR_PUBLISH(TLyxListView, KR_PROP(TLyxListView, ColumnsAutoSize));
 
@@ -32,10 +32,38 @@ void TLyxListView::WndProc(TMessage& message) {
     TListView::WndProc(message);
 }
 
+void TLyxListView::BeginSort() {
+    // One collation key per item and column compared, instead of a conversion per comparison.
+    FSortKeys.clear();
+    FSortKeys.reserve(Items()->Count());
+    for (int i = 0; i < Items()->Count(); ++i) {
+        const TListItem* item = Items()->Item(i);
+        FSortKeys.push_back({InterfaceSortKey(ColumnText(item, FSortColumn)),
+                             FSortColumn != 0 ? InterfaceSortKey(item->Caption()) : std::string(),
+                             FSortColumn != 1 ? InterfaceSortKey(ColumnText(item, 1)) : std::string()});
+    }
+}
+
+void TLyxListView::EndSort() {
+    FSortKeys.clear();
+    FSortKeys.shrink_to_fit();
+}
+
+TLyxListView::TSortKeys TLyxListView::SortKeysOf(const TListItem* item) const {
+    return {InterfaceSortKey(ColumnText(item, FSortColumn)), InterfaceSortKey(item->Caption()),
+            InterfaceSortKey(ColumnText(item, 1))};
+}
+
 void TLyxListView::CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result) {
-    result = AnsiCompareText(ColumnText(a, FSortColumn), ColumnText(b, FSortColumn));
-    if (result == 0 && FSortColumn != 0) result = AnsiCompareText(a->Caption(), b->Caption());
-    if (result == 0 && FSortColumn != 1) result = AnsiCompareText(ColumnText(a, 1), ColumnText(b, 1));
+    // In the interface language's order (pinyin, stroke order), without regard to case.
+    const bool sorting = !FSortKeys.empty();
+    const TSortKeys x = sorting ? TSortKeys{} : SortKeysOf(a), y = sorting ? TSortKeys{} : SortKeysOf(b);
+    const TSortKeys& p = sorting ? FSortKeys[a->Index()] : x;
+    const TSortKeys& q = sorting ? FSortKeys[b->Index()] : y;
+    result = p.Sort.compare(q.Sort);
+    if (result == 0 && FSortColumn != 0) result = p.Caption.compare(q.Caption);
+    if (result == 0 && FSortColumn != 1) result = p.Second.compare(q.Second);
+    result = result < 0 ? -1 : result > 0 ? 1 : 0;
     if (!FSortAscending) result = -result;
 }
 
@@ -119,11 +147,15 @@ bool TLyxListView::AddRow(const TRowValues& values) {
             removed = RemoveDuplicates();
         } else if (FCheckDuplicate != cd_None) {
             // The rows had no equal neighbours, so only the new row can have made a pair.
-            int at = item->Index();
-            std::vector<bool> doomed(Items()->Count(), false);
-            if (at + 1 < Items()->Count() && SameCaption(at + 1, at)) doomed[at + 1] = true;
-            if (at > 0 && SameCaption(at, at - 1)) doomed[at] = true;
-            removed = DeleteRows(doomed);
+            const int at = item->Index();
+            if (at + 1 < Items()->Count() && SameCaption(at + 1, at)) {
+                Items()->Delete(at + 1);
+                removed = true;
+            }
+            if (at > 0 && SameCaption(at, at - 1)) {
+                Items()->Delete(at);
+                removed = true;
+            }
         }
         if (removed) Survey(); // the longest texts may have gone with a row
         if (FColumnsAutoSize) ApplyColumnWidths();
@@ -160,43 +192,7 @@ bool TLyxListView::RemoveDuplicates() {
 }
 
 bool TLyxListView::DeleteRows(const std::vector<bool>& doomed) {
-    int count = static_cast<int>(std::count(doomed.begin(), doomed.end(), true));
-    if (count == 0) return false;
-    if (count <= 16) {
-        for (int i = static_cast<int>(doomed.size()) - 1; i >= 0; --i)
-            if (doomed[i]) Items()->Delete(i);
-        return true;
-    }
-    // Each deletion moves the rows after it; many are cheaper as one rebuild of the rest.
-    struct TKept {
-        AnsiString Caption;
-        std::vector<AnsiString> SubItems;
-        void* Data;
-        bool Selected;
-        bool Checked;
-    };
-    std::vector<TKept> kept;
-    for (int i = 0; i < Items()->Count(); ++i) {
-        if (doomed[i]) continue;
-        TListItem* item = Items()->Item(i);
-        TKept k{item->Caption(), {}, item->Data(), item->Selected(), item->Checked()};
-        for (int s = 0; s < item->SubItems()->Count(); ++s)
-            k.SubItems.push_back(item->SubItems()->Strings(s));
-        kept.push_back(std::move(k));
-    }
-    Items()->BeginUpdate();
-    {
-        TScopeExit restore([&] { Items()->EndUpdate(); });
-        Items()->Clear();
-        for (const TKept& k : kept) {
-            TListItem* item = Items()->Add();
-            item->SetCaption(k.Caption);
-            for (const AnsiString& s : k.SubItems)
-                item->SubItems()->Add(s);
-            item->SetData(k.Data);
-            item->SetChecked(k.Checked);
-            if (k.Selected) item->SetSelected(true);
-        }
-    }
+    if (std::find(doomed.begin(), doomed.end(), true) == doomed.end()) return false;
+    Items()->DeleteMarked(doomed);
     return true;
 }

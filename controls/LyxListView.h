@@ -1,5 +1,6 @@
 #pragma once
 // TLyxListView: the list of chosen rows of a selection panel.
+#include <string>
 #include <vector>
 
 #include "controls/SelectValues.h"
@@ -31,8 +32,8 @@ public:
     // without regard to case), going from the last row back to the second.
     bool RemoveDuplicates(); // true when any went
 
-    // Rows sort on the sort column, then on column 0 and column 1, by text without regard to
-    // case; a click on a column header sorts by it, a second click reverses the direction.
+    // Rows sort on the sort column, then on column 0 and column 1, by text in the interface
+    // language's order without regard to case; a click on a column header sorts by it, a second click reverses the direction.
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     void SortByColumn(int column);
@@ -40,9 +41,16 @@ public:
 protected:
     void WndProc(TMessage& message) override;
     void WidgetChanged(TWidgetChange what) override;
+    void BeginSort() override;
+    void EndSort() override;
 
 private:
     void CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result);
+    // Collation keys of the sort column, column 0 and column 1 (empty where the sort column is that).
+    struct TSortKeys {
+        std::string Sort, Caption, Second;
+    };
+    TSortKeys SortKeysOf(const TListItem* item) const;
     void HeaderClick(TObject*, TListColumn* column);
     bool SameCaption(int a, int b) const;
     bool DeleteRows(const std::vector<bool>& doomed);
@@ -59,4 +67,5 @@ private:
     bool FItemsChanged = true;
     int FSubItemCount = 0;     // of every row
     std::vector<int> FLongest; // bytes of the longest text per column, captions included
+    std::vector<TSortKeys> FSortKeys; // by the items' places while a sort runs
 };

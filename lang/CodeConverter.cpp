@@ -12,6 +12,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Tabs.h"
 #include "platform/vcl/TreeView.h"
+#include "platform/win/Collation.h"
 #include "runtime/SchedraIni.h"
 
 KR_PUBLISH(TCodeConverter, KR_PROP(TCodeConverter, DesignType));
@@ -72,6 +73,7 @@ void TCodeConverter::LoadCodePages() {
     std::unique_ptr<TSchedraIni> ini = ReadSchedraIni(FDesignType);
     FSystemCodePage = ini->SystemCodePage();
     FUICodePage = ini->UICodePage();
+    SetInterfaceCodePage(static_cast<unsigned>(StrToIntDef(FUICodePage, 0))); // the lists' sort order
     FDBCodePage = ini->DBCodePage();
     FUIKind = static_cast<TConvertKind>(ini->UIKind());
     FDBKind = static_cast<TConvertKind>(ini->DBKind());

@@ -10,23 +10,28 @@ bool IsText(const Variant& v) {
 }
 
 // Converts the texts convert picks of a single value or of the elements of an array of one
-// dimension (nested arrays at any depth) or two dimensions.
+// dimension (nested arrays at any depth) or two dimensions. An array is built anew element by
+// element: a copy of the whole array would copy every text only to replace it.
 template <class Pick, class Convert> Variant ConvertTexts(const Variant& value, Pick pick, Convert convert) {
     if (!value.IsArray()) return IsText(value) ? convert(value) : value;
-    Variant result = value;
-    if (result.DimCount() == 1) {
-        for (int i = result.LowBound(1); i <= result.HighBound(1); ++i) {
-            Variant& element = result[i];
-            if (element.IsArray())
-                element = ConvertTexts(element, pick, convert);
-            else if (pick(element))
-                element = convert(element);
+    const int dims = value.DimCount();
+    if (dims != 1 && dims != 2) return value;
+    std::vector<int> bounds;
+    for (int d = 1; d <= dims; ++d)
+        bounds.insert(bounds.end(), {value.LowBound(d), value.HighBound(d)});
+    Variant result = VarArrayCreate(bounds, VarType(value) & varTypeMask);
+    if (dims == 1) {
+        for (int i = value.LowBound(1); i <= value.HighBound(1); ++i) {
+            const Variant& element = value[i];
+            result[i] = element.IsArray() ? ConvertTexts(element, pick, convert)
+                        : pick(element)   ? convert(element)
+                                          : element;
         }
-    } else if (result.DimCount() == 2) {
-        for (int i = result.LowBound(1); i <= result.HighBound(1); ++i)
-            for (int j = result.LowBound(2); j <= result.HighBound(2); ++j) {
-                Variant& element = result.At({i, j});
-                if (pick(element)) element = convert(element);
+    } else {
+        for (int i = value.LowBound(1); i <= value.HighBound(1); ++i)
+            for (int j = value.LowBound(2); j <= value.HighBound(2); ++j) {
+                const Variant& element = value.At({i, j});
+                result.At({i, j}) = pick(element) ? convert(element) : element;
             }
     }
     return result;
@@ -48,10 +53,18 @@ AnsiString WideToCodePage(const WideString& text, int codePage) {
     return result.empty() ? WideCharToMultiByte(CP_ACP, text) : result;
 }
 
-WideString CodePageToWide(const AnsiString& text, int codePage) {
+namespace {
+
+WideString FromCodePage(std::string_view text, int codePage) {
     if (text.empty()) return u"";
-    const WideString result = MultiByteToWideChar(codePage, text);
+    WideString result = MultiByteToWideChar(codePage, text);
     return result.empty() ? MultiByteToWideChar(CP_ACP, text) : result;
+}
+
+} // namespace
+
+WideString CodePageToWide(const AnsiString& text, int codePage) {
+    return FromCodePage(text, codePage);
 }
 
 Variant VarToCodePage(const Variant& value, int codePage) {
@@ -68,7 +81,9 @@ Variant VarToCodePage(const Variant& value, int codePage) {
 Variant VarFromCodePage(const Variant& value, int codePage) {
     try {
         return ConvertTexts(value, IsText, [codePage](const Variant& v) {
-            return Variant(CodePageToWide(v.AsString(), codePage));
+            // An 8-bit text is read where it is held.
+            return Variant(VarType(v) == varString ? FromCodePage(v.StringBytes(), codePage)
+                                                   : FromCodePage(v.AsString(), codePage));
         });
     } catch (const Exception& e) {
         WriteAlertLog("libstrs", "LINE[115] " + e.Message(), 'D');

@@ -21,13 +21,8 @@ TIniFile::TIniFile(const AnsiString& fileName) : FFileName(fileName) {
         return;
     }
     TSection* current = nullptr; // entries before the first section header belong nowhere
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == AnsiString::npos) end = text.size();
-        const AnsiString line = Trim(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line.front() == ';') continue;
+    for (const AnsiString& line : SplitString(text, "\n", stTrimmed)) {
+        if (line.front() == ';') continue;
         if (line.front() == '[') {
             const size_t close = line.find(']');
             const AnsiString name =

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev
   libsoci-dev libpq-dev postgresql
-  libopencc-dev opencc
+  libopencc-dev opencc libicu-dev
   qt6-base-dev libfontconfig-dev fonts-wqy-zenhei
   libcpp-httplib-dev
   xvfb xauth zip unzip python3

@@ -47,17 +47,20 @@ void BM_LookupIntakePlain(benchmark::State& state) {
     Run(state, cd_None);
 }
 
-// One AddRow after another into an unsorted list.
-void BM_AddRowOneByOne(benchmark::State& state) {
+void AddRows(benchmark::State& state, bool sorted) {
     const int rows = static_cast<int>(state.range(0));
     TSelectPanel* panel = NewComponent<TSelectPanel>(nullptr);
     panel->SetStyle(sp_Discrete);
+    if (sorted) {
+        panel->SetSortListBox(true);
+        panel->SetCheckDuplicate(cd_CaseInsensitive);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         panel->ClearRows();
         state.ResumeTiming();
         for (int i = 0; i < rows; ++i)
-            panel->AddRow({"C" + std::to_string(i), "Name", i % 3 ? "" : "note"});
+            panel->AddRow({"C" + std::to_string((i * 7919) % rows), "Name", i % 3 ? "" : "note"});
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["ns_per_row"] =
@@ -66,8 +69,18 @@ void BM_AddRowOneByOne(benchmark::State& state) {
     panel->Free();
 }
 
+// One AddRow after another into an unsorted list.
+void BM_AddRowOneByOne(benchmark::State& state) {
+    AddRows(state, false);
+}
+// One AddRow after another into a sorted list that drops duplicates.
+void BM_AddRowOneByOneSorted(benchmark::State& state) {
+    AddRows(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_LookupIntakeSortedUnique)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupIntakePlain)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRowOneByOne)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRowOneByOneSorted)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -16,14 +16,16 @@ struct TChecker {
     // A one-dimensional array [0..count-1] (count < 0: any count).
     const Variant& List(const Variant& v, int count, const char* what) const {
         const Variant& d = v.Deref();
-        if (!d.IsArray() || d.DimCount() != 1 || d.LowBound(1) != 0) Fail(AnsiString(what) + " is not a list");
+        if (!d.IsArray() || d.DimCount() != 1 || d.LowBound(1) != 0)
+            Fail(AnsiString(what) + " is not a list");
         if (count >= 0 && d.HighBound(1) != count - 1) Fail(AnsiString(what) + " has the wrong length");
         return d;
     }
     int Integer(const Variant& v, int low, int high, const char* what) const {
         const Variant& d = v.Deref();
         const TVarType t = d.VarType();
-        if (t != varInteger && t != varSmallint && t != varByte) Fail(AnsiString(what) + " is not an integer");
+        if (t != varInteger && t != varSmallint && t != varByte)
+            Fail(AnsiString(what) + " is not an integer");
         const int value = d.AsInteger();
         if (value < low || value > high) Fail(AnsiString(what) + " is out of range");
         return value;
@@ -38,7 +40,8 @@ struct TChecker {
 Variant FieldsToVariant(const std::vector<TFieldDesc>& fields) {
     std::vector<Variant> list;
     list.reserve(fields.size());
-    for (const TFieldDesc& f : fields) list.push_back(VarArrayOf({f.Name, int(f.DataType), f.Size}));
+    for (const TFieldDesc& f : fields)
+        list.push_back(VarArrayOf({f.Name, int(f.DataType), f.Size}));
     return VarArrayOf(list);
 }
 
@@ -65,7 +68,8 @@ std::vector<Variant> VariantToValues(const TChecker& c, const Variant& v, std::s
     const Variant& list = c.List(v, int(count), "a record's values");
     std::vector<Variant> values;
     values.reserve(count);
-    for (int i = 0; i < int(count); ++i) values.push_back(list[i]);
+    for (int i = 0; i < int(count); ++i)
+        values.push_back(list[i]);
     return values;
 }
 
@@ -79,7 +83,8 @@ template <class Packet> Variant PacketToVariant(Packet&& packet) {
     Variant data = VarArrayCreate({0, columns - 1, 0, rows - 1}, varVariant);
     int offset = 0;
     for (auto& row : packet.Rows) {
-        if (int(row.size()) != columns) throw EDatabaseError("Invalid data packet: a row of the wrong length");
+        if (int(row.size()) != columns)
+            throw EDatabaseError("Invalid data packet: a row of the wrong length");
         for (auto& value : row) {
             if constexpr (std::is_const_v<std::remove_reference_t<Packet>>)
                 VarArrayElement(data, offset++) = value;
@@ -111,7 +116,8 @@ TDataPacket PacketFromVariant(const Variant& value, Variant* movable) {
         std::vector<Variant> row;
         row.reserve(std::size_t(columns));
         for (int col = 0; col < columns; ++col, ++offset)
-            row.push_back(source ? std::move(VarArrayElement(*source, offset)) : VarArrayElement(data, offset));
+            row.push_back(source ? std::move(VarArrayElement(*source, offset))
+                                 : VarArrayElement(data, offset));
         packet.Rows.push_back(std::move(row));
     }
     return packet;
@@ -139,7 +145,8 @@ Variant DeltaPacketToVariant(const TDeltaPacket& delta) {
     std::vector<Variant> records;
     records.reserve(delta.Records.size());
     for (const TDeltaRecord& r : delta.Records)
-        records.push_back(VarArrayOf({int(r.Kind), ValuesToVariant(r.OldValues), ValuesToVariant(r.NewValues)}));
+        records.push_back(
+            VarArrayOf({int(r.Kind), ValuesToVariant(r.OldValues), ValuesToVariant(r.NewValues)}));
     return VarArrayOf({LayoutVersion, FieldsToVariant(delta.Fields), VarArrayOf(records)});
 }
 

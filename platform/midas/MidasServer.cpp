@@ -22,7 +22,8 @@ namespace {
 bool SameToken(const AnsiString& a, const AnsiString& b) {
     // Compares every byte whatever the first difference, so the time taken tells nothing.
     unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (std::size_t i = 0; i < b.size(); ++i) diff |= Byte(i < a.size() ? a[i] : 0) ^ Byte(b[i]);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        diff |= Byte(i < a.size() ? a[i] : 0) ^ Byte(b[i]);
     return diff == 0;
 }
 
@@ -67,7 +68,7 @@ struct TMidasServer::TImpl {
     std::function<void(const AnsiString&)> OnLog;
     std::mutex LogLock;
 
-    int ListenFd = -1;
+    std::vector<int> ListenFds; // one per address the listening name stands for
     int StopPipe[2] = {-1, -1};
     int BoundPort = 0;
     std::atomic<bool> Stopping{false};
@@ -99,37 +100,51 @@ struct TMidasServer::TImpl {
     }
 
     void AcceptLoop() {
+        std::vector<pollfd> p;
+        for (int fd : ListenFds)
+            p.push_back({fd, POLLIN, 0});
+        p.push_back({StopPipe[0], POLLIN, 0});
         for (;;) {
-            pollfd p[2] = {{ListenFd, POLLIN, 0}, {StopPipe[0], POLLIN, 0}};
-            const int n = poll(p, 2, 1000);
+            for (pollfd& q : p)
+                q.revents = 0;
+            const int n = poll(p.data(), nfds_t(p.size()), 1000);
             if (Stopping) return;
             Reap(false);
-            if (n <= 0 || !(p[0].revents & POLLIN)) continue;
-            sockaddr_storage peer{};
-            socklen_t len = sizeof peer;
-            const int fd = accept4(ListenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            if (Active >= Options.MaxConnections) {
-                TFrameSocket s(fd, MaxHelloFrameSize);
-                s.CloseWithError(Format("Too many connections (at most %d)", {Options.MaxConnections}));
-                Log("Connection refused: too many connections");
-                continue;
-            }
-            ++Active;
-            auto c = std::make_unique<TConnection>();
-            TConnection* raw = c.get();
-            {
-                std::lock_guard<std::mutex> lock(ConnectionsLock);
-                Connections.push_back(std::move(c));
-            }
-            raw->Thread = std::thread([this, fd, raw] {
-                Serve(fd);
-                --Active;
-                raw->Done = true;
-            });
+            for (std::size_t i = 0; n > 0 && i + 1 < p.size(); ++i)
+                if (p[i].revents & POLLIN) Accept(p[i].fd);
         }
+    }
+
+    void Accept(int listenFd) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors: wait a little instead of spinning on a listener that stays ready.
+            if (errno == EMFILE || errno == ENFILE) {
+                pollfd q{StopPipe[0], POLLIN, 0};
+                poll(&q, 1, 100);
+            }
+            return;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (Active >= Options.MaxConnections) {
+            TFrameSocket s(fd, MaxHelloFrameSize);
+            s.CloseWithError(Format("Too many connections (at most %d)", {Options.MaxConnections}));
+            Log("Connection refused: too many connections");
+            return;
+        }
+        ++Active;
+        auto c = std::make_unique<TConnection>();
+        TConnection* raw = c.get();
+        {
+            std::lock_guard<std::mutex> lock(ConnectionsLock);
+            Connections.push_back(std::move(c));
+        }
+        raw->Thread = std::thread([this, fd, raw] {
+            Serve(fd);
+            --Active;
+            raw->Done = true;
+        });
     }
 
     void Refuse(TFrameSocket& s, const AnsiString& reason) {
@@ -153,7 +168,8 @@ struct TMidasServer::TImpl {
             try {
                 object = Factory(hello.ServerName);
             } catch (...) {
-                return Refuse(s, Format("Server '%s' not available: %s", {hello.ServerName, CurrentError().Message}));
+                return Refuse(
+                    s, Format("Server '%s' not available: %s", {hello.ServerName, CurrentError().Message}));
             }
             if (object.VarType() != varDispatch || !object.AsDispatch())
                 return Refuse(s, Format("Unknown server name '%s'", {hello.ServerName}));
@@ -189,18 +205,22 @@ struct TMidasServer::TImpl {
         std::vector<Variant>& values = call.Args;
         std::vector<Variant> args(values.size());
         std::vector<bool> byRef(values.size(), false);
-        for (int i : call.ByRef) byRef[std::size_t(i)] = true;
-        for (std::size_t i = 0; i < values.size(); ++i) args[i] = byRef[i] ? Variant::ByRef(values[i]) : values[i];
+        for (int i : call.ByRef)
+            byRef[std::size_t(i)] = true;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            args[i] = byRef[i] ? Variant::ByRef(values[i]) : values[i];
         std::string reply;
         TFrameType type = TFrameType::Reply;
         try {
             const Variant result = object.AsDispatch()->Invoke(call.Name, call.Kind, args);
             std::vector<Variant> outs;
-            for (int i : call.ByRef) outs.push_back(values[std::size_t(i)]);
+            for (int i : call.ByRef)
+                outs.push_back(values[std::size_t(i)]);
             reply = EncodeReply(result, outs);
             if (reply.size() > Options.MaxFrameSize)
                 throw EOleError(Format("The answer of '%s' (%s bytes) exceeds the frame limit of %s bytes",
-                                       {call.Name, AnsiString(std::to_string(reply.size())), AnsiString(std::to_string(Options.MaxFrameSize))}));
+                                       {call.Name, AnsiString(std::to_string(reply.size())),
+                                        AnsiString(std::to_string(Options.MaxFrameSize))}));
         } catch (...) {
             type = TFrameType::Error;
             reply = EncodeError(CurrentError());
@@ -234,7 +254,7 @@ int TMidasServer::ConnectionCount() const {
 
 void TMidasServer::Start() {
     TImpl& m = *FImpl;
-    if (m.ListenFd >= 0) return;
+    if (!m.ListenFds.empty()) return;
     if (m.Options.Port < 0 || m.Options.Port > 65535)
         throw ESocketConnectionError(Format("Invalid port %d", {m.Options.Port}));
     addrinfo hints{};
@@ -249,47 +269,62 @@ void TMidasServer::Start() {
         throw ESocketConnectionError(
             Format("Cannot listen on '%s': %s", {m.Options.Address, AnsiString(gai_strerror(rc))}));
     AnsiString lastError = "no address";
-    for (addrinfo* ai = list; ai && m.ListenFd < 0; ai = ai->ai_next) {
+    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+        // Port 0: the first address picks a free port, the others take the same one.
+        if (m.BoundPort) {
+            if (ai->ai_family == AF_INET6)
+                reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_port = htons(std::uint16_t(m.BoundPort));
+            else if (ai->ai_family == AF_INET)
+                reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_port = htons(std::uint16_t(m.BoundPort));
+        }
         const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd < 0) continue;
         int one = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (ai->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
         if (bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && listen(fd, 128) == 0) {
-            m.ListenFd = fd;
-            sockaddr_storage bound{};
-            socklen_t len = sizeof bound;
-            getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-            m.BoundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+            m.ListenFds.push_back(fd);
+            if (!m.BoundPort) {
+                sockaddr_storage bound{};
+                socklen_t len = sizeof bound;
+                getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+                m.BoundPort = bound.ss_family == AF_INET6
+                                  ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                  : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+            }
         } else {
             lastError = std::strerror(errno);
             close(fd);
         }
     }
     freeaddrinfo(list);
-    if (m.ListenFd < 0)
-        throw ESocketConnectionError(Format("Cannot listen on %s:%d: %s", {m.Options.Address, m.Options.Port, lastError}));
+    if (m.ListenFds.empty())
+        throw ESocketConnectionError(
+            Format("Cannot listen on %s:%d: %s", {m.Options.Address, m.Options.Port, lastError}));
     if (pipe2(m.StopPipe, O_CLOEXEC) != 0) {
-        close(m.ListenFd);
-        m.ListenFd = -1;
+        for (int fd : m.ListenFds)
+            close(fd);
+        m.ListenFds.clear();
+        m.BoundPort = 0;
         throw ESocketConnectionError(AnsiString("Cannot start the server: ") + std::strerror(errno));
     }
-    fcntl(m.ListenFd, F_SETFL, fcntl(m.ListenFd, F_GETFL, 0) | O_NONBLOCK);
     m.Stopping = false;
     m.Acceptor = std::thread([&m] { m.AcceptLoop(); });
 }
 
 void TMidasServer::Stop() {
     TImpl& m = *FImpl;
-    if (m.ListenFd < 0) return;
+    if (m.ListenFds.empty()) return;
     m.Stopping = true;
     // The pipe is never read: once written, it wakes every wait on it from now on.
     const char byte = 1;
     while (write(m.StopPipe[1], &byte, 1) < 0 && errno == EINTR) {
     }
     if (m.Acceptor.joinable()) m.Acceptor.join();
-    close(m.ListenFd);
-    m.ListenFd = -1;
+    for (int fd : m.ListenFds)
+        close(fd);
+    m.ListenFds.clear();
     m.Reap(true);
     close(m.StopPipe[0]);
     close(m.StopPipe[1]);

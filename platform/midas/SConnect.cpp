@@ -12,6 +12,7 @@ KR_PUBLISH(TSimpleObjectBroker);
 KR_PUBLISH(TSocketConnection, KR_PROP(TSocketConnection, Address), KR_PROP(TSocketConnection, Host),
            KR_PROP(TSocketConnection, Port), KR_PROP(TSocketConnection, ServerName),
            KR_PROP(TSocketConnection, SupportCallbacks), KR_PROP(TSocketConnection, ObjectBroker),
+           KR_PROP(TSocketConnection, ConnectTimeout), KR_PROP(TSocketConnection, CallTimeout),
            KR_PROP(TSocketConnection, Connected));
 
 // The socket of one connection, shared by the component and the proxies it handed out.
@@ -61,11 +62,13 @@ struct TMidasSession {
     Variant Call(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args) {
         std::lock_guard<std::mutex> lock(Lock);
         if (!Socket || !Socket->IsOpen())
-            throw ESocketConnectionError(Format("Remote call '%s' failed: not connected (%s)", {name, ClosedBecause}));
+            throw ESocketConnectionError(
+                Format("Remote call '%s' failed: not connected (%s)", {name, ClosedBecause}));
         const std::string payload = EncodeCall(name, kind, args);
         if (payload.size() > Socket->MaxFrameSize())
             throw EOleError(Format("The arguments of '%s' (%s bytes) exceed the frame limit of %s bytes",
-                                   {name, AnsiString(std::to_string(payload.size())), AnsiString(std::to_string(Socket->MaxFrameSize()))}));
+                                   {name, AnsiString(std::to_string(payload.size())),
+                                    AnsiString(std::to_string(Socket->MaxFrameSize()))}));
         const long long deadline = DeadlineAfter(CallTimeout);
         TFrameType type;
         std::string answer;
@@ -75,7 +78,8 @@ struct TMidasSession {
             Socket->Receive(type, answer, deadline);
         } catch (const ESocketConnectionError& e) {
             const bool timedOut = MonotonicMs() >= deadline && deadline >= 0;
-            Broken(name, timedOut ? Format("no answer within %d ms", {CallTimeout}) : e.Message(), Socket->IsOpen());
+            Broken(name, timedOut ? Format("no answer within %d ms", {CallTimeout}) : e.Message(),
+                   Socket->IsOpen());
         }
         try {
             switch (type) {
@@ -84,7 +88,8 @@ struct TMidasSession {
                 std::size_t k = 0;
                 for (Variant& a : args)
                     if (a.IsByRef()) ++k;
-                if (reply.Outs.size() != k) throw ESocketConnectionError("Malformed message: by-reference values");
+                if (reply.Outs.size() != k)
+                    throw ESocketConnectionError("Malformed message: by-reference values");
                 k = 0;
                 for (Variant& a : args)
                     if (a.IsByRef()) a.Deref() = std::move(reply.Outs[k++]);
@@ -225,8 +230,9 @@ void TSocketConnection::SetConnected(bool value) {
         DecodeReply(answer);
     } catch (const ESocketConnectionError& e) {
         const bool timedOut = deadline >= 0 && MonotonicMs() >= deadline;
-        const AnsiString why = timedOut ? Format("Connecting to %s:%d timed out after %d ms", {host, FPort, FConnectTimeout})
-                                        : e.Message();
+        const AnsiString why =
+            timedOut ? Format("Connecting to %s:%d timed out after %d ms", {host, FPort, FConnectTimeout})
+                     : e.Message();
         s.CloseWithError(why);
         throw ESocketConnectionError(why);
     }

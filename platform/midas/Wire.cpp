@@ -90,7 +90,8 @@ void PackVariant(TPacker& p, const Variant& value) {
         }
         const int count = VarArrayElementCount(v);
         p.pack_array(std::uint32_t(count));
-        for (int i = 0; i < count; ++i) PackVariant(p, VarArrayElement(v, i));
+        for (int i = 0; i < count; ++i)
+            PackVariant(p, VarArrayElement(v, i));
         return;
     }
     switch (type) {
@@ -150,12 +151,13 @@ void PackVariant(TPacker& p, const Variant& value) {
         return;
     }
     case varDispatch:
-        if (v.AsDispatch()) throw EOleError("An automation object cannot be passed to or from a remote server");
+        if (v.AsDispatch())
+            throw EOleError("An automation object cannot be passed to or from a remote server");
         PackExt(p, extDispatch, nullptr, 0);
         return;
     }
-    throw EOleError(Format("A variant of type %s cannot be passed to or from a remote server",
-                           {VarTypeAsText(type)}));
+    throw EOleError(
+        Format("A variant of type %s cannot be passed to or from a remote server", {VarTypeAsText(type)}));
 }
 
 // ---- Decoding ------------------------------------------------------------------------------
@@ -251,7 +253,8 @@ bool BoolOf(const msgpack::object& o, const char* what) {
 std::uint64_t BigEndian(const msgpack::object_ext& ext, std::uint32_t size) {
     if (ext.size != size) Malformed("ext data of the wrong size");
     std::uint64_t value = 0;
-    for (std::uint32_t i = 0; i < size; ++i) value = (value << 8) | static_cast<unsigned char>(ext.ptr[i + 1]);
+    for (std::uint32_t i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<unsigned char>(ext.ptr[i + 1]);
     return value;
 }
 
@@ -308,7 +311,7 @@ Variant UnpackVariant(const msgpack::object& o) {
             for (std::size_t i = 0; i < w.size(); ++i)
                 w[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
                                              (static_cast<unsigned char>(data[2 * i + 1]) << 8));
-            return Variant(w);
+            return Variant(std::move(w));
         }
         case extDispatch:
             BigEndian(ext, 0);
@@ -341,7 +344,8 @@ Variant UnpackVariant(const msgpack::object& o) {
         } catch (const EVariantError&) {
             Malformed("array size");
         }
-        for (std::uint32_t i = 0; i < items.size; ++i) VarArrayElement(result, int(i)) = UnpackVariant(items.ptr[i]);
+        for (std::uint32_t i = 0; i < items.size; ++i)
+            VarArrayElement(result, int(i)) = UnpackVariant(items.ptr[i]);
         return result;
     }
     default:
@@ -378,7 +382,8 @@ std::string EncodeFrameHeader(TFrameType type, std::size_t payloadLength) {
 
 std::size_t DecodeFrameHeader(const char* header, std::size_t maxFrameSize, TFrameType& type) {
     const auto* h = reinterpret_cast<const unsigned char*>(header);
-    if (std::memcmp(header, Magic, 4) != 0) throw ESocketConnectionError("Bad frame: not a frame of this protocol");
+    if (std::memcmp(header, Magic, 4) != 0)
+        throw ESocketConnectionError("Bad frame: not a frame of this protocol");
     const unsigned version = (unsigned(h[4]) << 8) | h[5];
     if (version != WireVersion)
         throw ESocketConnectionError(Format("Bad frame: unknown protocol version %d", {int(version)}));
@@ -388,8 +393,9 @@ std::size_t DecodeFrameHeader(const char* header, std::size_t maxFrameSize, TFra
     const std::size_t length =
         (std::size_t(h[8]) << 24) | (std::size_t(h[9]) << 16) | (std::size_t(h[10]) << 8) | h[11];
     if (length > maxFrameSize)
-        throw ESocketConnectionError(Format("Bad frame: %s bytes exceed the limit of %s bytes",
-                                            {AnsiString(std::to_string(length)), AnsiString(std::to_string(maxFrameSize))}));
+        throw ESocketConnectionError(
+            Format("Bad frame: %s bytes exceed the limit of %s bytes",
+                   {AnsiString(std::to_string(length)), AnsiString(std::to_string(maxFrameSize))}));
     type = TFrameType(h[6]);
     return length;
 }
@@ -422,7 +428,8 @@ std::string EncodeCall(const AnsiString& name, TInvokeKind kind, const std::vect
             if (args[i].IsByRef()) byRef.push_back(int(i));
         }
         p.pack_array(std::uint32_t(byRef.size()));
-        for (int i : byRef) p.pack_uint32(std::uint32_t(i));
+        for (int i : byRef)
+            p.pack_uint32(std::uint32_t(i));
     });
 }
 
@@ -435,11 +442,14 @@ TCallMessage DecodeCall(const std::string& payload) {
     call.Kind = static_cast<TInvokeKind>(IntOf(a.ptr[1], 0, 2, "invoke kind"));
     const msgpack::object_array& args = AnyArray(a.ptr[2], "arguments");
     call.Args.reserve(args.size);
-    for (std::uint32_t i = 0; i < args.size; ++i) call.Args.push_back(UnpackVariant(args.ptr[i]));
+    for (std::uint32_t i = 0; i < args.size; ++i)
+        call.Args.push_back(UnpackVariant(args.ptr[i]));
     const msgpack::object_array& refs = AnyArray(a.ptr[3], "by-reference positions");
     for (std::uint32_t i = 0; i < refs.size; ++i) {
-        const int index = int(IntOf(refs.ptr[i], 0, static_cast<long long>(args.size) - 1, "by-reference position"));
-        if (!call.ByRef.empty() && index <= call.ByRef.back()) Malformed("by-reference positions out of order");
+        const int index =
+            int(IntOf(refs.ptr[i], 0, static_cast<long long>(args.size) - 1, "by-reference position"));
+        if (!call.ByRef.empty() && index <= call.ByRef.back())
+            Malformed("by-reference positions out of order");
         call.ByRef.push_back(index);
     }
     return call;
@@ -450,7 +460,8 @@ std::string EncodeReply(const Variant& result, const std::vector<Variant>& outs)
         p.pack_array(2);
         PackVariant(p, result);
         p.pack_array(std::uint32_t(outs.size()));
-        for (const Variant& v : outs) PackVariant(p, v);
+        for (const Variant& v : outs)
+            PackVariant(p, v);
     });
 }
 
@@ -460,7 +471,8 @@ TReplyMessage DecodeReply(const std::string& payload) {
     TReplyMessage reply;
     reply.Result = UnpackVariant(a.ptr[0]);
     const msgpack::object_array& outs = AnyArray(a.ptr[1], "by-reference values");
-    for (std::uint32_t i = 0; i < outs.size; ++i) reply.Outs.push_back(UnpackVariant(outs.ptr[i]));
+    for (std::uint32_t i = 0; i < outs.size; ++i)
+        reply.Outs.push_back(UnpackVariant(outs.ptr[i]));
     return reply;
 }
 
@@ -536,7 +548,8 @@ int ConnectTcp(const AnsiString& host, int port, int timeoutMs) {
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-    if (rc != 0) throw ESocketConnectionError(Format("Host '%s' not found: %s", {host, AnsiString(gai_strerror(rc))}));
+    if (rc != 0)
+        throw ESocketConnectionError(Format("Host '%s' not found: %s", {host, AnsiString(gai_strerror(rc))}));
     const long long deadline = DeadlineAfter(timeoutMs);
     AnsiString lastError = "no address";
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
@@ -552,7 +565,8 @@ int ConnectTcp(const AnsiString& host, int port, int timeoutMs) {
             if (error == EINPROGRESS) {
                 pollfd p{fd, POLLOUT, 0};
                 int n;
-                do n = poll(&p, 1, PollTimeout(deadline));
+                do
+                    n = poll(&p, 1, PollTimeout(deadline));
                 while (n < 0 && errno == EINTR);
                 if (n == 0) {
                     close(fd);
@@ -599,8 +613,9 @@ void TFrameSocket::Fail(const AnsiString& message) {
 void TFrameSocket::Send(TFrameType type, const std::string& payload, long long deadline) {
     if (FFd < 0) throw ESocketConnectionError("Not connected");
     if (payload.size() > FMaxFrameSize)
-        throw ESocketConnectionError(Format("Message of %s bytes exceeds the frame limit of %s bytes",
-                                            {AnsiString(std::to_string(payload.size())), AnsiString(std::to_string(FMaxFrameSize))}));
+        throw ESocketConnectionError(
+            Format("Message of %s bytes exceeds the frame limit of %s bytes",
+                   {AnsiString(std::to_string(payload.size())), AnsiString(std::to_string(FMaxFrameSize))}));
     std::string header = EncodeFrameHeader(type, payload.size());
     // A small frame goes out in one piece; a large one is not copied for its header.
     const bool whole = payload.size() <= 65536;
@@ -678,7 +693,8 @@ void TFrameSocket::ReadExactly(char* data, std::size_t size, long long deadline)
         }
         if (n == 0) Fail("Connection closed by the peer");
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) Fail(AnsiString("Connection lost: ") + std::strerror(errno));
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            Fail(AnsiString("Connection lost: ") + std::strerror(errno));
         pollfd p{FFd, POLLIN, 0};
         const int r = poll(&p, 1, PollTimeout(deadline));
         if (r == 0) Fail("Timed out waiting for the peer");

@@ -26,7 +26,8 @@ class ERemoteCallError : public EOleException {
     KR_CLASS(ERemoteCallError, EOleException)
 public:
     ERemoteCallError(AnsiString message, HRESULT errorCode, AnsiString source, AnsiString remoteClass)
-        : EOleException(std::move(message), errorCode, std::move(source)), FRemoteClass(std::move(remoteClass)) {}
+        : EOleException(std::move(message), errorCode, std::move(source)),
+          FRemoteClass(std::move(remoteClass)) {}
     const AnsiString& RemoteClassName() const { return FRemoteClass; }
 
 private:

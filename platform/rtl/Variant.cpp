@@ -232,6 +232,8 @@ Variant::Variant(const char* value) : FType(varString), FDouble(0), FStr(value ?
 Variant::Variant(const AnsiString& value) : FType(varString), FDouble(0), FStr(value) {}
 Variant::Variant(const char16_t* value) : FType(varOleStr), FDouble(0), FWStr(value ? value : u"") {}
 Variant::Variant(const WideString& value) : FType(varOleStr), FDouble(0), FWStr(value) {}
+Variant::Variant(AnsiString&& value) : FType(varString), FDouble(0), FStr(std::move(value)) {}
+Variant::Variant(WideString&& value) : FType(varOleStr), FDouble(0), FWStr(std::move(value)) {}
 Variant::Variant(IDispatch* value) : FType(varDispatch), FDouble(0) {
     FDispatch = value;
     if (value) value->AddRef();
@@ -365,6 +367,11 @@ TDateTime Variant::AsDate() const {
     }
     if (v.VarType() == varEmpty || IsNumericType(v.VarType())) return v.AsDouble();
     CastError(v.VarType(), varDate);
+}
+
+std::string_view Variant::StringBytes() const {
+    const Variant& v = Deref();
+    return v.VarType() == varString ? std::string_view(v.FStr) : std::string_view();
 }
 
 AnsiString Variant::AsString() const {

@@ -2,6 +2,7 @@
 // Variant: the automation value type, with Delphi's conversion and comparison rules.
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Types.h"
@@ -62,8 +63,10 @@ public:
     Variant(double value);
     Variant(const char* value);       // varString
     Variant(const AnsiString& value); // varString
+    Variant(AnsiString&& value);      // varString
     Variant(const char16_t* value);   // varOleStr
     Variant(const WideString& value); // varOleStr
+    Variant(WideString&& value);      // varOleStr
     Variant(IDispatch* value);        // varDispatch; takes a reference (nullptr: a nil dispatch)
 
     static Variant Null();
@@ -90,6 +93,8 @@ public:
     double AsDouble() const;
     TDateTime AsDate() const;
     AnsiString AsString() const;     // numbers as Delphi writes them; Null raises
+    // The bytes of a varString value as they are held, without a copy; empty for any other type.
+    std::string_view StringBytes() const;
     WideString AsWideString() const; // 8-bit text is read in the ANSI code page
     IDispatch* AsDispatch() const;   // no reference is added
     // The stored text of a varString or varOleStr value (through a by-reference cell too), without

@@ -38,7 +38,7 @@ void TStringAlignGrid::SetList(std::unique_ptr<TStringList>& slot, TStrings* ite
 // ---- Alignment ----------------------------------------------------------------------------
 
 void TStringAlignGrid::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     Invalidate();
 }
 

@@ -8,11 +8,11 @@ TAnimate::TAnimate(TComponent* owner) : TWinControl(owner) {
 }
 
 void TAnimate::SetCommonAVI(TCommonAVI value) {
-    FCommonAVI = value;
+    if (!AssignIfChanged(FCommonAVI, value)) return;
     WidgetChanged(wcState);
 }
 
 void TAnimate::SetActive(bool value) {
-    FActive = value;
+    if (!AssignIfChanged(FActive, value)) return;
     WidgetChanged(wcState);
 }

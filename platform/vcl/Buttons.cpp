@@ -42,17 +42,17 @@ void TButtonGlyph::SetNumGlyphs(int value) {
 }
 
 void TButtonGlyph::SetLayout(TButtonLayout value) {
-    FLayout = value;
+    if (!AssignIfChanged(FLayout, value)) return;
     FOwner->Invalidate();
 }
 
 void TButtonGlyph::SetMargin(int value) {
-    FMargin = value;
+    if (!AssignIfChanged(FMargin, value)) return;
     FOwner->Invalidate();
 }
 
 void TButtonGlyph::SetSpacing(int value) {
-    FSpacing = value;
+    if (!AssignIfChanged(FSpacing, value)) return;
     FOwner->Invalidate();
 }
 
@@ -185,12 +185,12 @@ void TSpeedButton::UpdateExclusive() {
 }
 
 void TSpeedButton::SetFlat(bool value) {
-    FFlat = value;
+    if (!AssignIfChanged(FFlat, value)) return;
     Invalidate();
 }
 
 void TSpeedButton::SetTransparent(bool value) {
-    FTransparent = value;
+    if (!AssignIfChanged(FTransparent, value)) return;
     Invalidate();
 }
 

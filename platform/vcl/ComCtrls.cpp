@@ -201,22 +201,22 @@ bool TPageControl::CanChange() {
 }
 
 void TPageControl::SetMultiLine(bool value) {
-    FMultiLine = value;
+    if (!AssignIfChanged(FMultiLine, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TPageControl::SetTabHeight(int value) {
-    FTabHeight = value;
+    if (!AssignIfChanged(FTabHeight, value)) return;
     Realign();
 }
 
 void TPageControl::SetTabWidth(int value) {
-    FTabWidth = value;
+    if (!AssignIfChanged(FTabWidth, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TPageControl::SetOwnerDraw(bool value) {
-    FOwnerDraw = value;
+    if (!AssignIfChanged(FOwnerDraw, value)) return;
     WidgetChanged(wcStyle);
     Invalidate();
 }

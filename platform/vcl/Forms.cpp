@@ -87,12 +87,12 @@ void TCustomForm::BeforeDestruction() {
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons value) {
-    FBorderIcons = value;
+    if (!AssignIfChanged(FBorderIcons, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
-    FBorderStyle = value;
+    if (!AssignIfChanged(FBorderStyle, value)) return;
     WidgetChanged(wcStyle);
 }
 

@@ -123,7 +123,7 @@ void TCustomGrid::SetOptions(TGridOptions value) {
 }
 
 void TCustomGrid::SetFixedColor(TColor value) {
-    FFixedColor = value;
+    if (!AssignIfChanged(FFixedColor, value)) return;
     Invalidate();
 }
 

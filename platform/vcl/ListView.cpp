@@ -35,7 +35,7 @@ void TListColumn::Assign(TPersistent* source) {
 }
 
 void TListColumn::SetCaption(const AnsiString& value) {
-    FCaption = value;
+    if (!AssignIfChanged(FCaption, value)) return;
     Changed(false);
 }
 
@@ -47,7 +47,7 @@ void TListColumn::SetWidth(int value) {
 }
 
 void TListColumn::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     Changed(false);
 }
 
@@ -118,8 +118,13 @@ void TListItem::SetImageIndex(int value) {
     ListView()->Change(this, ctImage);
 }
 
+int TListItem::Index() const {
+    if (FNumbering != FOwner->FNumbering) FOwner->Number();
+    return FIndex;
+}
+
 void TListItem::Delete() {
-    FOwner->Delete(FIndex);
+    FOwner->Delete(Index());
 }
 
 TListItems::~TListItems() {
@@ -150,7 +155,8 @@ TListItem* TListItems::Insert(int index) {
     index = std::clamp(index, 0, Count());
     auto* item = new TListItem(this);
     FItems.insert(FItems.begin() + index, item);
-    Renumber(index);
+    if (index + 1 < Count()) Renumber();
+    Place(item, index);
     Changed();
     FOwner->Resort(item, false);
     return item;
@@ -159,9 +165,27 @@ TListItem* TListItems::Insert(int index) {
 void TListItems::Delete(int index) {
     TListItem* item = Item(index);
     FOwner->ItemDeleting(item);
-    FItems.erase(FItems.begin() + item->FIndex);
-    Renumber(item->FIndex);
+    FItems.erase(FItems.begin() + index);
+    if (index < Count()) Renumber();
     delete item;
+    Changed();
+}
+
+void TListItems::DeleteMarked(const std::vector<bool>& doomed) {
+    std::vector<TListItem*> gone;
+    for (size_t i = 0; i < FItems.size() && i < doomed.size(); ++i)
+        if (doomed[i]) {
+            FOwner->ItemDeleting(FItems[i]);
+            gone.push_back(FItems[i]);
+        }
+    if (gone.empty()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (i >= doomed.size() || !doomed[i]) FItems[kept++] = FItems[i];
+    FItems.resize(kept);
+    Renumber();
+    for (TListItem* item : gone)
+        delete item;
     Changed();
 }
 
@@ -176,9 +200,21 @@ void TListItems::Clear() {
     Changed();
 }
 
-void TListItems::Renumber(int from) {
-    for (int i = std::max(from, 0); i < Count(); ++i)
-        FItems[i]->FIndex = i;
+void TListItems::Renumber() {
+    ++FNumbering;
+    FNumbered = false;
+}
+
+void TListItems::Number() const {
+    if (FNumbered) return;
+    for (int i = 0; i < Count(); ++i)
+        Place(FItems[i], i);
+    FNumbered = true;
+}
+
+void TListItems::Place(TListItem* item, int index) const {
+    item->FIndex = index;
+    item->FNumbering = FNumbering;
 }
 
 void TListItems::BeginUpdate() {
@@ -345,7 +381,7 @@ void TCustomListView::DeleteSelected() {
     for (TListItem* item : gone)
         ItemDeleting(item);
     items.swap(kept);
-    FItems->Renumber(0);
+    FItems->Renumber();
     for (TListItem* item : gone)
         delete item;
     FItems->Changed();
@@ -358,7 +394,7 @@ void TCustomListView::SetItemFocused(TListItem* item) {
 
 int TCustomListView::ItemIndex() const {
     TListItem* item = Selected();
-    return item ? item->FIndex : -1;
+    return item ? item->Index() : -1;
 }
 
 void TCustomListView::SetItemIndex(int value) {
@@ -377,9 +413,12 @@ int TCustomListView::Compare(TListItem* a, TListItem* b, TLVCompare compare, LPA
 
 void TCustomListView::SortAll(TLVCompare compare, LPARAM data) {
     auto& items = FItems->FItems;
+    FItems->Number(); // each item's Index is its place before the sort until the sort ends
+    BeginSort();
+    TScopeExit sortEnd([this] { EndSort(); });
     std::stable_sort(items.begin(), items.end(),
                      [&](TListItem* a, TListItem* b) { return Compare(a, b, compare, data) < 0; });
-    FItems->Renumber(0);
+    FItems->Renumber();
     FItems->Changed();
 }
 
@@ -398,13 +437,14 @@ void TCustomListView::Resort(TListItem* item, bool dataChanged) {
     if (dataChanged ? !byData : !byText) return;
     if (FItems->Updating()) return; // EndUpdate sorts once
     auto& items = FItems->FItems;
-    const int from = item->FIndex;
+    const int from = item->Index();
     items.erase(items.begin() + from);
     auto at = std::partition_point(items.begin(), items.end(),
                                    [&](TListItem* other) { return Compare(other, item, nullptr, 0) <= 0; });
     const int to = static_cast<int>(at - items.begin());
     items.insert(at, item);
-    FItems->Renumber(std::min(from, to));
+    if (to != from) FItems->Renumber();
+    FItems->Place(item, to);
     FItems->Changed();
 }
 

@@ -63,7 +63,7 @@ public:
 
     TListItems* Owner() const { return FOwner; }
     TCustomListView* ListView() const;
-    int Index() const { return FIndex; }
+    int Index() const;
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& value);
     TStrings* SubItems() const { return FSubItems.get(); }
@@ -84,7 +84,10 @@ private:
     friend class TListItems;
     friend class TCustomListView;
     TListItems* FOwner;
-    int FIndex = -1;
+    // The place in the list, true while FNumbering is the list's: a change of places renumbers the
+    // items only when a place is next asked for, so that one insertion costs no pass over the list.
+    mutable int FIndex = -1;
+    mutable unsigned FNumbering = 0;
     AnsiString FCaption;
     std::unique_ptr<TStringList> FSubItems;
     void* FData = nullptr;
@@ -109,8 +112,10 @@ public:
     TListItem* Add();
     TListItem* Insert(int index);
     void Delete(int index);
+    // Deletes at once every item whose index is marked in doomed: one pass, however many go.
+    void DeleteMarked(const std::vector<bool>& doomed);
     void Clear();
-    int IndexOf(const TListItem* item) const { return item && item->FOwner == this ? item->FIndex : -1; }
+    int IndexOf(const TListItem* item) const { return item && item->FOwner == this ? item->Index() : -1; }
     void BeginUpdate();
     void EndUpdate();
     bool Updating() const { return FUpdateCount > 0; }
@@ -119,11 +124,16 @@ private:
     friend class TCustomListView;
     friend class TListItem;
     friend class TListColumns;
-    void Renumber(int from);
+    // The places changed: the items are numbered again when a place is next asked for.
+    void Renumber();
+    void Number() const;
+    void Place(TListItem* item, int index) const;
     void Changed();
     void SubItemsChanged(TObject*) { Changed(); }
     TCustomListView* FOwner;
     std::vector<TListItem*> FItems;
+    mutable unsigned FNumbering = 1; // see TListItem::FIndex
+    mutable bool FNumbered = true;
     int FUpdateCount = 0;
     bool FChangedWhileUpdating = false;
 };
@@ -245,6 +255,10 @@ public:
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
+    // Around a sort of the whole list (AlphaSort, CustomSort, the end of an update of a sorted list):
+    // while it runs, each item's Index is still its place before the sort.
+    virtual void BeginSort() {}
+    virtual void EndSort() {}
 
 private:
     friend class TListItem;

@@ -14,7 +14,7 @@ TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TSplitter::SetBeveled(bool value) {
-    FBeveled = value;
+    if (!AssignIfChanged(FBeveled, value)) return;
     Invalidate();
 }
 

@@ -18,17 +18,17 @@ void TStatusPanel::Assign(TPersistent* source) {
 }
 
 void TStatusPanel::SetText(const AnsiString& value) {
-    FText = value;
+    if (!AssignIfChanged(FText, value)) return;
     Changed(false);
 }
 
 void TStatusPanel::SetWidth(int value) {
-    FWidth = value;
+    if (!AssignIfChanged(FWidth, value)) return;
     Changed(false);
 }
 
 void TStatusPanel::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     Changed(false);
 }
 
@@ -49,17 +49,17 @@ TStatusBar::TStatusBar(TComponent* owner)
 TStatusBar::~TStatusBar() = default;
 
 void TStatusBar::SetSimplePanel(bool value) {
-    FSimplePanel = value;
+    if (!AssignIfChanged(FSimplePanel, value)) return;
     WidgetChanged(wcItems);
 }
 
 void TStatusBar::SetSimpleText(const AnsiString& value) {
-    FSimpleText = value;
+    if (!AssignIfChanged(FSimpleText, value)) return;
     WidgetChanged(wcItems);
 }
 
 void TStatusBar::SetSizeGrip(bool value) {
-    FSizeGrip = value;
+    if (!AssignIfChanged(FSizeGrip, value)) return;
     WidgetChanged(wcStyle);
 }
 

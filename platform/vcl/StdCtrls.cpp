@@ -112,11 +112,7 @@ AnsiString TCustomLabel::DisplayText() const {
 
 std::vector<AnsiString> TCustomLabel::DisplayLines() const {
     std::vector<AnsiString> lines;
-    AnsiString text = DisplayText();
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        AnsiString line = text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start);
+    for (AnsiString line : SplitString(DisplayText(), "\n")) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!FWordWrap) {
             lines.push_back(line);
@@ -141,8 +137,6 @@ std::vector<AnsiString> TCustomLabel::DisplayLines() const {
             }
             lines.push_back(line);
         }
-        if (end == AnsiString::npos) break;
-        start = end + 1;
     }
     return lines;
 }
@@ -215,7 +209,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
 }
 
 void TCustomEdit::SetReadOnly(bool value) {
-    FReadOnly = value;
+    if (!AssignIfChanged(FReadOnly, value)) return;
     WidgetChanged(wcState);
 }
 
@@ -225,7 +219,7 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
 }
 
 void TCustomEdit::SetPasswordChar(char value) {
-    FPasswordChar = value;
+    if (!AssignIfChanged(FPasswordChar, value)) return;
     WidgetChanged(wcState);
 }
 
@@ -366,17 +360,17 @@ void TMemo::TextChanged() {
 }
 
 void TMemo::SetWordWrap(bool value) {
-    FWordWrap = value;
+    if (!AssignIfChanged(FWordWrap, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TMemo::SetScrollBars(TScrollStyle value) {
-    FScrollBars = value;
+    if (!AssignIfChanged(FScrollBars, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TMemo::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -477,7 +471,7 @@ void TCustomCheckBox::SetState(TCheckBoxState value) {
 }
 
 void TCustomCheckBox::SetAlignment(TAlignment value) {
-    FAlignment = value;
+    if (!AssignIfChanged(FAlignment, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -717,7 +711,7 @@ void TCustomListBox::Loaded() {
 }
 
 void TCustomListBox::SetMultiSelect(bool value) {
-    FMultiSelect = value;
+    if (!AssignIfChanged(FMultiSelect, value)) return;
     WidgetChanged(wcStyle);
 }
 
@@ -743,7 +737,7 @@ int TCustomListBox::SelCount() const {
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle value) {
-    FStyle = value;
+    if (!AssignIfChanged(FStyle, value)) return;
     WidgetChanged(wcStyle);
 }
 

@@ -42,12 +42,12 @@ void TTabSet::Loaded() {
 }
 
 void TTabSet::SetSelectedColor(TColor value) {
-    FSelectedColor = value;
+    if (!AssignIfChanged(FSelectedColor, value)) return;
     Invalidate();
 }
 
 void TTabSet::SetUnselectedColor(TColor value) {
-    FUnselectedColor = value;
+    if (!AssignIfChanged(FUnselectedColor, value)) return;
     Invalidate();
 }
 

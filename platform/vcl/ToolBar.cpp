@@ -104,7 +104,7 @@ void TToolButton::SetStyle(TToolButtonStyle value) {
 }
 
 void TToolButton::SetImageIndex(int value) {
-    FImageIndex = value;
+    if (!AssignIfChanged(FImageIndex, value)) return;
     Invalidate();
 }
 

@@ -18,7 +18,7 @@ TTreeNode::~TTreeNode() {
 }
 
 void TTreeNode::SetText(const AnsiString& value) {
-    FText = value;
+    if (!AssignIfChanged(FText, value)) return;
     FOwner->Changed();
 }
 
@@ -195,12 +195,12 @@ void TCustomTreeView::SetSelected(TTreeNode* node) {
 }
 
 void TCustomTreeView::SetShowLines(bool value) {
-    FShowLines = value;
+    if (!AssignIfChanged(FShowLines, value)) return;
     WidgetChanged(wcStyle);
 }
 
 void TCustomTreeView::SetShowRoot(bool value) {
-    FShowRoot = value;
+    if (!AssignIfChanged(FShowRoot, value)) return;
     WidgetChanged(wcStyle);
 }
 

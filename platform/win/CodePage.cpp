@@ -106,7 +106,9 @@ std::string Replacement(unsigned from, unsigned to) {
     return "?";
 }
 
-bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::string& out) {
+// Converts into out: a std::string, or a std::u16string when to is UTF-16. The conversion runs in a
+// buffer of this thread kept from call to call, so out is written once, at its final size.
+template <class Text> bool Transcode(unsigned from, unsigned to, const char* data, size_t size, Text& out) {
     out.clear();
     const Converter converter(from, to);
     const iconv_t cd = converter.Handle();
@@ -116,25 +118,31 @@ bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::s
         return false;
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string buffer(size * 2 + 16, '\0');
+    constexpr size_t unit = sizeof(typename Text::value_type);
+    thread_local Text buffer;
+    const auto grow = [](size_t bytes) {
+        if (buffer.size() * unit < bytes) buffer.resize((bytes + unit - 1) / unit);
+    };
+    grow(size * 2 + 16);
+    const auto bytes = [] { return reinterpret_cast<char*>(buffer.data()); };
     char* in = const_cast<char*>(data);
     size_t inLeft = size;
     size_t used = 0;
     while (inLeft > 0) {
-        char* outPtr = buffer.data() + used;
-        size_t outLeft = buffer.size() - used;
+        char* outPtr = bytes() + used;
+        size_t outLeft = buffer.size() * unit - used;
         const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         const int error = errno;
-        used = buffer.size() - outLeft;
+        used = buffer.size() * unit - outLeft;
         if (rc != static_cast<size_t>(-1)) break;
         if (error == E2BIG) {
-            buffer.resize(buffer.size() * 2);
+            grow(buffer.size() * unit * 2);
             continue;
         }
         // EILSEQ: a character that is invalid or has no place in the target; EINVAL: cut off at the end.
         const std::string replacement = Replacement(from, to);
-        if (buffer.size() - used < replacement.size()) buffer.resize(buffer.size() * 2);
-        buffer.replace(used, replacement.size(), replacement);
+        grow(used + replacement.size() + 16);
+        std::memcpy(bytes() + used, replacement.data(), replacement.size());
         used += replacement.size();
         const size_t skip =
             error == EINVAL ? inLeft : SourceCharLength(from, reinterpret_cast<unsigned char*>(in), inLeft);
@@ -142,8 +150,7 @@ bool Transcode(unsigned from, unsigned to, const char* data, size_t size, std::s
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    buffer.resize(used);
-    out = std::move(buffer);
+    out.assign(buffer.data(), used / unit);
     return true;
 }
 
@@ -197,11 +204,8 @@ bool IsValidCodePage(unsigned codePage) {
 }
 
 WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes) {
-    std::string out;
-    if (!Transcode(ResolveCodePage(codePage), CP_UTF16LE, bytes.data(), bytes.size(), out))
-        return WideString();
-    WideString result(out.size() / 2, u'\0');
-    std::memcpy(result.data(), out.data(), result.size() * 2);
+    WideString result;
+    Transcode(ResolveCodePage(codePage), CP_UTF16LE, bytes.data(), bytes.size(), result);
     return result;
 }
 

@@ -323,7 +323,7 @@ AnsiString TdmReportCounter::Request1(const Variant& job, const Variant& compute
 
 AnsiString TdmReportCounter::Submit(const Variant& jobArg, const Variant* computerArg) {
     const Variant& job = jobArg.Deref();
-    const AnsiString problem = CheckJobDescription(job);
+    const AnsiString problem = CheckJobDescription(job, FCodePage);
     if (!problem.empty()) {
         Fail(problem);
         return "ERROR";
@@ -426,11 +426,14 @@ void TdmReportCounter::UpdateStatus1(const Variant& jobNoArg, const Variant& log
     if (job.size() < 8) throw Exception("There is no job \"" + job + "\"");
     const AnsiString run = job.substr(0, 8) + "0001";
     FStore->Transaction([&](TStoreSession& s) {
-        if (s.Query("SELECT 1 FROM jobs WHERE job_no = :j", {Variant(job)}).empty())
-            throw Exception("There is no job \"" + job + "\"");
+        auto found = s.Query("SELECT client_run FROM jobs WHERE job_no = :j", {Variant(job)});
+        if (found.empty()) throw Exception("There is no job \"" + job + "\"");
         const TStoreParams values{Variant(VarToStr(log)), Variant(TimeText(at)), Variant(job), Variant(run)};
-        if (s.Exec("UPDATE runs SET log = :l, log_time = :t WHERE job_no = :j AND run_no = :r", values) == 0)
+        if (s.Exec("UPDATE runs SET log = :l, log_time = :t WHERE job_no = :j AND run_no = :r", values) == 0) {
+            // The runner numbers the runs of the jobs it runs; only a client's own run is made here.
+            if (found[0][0].AsInteger() != 1) throw Exception("The job \"" + job + "\" has no run " + run + " yet");
             s.Exec("INSERT INTO runs (log, log_time, job_no, run_no, status) VALUES (:l, :t, :j, :r, 'client')", values);
+        }
     });
 }
 

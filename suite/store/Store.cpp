@@ -644,6 +644,16 @@ void TStore::ApplySchema(const std::vector<TSchemaModule>& modules) {
     });
 }
 
+int TStore::GroupWaiting() {
+    std::lock_guard<std::mutex> lock(FGroupLock);
+    return FPending ? static_cast<int>(FPending->Bodies.size()) : 0;
+}
+
+long long TStore::GroupTransactions() {
+    std::lock_guard<std::mutex> lock(FGroupLock);
+    return FGroupTransactions;
+}
+
 Variant TStore::GroupCommit(const std::function<Variant(TStoreSession&)>& body) {
     std::unique_lock<std::mutex> lock(FGroupLock);
     if (!FPending) FPending = std::make_shared<TGroup>();
@@ -658,6 +668,7 @@ Variant TStore::GroupCommit(const std::function<Variant(TStoreSession&)>& body) 
         // No one is committing: this caller commits everything that waits, its own work included
         // (a group leaves FPending only when a leader takes it, and is done before the next one).
         FLeaderActive = true;
+        ++FGroupTransactions;
         const std::shared_ptr<TGroup> batch = std::move(FPending);
         lock.unlock();
         const std::size_t n = batch->Bodies.size();

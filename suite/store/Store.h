@@ -136,6 +136,9 @@ public:
     // its work has committed (or failed) and answers what its body answered. A body that raises
     // is rolled back alone (a savepoint) and its caller gets the exception; the others commit.
     Variant GroupCommit(const std::function<Variant(TStoreSession&)>& body);
+    // Callers waiting for the next group's transaction, and the group transactions so far.
+    int GroupWaiting();
+    long long GroupTransactions();
 
 private:
     explicit TStore(const TStoreConfig& config);
@@ -154,6 +157,7 @@ private:
     std::condition_variable FGroupDone;
     std::shared_ptr<TGroup> FPending; // the batch that the next leader commits
     bool FLeaderActive = false;
+    long long FGroupTransactions = 0;
 };
 
 // Turns an error of the database library into EStoreError with its kind (call inside a catch).

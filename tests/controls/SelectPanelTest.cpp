@@ -431,6 +431,13 @@ TEST_F(SelectPanelTest, ColumnClicksSortAndReverse) {
     EXPECT_EQ(Captions(), (std::vector<AnsiString>{"A", "c", "b", "a"}));
 }
 
+// A GB interface sorts by pinyin, not by the GBK bytes (亍 is among GBK's later characters).
+TEST_F(SelectPanelTest, ChineseRowsSortByPinyin) {
+    Panel->SetSortListBox(true);
+    Rows({{"再"}, {"亍"}, {"Zoo"}, {"啊"}, {"apple"}});
+    EXPECT_EQ(Captions(), (std::vector<AnsiString>{"啊", "亍", "再", "apple", "Zoo"})) << "Chinese first";
+}
+
 TEST_F(SelectPanelTest, ASortedListKeepsNewRowsInPlace) {
     Panel->SetSortListBox(true);
     Rows({{"m"}, {"c"}, {"x"}, {"C", "2"}});

@@ -80,7 +80,8 @@ TEST(DataPacket, MalformedPacketsAreRefused) {
         {"rows narrower than the fields", with(2, VarArrayCreate({0, 1, 0, 1}, varVariant))},
         {"rows from 1", with(2, VarArrayCreate({0, 2, 1, 2}, varVariant))},
     };
-    for (const Case& c : cases) EXPECT_THROW(VariantToDataPacket(c.Packet), EDatabaseError) << c.Name;
+    for (const Case& c : cases)
+        EXPECT_THROW(VariantToDataPacket(c.Packet), EDatabaseError) << c.Name;
 }
 
 TEST(DeltaPacket, RoundTripsAndChecksItsRecords) {

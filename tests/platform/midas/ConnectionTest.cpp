@@ -150,7 +150,9 @@ TEST_P(Connection, ClientDataSetFetchesAtEveryOpenAndAppliesItsChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Connection, ::testing::Values(TMode::InProcess, TMode::Loopback),
-                         [](const auto& info) { return info.param == TMode::InProcess ? "InProcess" : "Loopback"; });
+                         [](const auto& info) {
+                             return info.param == TMode::InProcess ? "InProcess" : "Loopback";
+                         });
 
 // ---- Over the socket only ----------------------------------------------------------------------
 
@@ -183,6 +185,18 @@ protected:
     std::vector<AnsiString> Log;
 };
 
+TEST_F(Loopback, AServerOnANameListensOnEveryAddressOfIt) {
+    TMidasServerOptions options;
+    options.Address = "localhost";
+    StartServer(options);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        auto c = Client();
+        c->SetHost(host);
+        EXPECT_NO_THROW(c->Open()) << host;
+        EXPECT_TRUE(c->Connected()) << host;
+    }
+}
+
 TEST_F(Loopback, AnObjectCannotComeBackButTheConnectionGoesOn) {
     StartServer();
     auto c = Client();
@@ -201,10 +215,11 @@ TEST_F(Loopback, HelloIsRefusedForAWrongTokenOrAnUnknownServer) {
         AnsiString Token;
         bool Accepted;
     };
-    for (const Case& c : {Case{"no token", ProbeName, "", false}, Case{"wrong token", ProbeName, "open sesamE", false},
-                          Case{"longer token", ProbeName, "open sesame!", false},
-                          Case{"unknown server", "Other.Server", "open sesame", false},
-                          Case{"right", ProbeName, "open sesame", true}}) {
+    for (const Case& c :
+         {Case{"no token", ProbeName, "", false}, Case{"wrong token", ProbeName, "open sesamE", false},
+          Case{"longer token", ProbeName, "open sesame!", false},
+          Case{"unknown server", "Other.Server", "open sesame", false},
+          Case{"right", ProbeName, "open sesame", true}}) {
         auto conn = Client(c.ServerName);
         conn->SetToken(c.Token);
         if (c.Accepted) {
@@ -233,7 +248,8 @@ TEST_F(Loopback, ConnectionsBeyondTheLimitAreRefused) {
     }
     a->Close();
     // The slot is free once the server has seen the bye.
-    for (int i = 0; i < 1000 && Server->ConnectionCount() > 1; ++i) std::this_thread::yield();
+    for (int i = 0; i < 1000 && Server->ConnectionCount() > 1; ++i)
+        std::this_thread::yield();
     EXPECT_NO_THROW(c->Open());
 }
 
@@ -257,8 +273,10 @@ TEST_F(Loopback, EachConnectionHasItsObjectAndItsCallsInOrder) {
                 failures[t] = e.what();
             }
         });
-    for (auto& t : threads) t.join();
-    for (int t = 0; t < Clients; ++t) EXPECT_EQ(failures[t], "") << "client " << t;
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < Clients; ++t)
+        EXPECT_EQ(failures[t], "") << "client " << t;
 }
 
 TEST_F(Loopback, StopFinishesTheCallInProgressAndThenEndsTheConnection) {
@@ -326,7 +344,8 @@ TEST_F(Loopback, LargeValuesCrossInBothDirections) {
     auto c = Client();
     c->Open();
     AnsiString text(3 << 20, '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) text[i] = char(i * 7 + i / 4096);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = char(i * 7 + i / 4096);
     EXPECT_EQ(OleCall(c->AppServer(), "Echo", {text}).AsString(), text);
     Variant grid;
     EXPECT_EQ(OleCall(c->AppServer(), "MakeGrid", {Variant::ByRef(grid), 1, 300, -5, 300}).AsInteger(), 300);
@@ -364,16 +383,20 @@ TEST_F(Loopback, FormDescriptionsConnectTheClientDataSet) {
                       "  object MainMidas: TSocketConnection\n"
                       "    ServerName = 'Probe.Server'\n"
                       "    Address = '127.0.0.1'\n"
-                      "    Port = " + std::to_string(Server->Port()) + "\n"
-                      "    SupportCallbacks = False\n"
-                      "    ObjectBroker = ObjBroker\n"
-                      "    Connected = True\n"
-                      "  end\n"
-                      "  object ClientDataSet1: TClientDataSet\n"
-                      "    ProviderName = 'pvdProbe'\n"
-                      "    RemoteServer = MainMidas\n"
-                      "  end\n"
-                      "end\n",
+                      "    Port = " +
+                          std::to_string(Server->Port()) +
+                          "\n"
+                          "    SupportCallbacks = False\n"
+                          "    ConnectTimeout = 4000\n"
+                          "    CallTimeout = 7000\n"
+                          "    ObjectBroker = ObjBroker\n"
+                          "    Connected = True\n"
+                          "  end\n"
+                          "  object ClientDataSet1: TClientDataSet\n"
+                          "    ProviderName = 'pvdProbe'\n"
+                          "    RemoteServer = MainMidas\n"
+                          "  end\n"
+                          "end\n",
                       "midas.dfm");
     auto* conn = static_cast<TSocketConnection*>(form.FindComponent("MainMidas"));
     auto* cds = static_cast<TClientDataSet*>(form.FindComponent("ClientDataSet1"));
@@ -381,6 +404,8 @@ TEST_F(Loopback, FormDescriptionsConnectTheClientDataSet) {
     ASSERT_NE(cds, nullptr);
     EXPECT_TRUE(conn->Connected());
     EXPECT_EQ(conn->ObjectBroker(), form.FindComponent("ObjBroker"));
+    EXPECT_EQ(conn->ConnectTimeout(), 4000);
+    EXPECT_EQ(conn->CallTimeout(), 7000);
     EXPECT_EQ(Server->ConnectionCount(), 1);
     cds->Open();
     EXPECT_EQ(cds->RecordCount(), 1);

@@ -40,14 +40,16 @@ public:
         });
         // (var Grid, Low1, High1, Low2, High2): Grid := a two-dimensional array of "i,j" texts.
         RegisterMethod("MakeGrid", [](TArgs& a) {
-            Variant g = VarArrayCreate({a[1].AsInteger(), a[2].AsInteger(), a[3].AsInteger(), a[4].AsInteger()}, varVariant);
+            Variant g = VarArrayCreate(
+                {a[1].AsInteger(), a[2].AsInteger(), a[3].AsInteger(), a[4].AsInteger()}, varVariant);
             for (int i = a[1].AsInteger(); i <= a[2].AsInteger(); ++i)
                 for (int j = a[3].AsInteger(); j <= a[4].AsInteger(); ++j)
                     g.At({i, j}) = AnsiString(std::to_string(i) + "," + std::to_string(j));
             a.SetOut(0, g);
             return g.HighBound(1) - g.LowBound(1) + 1;
         });
-        RegisterMethod("Fail", [](TArgs& a) -> Variant { throw EOleSysError(a[0].AsString(), a[1].AsInteger()); });
+        RegisterMethod("Fail",
+                       [](TArgs& a) -> Variant { throw EOleSysError(a[0].AsString(), a[1].AsInteger()); });
         RegisterMethod("FailPlain", [](TArgs&) -> Variant { throw Exception("服务器错误"); });
         RegisterMethod("Self", [this](TArgs&) { return Variant(static_cast<IDispatch*>(this)); });
         RegisterMethod("Append", [this](TArgs& a) {
@@ -65,9 +67,11 @@ public:
             FState.Changed.wait(lock, [&] { return FState.Open; });
             return a[0];
         });
-        RegisterProperty("Count", [this] { return FCount; }, [this](const Variant& v) { FCount = v.AsInteger(); });
+        RegisterProperty(
+            "Count", [this] { return FCount; }, [this](const Variant& v) { FCount = v.AsInteger(); });
         RegisterMethod("AS_GetRecords", [this](TArgs& a) {
-            if (a[0].AsString() != "pvdProbe") throw Exception("Provider '" + a[0].AsString() + "' not found");
+            if (a[0].AsString() != "pvdProbe")
+                throw Exception("Provider '" + a[0].AsString() + "' not found");
             std::lock_guard<std::mutex> lock(FState.Lock);
             ++FState.Fetches;
             return DataPacketToVariant({FState.Fields, FState.Rows});

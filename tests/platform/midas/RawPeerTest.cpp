@@ -234,7 +234,8 @@ protected:
     void TearDown() override { Server->Stop(); }
 
     std::unique_ptr<TFrameSocket> Raw(bool greet) {
-        auto s = std::make_unique<TFrameSocket>(ConnectTcp("127.0.0.1", Server->Port(), 5000), DefaultMaxFrameSize);
+        auto s = std::make_unique<TFrameSocket>(ConnectTcp("127.0.0.1", Server->Port(), 5000),
+                                                DefaultMaxFrameSize);
         if (greet) {
             s->Send(TFrameType::Hello, EncodeHello({ProbeName, ""}), DeadlineAfter(5000));
             TFrameType type;
@@ -283,7 +284,8 @@ TEST_F(BrokenClient, EveryBrokenFrameEndsTheConnectionWithAnError) {
     };
     const Case cases[] = {
         {"bad magic before hello", false, "GET / HTTP/1.1\r\n\r\n"},
-        {"a call before the hello", false, Frame(TFrameType::Call, EncodeCall("Echo", TInvokeKind::Method, {1}))},
+        {"a call before the hello", false,
+         Frame(TFrameType::Call, EncodeCall("Echo", TInvokeKind::Method, {1}))},
         {"malformed hello", false, Frame(TFrameType::Hello, "\x92\xc0\xc0")},
         {"hello above the hello limit", false, EncodeFrameHeader(TFrameType::Hello, MaxHelloFrameSize + 1)},
         {"unknown version", true, badVersion},
@@ -345,7 +347,8 @@ TEST_F(BrokenClient, FuzzedFramesNeverCrashTheServer) {
     grid.At({0, 3}) = WideString(u"格");
     const std::string seeds[] = {
         Frame(TFrameType::Call, EncodeCall("Echo", TInvokeKind::Method, {grid})),
-        Frame(TFrameType::Call, EncodeCall("Swap", TInvokeKind::Method, {Variant::ByRef(grid), Variant::ByRef(grid)})),
+        Frame(TFrameType::Call,
+              EncodeCall("Swap", TInvokeKind::Method, {Variant::ByRef(grid), Variant::ByRef(grid)})),
         Frame(TFrameType::Call, EncodeCall("Count", TInvokeKind::PropertyPut, {3})),
         Frame(TFrameType::Bye, ""),
     };
@@ -364,7 +367,8 @@ TEST_F(BrokenClient, FuzzedFramesNeverCrashTheServer) {
         try {
             TFrameType type;
             std::string payload;
-            for (int k = 0; k < 3; ++k) s->Receive(type, payload, DeadlineAfter(5000));
+            for (int k = 0; k < 3; ++k)
+                s->Receive(type, payload, DeadlineAfter(5000));
         } catch (const ESocketConnectionError&) {
         }
     }

@@ -12,9 +12,11 @@ inline std::string DescribeVariant(const Variant& value) {
     out << "type " << std::hex << v.VarType() << std::dec;
     if (v.IsArray()) {
         out << " [";
-        for (int d = 1; d <= v.DimCount(); ++d) out << v.LowBound(d) << ".." << v.HighBound(d) << (d < v.DimCount() ? "," : "");
+        for (int d = 1; d <= v.DimCount(); ++d)
+            out << v.LowBound(d) << ".." << v.HighBound(d) << (d < v.DimCount() ? "," : "");
         out << "] {";
-        for (int i = 0; i < VarArrayElementCount(v); ++i) out << (i ? "; " : "") << DescribeVariant(VarArrayElement(v, i));
+        for (int i = 0; i < VarArrayElementCount(v); ++i)
+            out << (i ? "; " : "") << DescribeVariant(VarArrayElement(v, i));
         out << "}";
     } else if (v.VarType() != varEmpty && v.VarType() != varNull && v.VarType() != varDispatch) {
         out << " " << v.AsString();
@@ -92,7 +94,8 @@ inline std::vector<std::pair<const char*, Variant>> VariantSamples() {
     int n = 0;
     for (int i = 1; i <= 2; ++i)
         for (int j = 0; j <= 1; ++j)
-            for (int k = -1; k <= 0; ++k) cube.At({i, j, k}) = n++;
+            for (int k = -1; k <= 0; ++k)
+                cube.At({i, j, k}) = n++;
     s.emplace_back("three dimensions", cube);
 
     Variant inner = VarArrayCreate({7, 8}, varOleStr);

@@ -12,7 +12,8 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> list) {
     std::string s;
-    for (int b : list) s.push_back(char(b));
+    for (int b : list)
+        s.push_back(char(b));
     return s;
 }
 
@@ -43,8 +44,8 @@ TEST(Wire, AnObjectCannotTravel) {
 TEST(Wire, CallsRepliesErrorsAndHellosRoundTrip) {
     Variant cell = VarArrayCreate({3, 4}, varVariant);
     Variant other = WideString(u"文");
-    const TCallMessage call =
-        DecodeCall(EncodeCall("InsertConTable", TInvokeKind::PropertyPut, {Variant::ByRef(cell), 5, Variant::ByRef(other)}));
+    const TCallMessage call = DecodeCall(EncodeCall("InsertConTable", TInvokeKind::PropertyPut,
+                                                    {Variant::ByRef(cell), 5, Variant::ByRef(other)}));
     EXPECT_EQ(call.Name, "InsertConTable");
     EXPECT_EQ(call.Kind, TInvokeKind::PropertyPut);
     ASSERT_EQ(call.Args.size(), 3u);
@@ -57,7 +58,8 @@ TEST(Wire, CallsRepliesErrorsAndHellosRoundTrip) {
     ASSERT_EQ(reply.Outs.size(), 2u);
     EXPECT_TRUE(reply.Outs[0].IsNull());
 
-    const TErrorMessage error = DecodeError(EncodeError({"EDatabaseError", "表已锁定", -2147467259, "Srv.Obj", true}));
+    const TErrorMessage error =
+        DecodeError(EncodeError({"EDatabaseError", "表已锁定", -2147467259, "Srv.Obj", true}));
     EXPECT_EQ(error.ClassName, "EDatabaseError");
     EXPECT_EQ(error.Message, "表已锁定");
     EXPECT_EQ(error.Code, -2147467259);
@@ -80,8 +82,8 @@ TEST(Wire, FrameHeadersAreChecked) {
         int Offset;
         char Value;
     };
-    for (const Case& c : {Case{"magic", 0, 'X'}, Case{"version", 5, 2}, Case{"type 0", 6, 0}, Case{"type 6", 6, 6},
-                          Case{"reserved", 7, 1}}) {
+    for (const Case& c : {Case{"magic", 0, 'X'}, Case{"version", 5, 2}, Case{"type 0", 6, 0},
+                          Case{"type 6", 6, 6}, Case{"reserved", 7, 1}}) {
         std::string h = good;
         h[std::size_t(c.Offset)] = c.Value;
         EXPECT_THROW(DecodeFrameHeader(h.data(), 1000, type), ESocketConnectionError) << c.Name;
@@ -97,7 +99,8 @@ TEST(Wire, MalformedPayloadsAreRefused) {
     std::string deep(1000, '\x91');
     deep += '\xc0';
     std::string dims = Bytes({0x93, 0x0c, 0xdc, 0x00, 130});
-    for (int i = 0; i < 65; ++i) dims += Bytes({0x00, 0x00});
+    for (int i = 0; i < 65; ++i)
+        dims += Bytes({0x00, 0x00});
     dims += Bytes({0x91, 0xc0});
     const Case cases[] = {
         {"nothing", ""},
@@ -129,18 +132,22 @@ TEST(Wire, MalformedPayloadsAreRefused) {
         {"deep nesting", deep},
         {"65 dimensions", dims},
     };
-    for (const Case& c : cases) EXPECT_THROW(DecodeVariant(c.Payload), ESocketConnectionError) << c.Name;
+    for (const Case& c : cases)
+        EXPECT_THROW(DecodeVariant(c.Payload), ESocketConnectionError) << c.Name;
 
     const std::string nil = Bytes({0xc0});
     for (const Case& c : {Case{"call of three", Bytes({0x93, 0xc4, 0x01, 'A', 0x00, 0x90})},
                           Case{"empty member name", Bytes({0x94, 0xc4, 0x00, 0x00, 0x90, 0x90})},
                           Case{"invoke kind 3", Bytes({0x94, 0xc4, 0x01, 'A', 0x03, 0x90, 0x90})},
-                          Case{"by-reference beyond the arguments", Bytes({0x94, 0xc4, 0x01, 'A', 0x00, 0x91, 0xc0, 0x91, 0x01})},
-                          Case{"by-reference twice", Bytes({0x94, 0xc4, 0x01, 'A', 0x00, 0x92, 0xc0, 0xc0, 0x92, 0x01, 0x01})},
+                          Case{"by-reference beyond the arguments",
+                               Bytes({0x94, 0xc4, 0x01, 'A', 0x00, 0x91, 0xc0, 0x91, 0x01})},
+                          Case{"by-reference twice",
+                               Bytes({0x94, 0xc4, 0x01, 'A', 0x00, 0x92, 0xc0, 0xc0, 0x92, 0x01, 0x01})},
                           Case{"by-reference not a list", Bytes({0x94, 0xc4, 0x01, 'A', 0x00, 0x90, 0xc0})}})
         EXPECT_THROW(DecodeCall(c.Payload), ESocketConnectionError) << c.Name;
     EXPECT_THROW(DecodeReply(nil), ESocketConnectionError);
-    EXPECT_THROW(DecodeError(Bytes({0x95, 0xc4, 0x00, 0xc4, 0x00, 0x00, 0xc4, 0x00, 0x00})), ESocketConnectionError)
+    EXPECT_THROW(DecodeError(Bytes({0x95, 0xc4, 0x00, 0xc4, 0x00, 0x00, 0xc4, 0x00, 0x00})),
+                 ESocketConnectionError)
         << "fatal flag not a Boolean";
     EXPECT_THROW(DecodeHello(Bytes({0x92, 0xc4, 0x00, 0xc0})), ESocketConnectionError);
 }
@@ -149,9 +156,11 @@ TEST(Wire, MalformedPayloadsAreRefused) {
 // ESocketConnectionError; nothing else may come out, and nothing may crash.
 void FuzzDecoders(unsigned seed, int iterations) {
     std::vector<std::string> seeds;
-    for (const auto& [name, value] : VariantSamples()) seeds.push_back(EncodeVariant(value));
+    for (const auto& [name, value] : VariantSamples())
+        seeds.push_back(EncodeVariant(value));
     Variant grid = VariantSamples()[16].second;
-    seeds.push_back(EncodeCall("Request", TInvokeKind::Method, {Variant::ByRef(grid), WideString(u"任务"), 3}));
+    seeds.push_back(
+        EncodeCall("Request", TInvokeKind::Method, {Variant::ByRef(grid), WideString(u"任务"), 3}));
     seeds.push_back(EncodeReply(grid, {grid, Variant::Null()}));
     seeds.push_back(EncodeError({"EOleException", "bad", 5, "X", false}));
     seeds.push_back(EncodeHello({"A.B", "token"}));

@@ -135,6 +135,11 @@ TEST(Variant, VarToStrAndVarAsType) {
     EXPECT_THROW(VarAsType(VarArrayOf({1}), varInteger), EVariantTypeCastError);
     EXPECT_DOUBLE_EQ(VarAsType(Variant("2024/05/01"), varDate).AsDate(), EncodeDate(2024, 5, 1));
     EXPECT_DOUBLE_EQ(Variant("45413.5").AsDate(), 45413.5);
+    Variant text(AnsiString("bytes"));
+    EXPECT_EQ(text.StringBytes(), "bytes");
+    EXPECT_EQ(Variant::ByRef(text).StringBytes(), "bytes");
+    EXPECT_EQ(Variant(u"wide").StringBytes(), "");
+    EXPECT_EQ(Variant(12).StringBytes(), "");
     for (const char* outside : {"1e300", "-1e300", "2958466", "-693594"})
         EXPECT_THROW(Variant(outside).AsDate(), EVariantTypeCastError) << outside;
 }

@@ -1,4 +1,5 @@
 #include "platform/win/CodePage.h"
+#include "platform/win/Collation.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -194,6 +195,38 @@ TEST_F(AcpTest, AnsiConversionsFollowTheCodePage) {
     ASSERT_EQ(GetACP(), 437u);
     EXPECT_FALSE(IsDBCSLeadByte(0xD6));
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, u"é中"), "\x82?");
+}
+
+// Interface texts sort as their language does: pinyin on a GB interface (亍 chù before 再 zài,
+// although GBK has 亍 among the later characters), stroke order on a Big5 one (乂 with two strokes
+// before 丈 with three, although Big5 has 乂 in its second level), case ignored.
+TEST_F(AcpTest, InterfaceTextsSortInTheirLanguagesOrder) {
+    const struct {
+        const char* Acp;
+        unsigned Interface;
+        const char16_t* A;
+        const char16_t* B;
+        int Expected;
+    } cases[] = {
+        {"\"936\"", 936, u"亍", u"再", -1},     {"\"936\"", 936, u"再", u"亍", 1},
+        {"\"936\"", 936, u"Abc", u"aBC", 0},   {"\"936\"", 936, u"apple", u"Banana", -1},
+        {"\"936\"", CP_ACP, u"亍", u"再", -1},  {"\"950\"", 950, u"乂", u"丈", -1},
+        {"\"936\"", 950, u"乂", u"丈", -1},     {"\"950\"", CP_ACP, u"乂", u"丈", -1},
+        {"\"950\"", 936, u"亍", u"再", -1},     {"\"1252\"", 437, u"été", u"f", -1},
+        {"\"1252\"", CP_ACP, u"Zebra", u"apple", 1},
+    };
+    const auto sign = [](int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; };
+    for (const auto& c : cases) {
+        WriteAcp(c.Acp);
+        GetACP();
+        SetInterfaceCodePage(c.Interface);
+        const unsigned textCodePage = c.Interface == 936 || c.Interface == 950 ? c.Interface : GetACP();
+        const AnsiString a = WideCharToMultiByte(textCodePage, c.A), b = WideCharToMultiByte(textCodePage, c.B);
+        SCOPED_TRACE(std::string(c.Acp) + " " + std::to_string(c.Interface) + " " + a + " " + b);
+        EXPECT_EQ(sign(CompareInterfaceText(a, b)), c.Expected);
+        EXPECT_EQ(sign(InterfaceSortKey(a).compare(InterfaceSortKey(b))), c.Expected);
+    }
+    SetInterfaceCodePage(CP_ACP);
 }
 
 } // namespace

@@ -341,3 +341,36 @@ TEST(PostgreSQLStoreTest, ALostConnectionFailsOneCallAndIsMadeAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// While one group commits, the callers that come meanwhile wait and go together in the next one.
+TEST(GroupCommitTest, CallersThatArriveDuringACommitShareTheNextTransaction) {
+    auto store = TStore::Open(testdb::SQLiteConfig("group"), {Module("notes", {CreateNotes})});
+    constexpr int followers = 7;
+    std::atomic<bool> leaderIn{false};
+    std::thread leader([&] {
+        store->GroupCommit([&](TStoreSession& s) -> Variant {
+            leaderIn = true;
+            // Hold the first transaction open until every follower is queued behind it.
+            while (store->GroupWaiting() < followers) std::this_thread::yield();
+            s.Exec("INSERT INTO notes (id, body) VALUES (0, 'leader')");
+            return 0;
+        });
+    });
+    while (!leaderIn) std::this_thread::yield();
+    std::vector<std::thread> pool;
+    for (int i = 1; i <= followers; ++i)
+        pool.emplace_back([&, i] {
+            store->GroupCommit([&](TStoreSession& s) -> Variant {
+                s.Exec("INSERT INTO notes (id, body) VALUES (:id, 'follower')", {i});
+                return i;
+            });
+        });
+    leader.join();
+    for (auto& t : pool) t.join();
+    EXPECT_EQ(store->GroupTransactions(), 2);
+    EXPECT_EQ(store->Run([](TStoreSession& s) { return s.Query("SELECT COUNT(*) FROM notes")[0][0].AsInteger(); }), 8);
+}
+
+} // namespace

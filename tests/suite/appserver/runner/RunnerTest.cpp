@@ -235,6 +235,20 @@ TEST_F(RunnerTest, ARunLeftByADeadRunnerIsTakenAgainAfterItsLease) {
     EXPECT_EQ(Requests().size(), 1u);
 }
 
+TEST_F(RunnerTest, ARunLeftByADeadRunnerOfACancelledJobEnds) {
+    InsertJob(*Store, Job("D2", {"ok"}));
+    Store->Transaction([&](TStoreSession& s) {
+        s.Exec("UPDATE jobs SET status = 'cancelled' WHERE job_no = 'D2'");
+        s.Exec("INSERT INTO runs (job_no, run_no, status, started_at, runner, lease_until) VALUES "
+               "('D2', '0001', 'running', '2024-05-06 09:00:00.000', 'dead', '2024-05-06 09:01:00.000')");
+    });
+    Clock.Moment = At(2024, 5, 6, 9, 2);
+    TJobRunner runner(*Store, Settings, Clock);
+    EXPECT_EQ(runner.RunDue(), 0);
+    EXPECT_EQ(Runs(*Store, "D2").at(0).Status, "cancelled");
+    EXPECT_TRUE(ReadText(Record).empty());
+}
+
 TEST_F(RunnerTest, NoticesGoOutOnceByTheWaysAsked) {
     std::string list = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root>"
                        "<R1 ID=\"DS\" Name=\"" + U8(u8"王小明") + "\" Msg=\"YNN\"/>"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <thread>
@@ -241,6 +242,82 @@ TEST_P(SharedRunners, ALateResultOfARunTakenOverChangesNothing) {
     heir.DeliverNotices();
     auto inbox = Store->Run([&](TStoreSession& s) { return s.Query("SELECT user_id FROM inbox"); });
     EXPECT_EQ(inbox.size(), 2u); // two recipients, each told once
+}
+
+} // namespace
+
+
+namespace {
+
+// The runner on its own thread, as kr-appserver starts it: a job in the database when it starts
+// runs at once; a job submitted later runs when the runner is woken.
+TEST_P(SharedRunners, StartedOnItsOwnThreadAndWoken) {
+    std::mutex m;
+    std::condition_variable cv;
+    int ticks = 0;
+    std::function<void()> hook = [&] {
+        std::lock_guard<std::mutex> g(m);
+        ++ticks;
+        cv.notify_all();
+        midRun = hook; // for the next run too
+    };
+    midRun = hook;
+    auto waitFor = [&](int n) {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return ticks >= n; });
+    };
+    TJobSpec first = Job("W1", Now() - 1 / 1440.0);
+    first.Values = Values("tick");
+    InsertJob(*Store, first);
+    TRunnerSettings s = Settings;
+    s.RunApart = false;      // the library calls back into this program
+    s.PollSeconds = 100000;  // only a wake-up makes it look again
+    auto runner = StartJobRunner(Config, s);
+    waitFor(1);
+    TJobSpec second = Job("W2", Now() - 1 / 1440.0);
+    second.Values = Values("tick");
+    InsertJob(*Store, second);
+    runner->Wake();
+    waitFor(2);
+    runner.reset(); // stops after the run in hand
+    midRun = nullptr;
+    EXPECT_EQ(Runs(*Store, "W1").at(0).Status, "done");
+    EXPECT_EQ(Runs(*Store, "W2").at(0).Status, "done");
+    if (GetParam() == testdb::TKind::SQLite) {
+        // a runner that stops hands its lease back
+        auto lease = Store->Run([&](TStoreSession& st) { return st.Query("SELECT holder FROM runner_lease"); });
+        EXPECT_TRUE(lease.empty());
+    }
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_P(SharedRunners, APeriodicJobCancelledDuringARunStaysCancelled) {
+    TFakeClock clock(At(2024, 5, 6, 9, 0));
+    TJobSpec j = Job("C1", clock.Moment);
+    j.Mode = 2;
+    j.Values = Values("tick");
+    j.Schedule = VarArrayOf({"Y", "09:00", VarArrayOf({0, "1"}), VarArrayOf({"20240506", 0})});
+    InsertJob(*Store, j);
+    midRun = [&] {
+        Store->Transaction([&](TStoreSession& s) {
+            s.Exec("UPDATE jobs SET status = 'cancelled', next_run = NULL WHERE job_no = 'C1'");
+        });
+    };
+    TRunnerSettings s = Settings;
+    s.RunApart = false;
+    TJobRunner runner(*Store, s, clock);
+    EXPECT_EQ(runner.RunDue(), 1);
+    midRun = nullptr;
+    EXPECT_EQ(Runs(*Store, "C1").at(0).Status, "done");
+    EXPECT_EQ(JobColumn(*Store, "C1", "status"), "cancelled");
+    EXPECT_EQ(JobColumn(*Store, "C1", "next_run"), "");
+    clock.Advance(3);
+    EXPECT_EQ(runner.RunDue(), 0);
+    EXPECT_EQ(Runs(*Store, "C1").size(), 1u);
 }
 
 } // namespace
