@@ -315,7 +315,11 @@ bool TJobRunner::Claim(TClaim& c) {
     const bool pg = FStore.Kind() == TStoreKind::PostgreSQL;
     const char* lock = pg ? " FOR UPDATE SKIP LOCKED" : "";
     bool found = FStore.Transaction([&](TStoreSession& s) {
-        // A run whose runner went away comes first: it has waited longest.
+        // A run whose runner went away comes first: it has waited longest; unless its job was
+        // cancelled meanwhile, which ends the run as well.
+        s.Exec("UPDATE runs SET status = 'cancelled', lease_until = NULL WHERE status = 'running' AND lease_until < :now "
+               "AND job_no IN (SELECT job_no FROM jobs WHERE status = 'cancelled')",
+               {Wide(nowText)});
         auto stale = s.Query(std::string("SELECT job_no, run_no FROM runs WHERE status = 'running' AND lease_until < :now "
                                          "ORDER BY started_at, job_no LIMIT 1") +
                                  lock,
