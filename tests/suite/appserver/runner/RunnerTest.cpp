@@ -94,7 +94,9 @@ TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
     missing.Program = "NOSUCH";
     InsertJob(*Store, missing);
     InsertJob(*Store, Job("B2", {"raise"}));
-    InsertJob(*Store, Job("B3", {"fail"}));
+    TJobSpec failing = Job("B3", {"fail"});
+    failing.Recipients = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"DS\" Name=\"\" Msg=\"YNN\"/></Root>";
+    InsertJob(*Store, failing);
     InsertJob(*Store, Job("B4", {"note"}));
     TJobSpec traversal = Job("B5", {"ok"});
     traversal.Program = "../PROBE";
@@ -132,6 +134,11 @@ TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
         EXPECT_NE(runs[0].Log.find(e.LogHas), std::string::npos) << e.Job << ": " << runs[0].Log;
         EXPECT_EQ(JobColumn(*Store, e.Job, "status"), e.Status) << e.Job;
     }
+    // the recipient of the failed job is told why it failed
+    auto inbox = Store->Run([&](TStoreSession& s) { return s.Query("SELECT title, text FROM inbox"); });
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_NE(Utf8Of(inbox[0][0]).find(U8(u8"B3 第 0001 次运行失败")), std::string::npos) << Utf8Of(inbox[0][0]);
+    EXPECT_NE(Utf8Of(inbox[0][1]).find("probe failed"), std::string::npos);
 }
 
 TEST_F(RunnerTest, InThisProcessToo) {
