@@ -36,7 +36,7 @@ protected:
         Store = TStore::Open(c);
         // a periodic job: monthly on the last Friday from 2024-05-06, the condition moved to the
         // month before each run; and a queued one that has run
-        TJobSpec p;
+        TTestJob p;
         p.JobNo = "20240506000001";
         p.Mode = 2;
         p.Submitted = p.RunTime = At(2024, 5, 6, 9, 0);
@@ -45,7 +45,7 @@ protected:
         p.Schedule = VarArrayOf({"Y", "18:00", VarArrayOf({2, VarArrayOf({1, "1", 4, 5})}), VarArrayOf({"20240506", 0})});
         p.Rules = VarArrayOf({1, "0\3sp01\3Y\3-1\0031\0031\0030\3Y\3-1\0031\0032\0030\3D\0031"});
         InsertJob(*Store, p);
-        TJobSpec q;
+        TTestJob q;
         q.JobNo = "20240506000002";
         q.Submitted = q.RunTime = At(2024, 5, 6, 9, 0);
         q.Values = VarArrayCreate({1, 1}, varVariant);
