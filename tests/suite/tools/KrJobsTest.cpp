@@ -71,6 +71,7 @@ TEST_F(KrJobsTest, ListShowsStatusNextRunAndOutputs) {
     EXPECT_NE(lines[2].find("timed, periodic"), std::string::npos);
     EXPECT_NE(lines[2].find("waiting"), std::string::npos);
     EXPECT_NE(lines[2].find("2024-05-31 18:00"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[2].find("queued"), std::string::npos) << lines[2]; // only ended runs count as last
     EXPECT_NE(lines[3].find("done"), std::string::npos);
     EXPECT_NE(lines[3].find("probe-output"), std::string::npos);
     TOutput json = KrJobs("--db '" + Db + "' --json list");
