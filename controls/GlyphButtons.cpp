@@ -38,7 +38,7 @@ void TGSpeedButton::SetGlyphIndex(int value) {
 
 TF2Button::TF2Button(TComponent* owner) : TGSpeedButton(owner) {
     SetFlat(true);
-    SetGlyphIndex(8);
+    SetGlyphIndex(LookupGlyph);
 }
 
 void TF2Button::SetF2Control(TWinControl* value) {

@@ -11,6 +11,9 @@ constexpr UINT WM_F2LOOKUP = WM_USER + 10;
 // target's form).
 void SendLookupRequest(TComponent* owner, TWinControl* target);
 
+// Glyphlib5's picture of the lookup buttons.
+constexpr int LookupGlyph = 8;
+
 class TGSpeedButton : public TSpeedButton {
     KR_CLASS(TGSpeedButton, TSpeedButton)
 public:

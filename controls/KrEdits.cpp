@@ -76,7 +76,7 @@ TKrBtnDBEdit::TKrBtnDBEdit(TComponent* owner)
     : TKrDBEdit(owner), FF2Button(NewComponent<TGSpeedButton>(this)) {
     FF2Button->SetName("F2Button");
     FF2Button->SetFlat(true);
-    FF2Button->SetGlyphIndex(8);
+    FF2Button->SetGlyphIndex(LookupGlyph);
     FF2Button->SetOnClick(TNotifyEvent::Bind<&TKrBtnDBEdit::ButtonClick>(this));
     FollowEdit();
 }

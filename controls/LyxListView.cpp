@@ -49,20 +49,18 @@ void TLyxListView::EndSort() {
     FSortKeys.shrink_to_fit();
 }
 
-TLyxListView::TSortKeys TLyxListView::SortKeysOf(const TListItem* item) const {
-    return {InterfaceSortKey(ColumnText(item, FSortColumn)), InterfaceSortKey(item->Caption()),
-            InterfaceSortKey(ColumnText(item, 1))};
-}
 
 void TLyxListView::CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result) {
-    // In the interface language's order (pinyin, stroke order), without regard to case.
+    // In the interface language's order (pinyin, stroke order), without regard to case. A sort
+    // takes the keys made once per item; placing one row makes only the keys a comparison needs.
     const bool sorting = !FSortKeys.empty();
-    const TSortKeys x = sorting ? TSortKeys{} : SortKeysOf(a), y = sorting ? TSortKeys{} : SortKeysOf(b);
-    const TSortKeys& p = sorting ? FSortKeys[a->Index()] : x;
-    const TSortKeys& q = sorting ? FSortKeys[b->Index()] : y;
-    result = p.Sort.compare(q.Sort);
-    if (result == 0 && FSortColumn != 0) result = p.Caption.compare(q.Caption);
-    if (result == 0 && FSortColumn != 1) result = p.Second.compare(q.Second);
+    const auto compare = [&](int column, std::string TSortKeys::*key) {
+        if (sorting) return (FSortKeys[a->Index()].*key).compare(FSortKeys[b->Index()].*key);
+        return InterfaceSortKey(ColumnText(a, column)).compare(InterfaceSortKey(ColumnText(b, column)));
+    };
+    result = compare(FSortColumn, &TSortKeys::Sort);
+    if (result == 0 && FSortColumn != 0) result = compare(0, &TSortKeys::Caption);
+    if (result == 0 && FSortColumn != 1) result = compare(1, &TSortKeys::Second);
     result = result < 0 ? -1 : result > 0 ? 1 : 0;
     if (!FSortAscending) result = -result;
 }

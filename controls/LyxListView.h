@@ -50,7 +50,6 @@ private:
     struct TSortKeys {
         std::string Sort, Caption, Second;
     };
-    TSortKeys SortKeysOf(const TListItem* item) const;
     void HeaderClick(TObject*, TListColumn* column);
     bool SameCaption(int a, int b) const;
     bool DeleteRows(const std::vector<bool>& doomed);

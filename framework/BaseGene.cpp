@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include "controls/SelectPanel.h"
+#include "framework/Outside.h"
 #include "platform/com/ComObj.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Grids.h"
@@ -33,7 +34,12 @@ KR_PUBLISH(TfrmBaseGene, KR_FIELD(TfrmBaseGene, pnlCondition), KR_FIELD(TfrmBase
            KR_METHOD(TfrmBaseGene, FormResize), KR_METHOD(TfrmBaseGene, FormKeyDown),
            KR_METHOD(TfrmBaseGene, FormKeyPress), KR_METHOD(TfrmBaseGene, pgOptionChange),
            KR_METHOD(TfrmBaseGene, pgOptionChanging), KR_METHOD(TfrmBaseGene, tsOption2Show),
-           KR_METHOD(TfrmBaseGene, btnOkClick), KR_METHOD(TfrmBaseGene, btnCancelClick));
+           KR_METHOD(TfrmBaseGene, btnOkClick), KR_METHOD(TfrmBaseGene, btnCancelClick),
+           KR_METHOD(TfrmBaseGene, btnInsertClick), KR_METHOD(TfrmBaseGene, btnOpenClick),
+           KR_METHOD(TfrmBaseGene, btnDeleteClick), KR_METHOD(TfrmBaseGene, lstConditionEdited),
+           KR_METHOD(TfrmBaseGene, ToolButton1Click), KR_METHOD(TfrmBaseGene, ViewIconExecute),
+           KR_METHOD(TfrmBaseGene, ViewSmallIconExecute), KR_METHOD(TfrmBaseGene, ViewListExecute),
+           KR_METHOD(TfrmBaseGene, ViewReportExecute));
 
 namespace {
 // Stand-alone mode's launch array: a fixed user and a test company, also used as the database.
@@ -244,6 +250,7 @@ AnsiString TfrmBaseGene::ProgramCodeFromFile() const {
 void TfrmBaseGene::SetProgramCode(const AnsiString& code) {
     FProgramCode = UpperCase(code);
     FServerProgID = FProgramCode + "S.Class1";
+    ReadProgramMaster();
     FProgramCaption = FProgramName;
 }
 
@@ -300,25 +307,20 @@ bool TfrmBaseGene::InitFromLaunchParams(const Variant& params) {
         if (!SameText(Copy(Name(), 4, 3), Copy(FProgramCode, 1, 3))) {
             ShowCodedMessage("E;000036");
             close.Wanted = true;
-        } else if (MainMidas->Close(), !ConnectAppServer()) {
-            ShowCodedMessage("E;000006");
-            close.Wanted = true;
-            return false;
+        } else if (!close.Wanted) {
+            // A short launch array already closes the window: no connection is tried for it.
+            MainMidas->Close();
+            bool connected = ConfigureServerAddress();
+            if (connected) {
+                ConfigureConnection(MainMidas);
+                if (!MainMidas->ServerName().empty()) connected = ConnectAppServer();
+            }
+            if (!connected) {
+                ShowCodedMessage("E;000006");
+                close.Wanted = true;
+                return false;
+            }
         }
-    } catch (const Exception& e) {
-        RecordError(e.Message());
-        return false;
-    }
-    return true;
-}
-
-bool TfrmBaseGene::ConnectAppServer() {
-    // The server's address comes from the client configuration, which the connection layer reads.
-    try {
-        ConfigureConnection(MainMidas);
-        if (MainMidas->ServerName().empty()) return true;
-        MainMidas->Open();
-        FAppServer = MainMidas->AppServer();
     } catch (const Exception& e) {
         RecordError(e.Message());
         return false;
@@ -329,12 +331,7 @@ bool TfrmBaseGene::ConnectAppServer() {
 void TfrmBaseGene::LoadEnvironment() {
     SaveColours(this);
     CreateServiceObjects();
-    OleGet(FManager, "VersionType");
-    try {
-        FProductID = OleGet(FManager, "ProductID").AsInteger();
-    } catch (const Exception&) {
-        FProductID = 3;
-    }
+    ReadEnvironmentVersion();
     InitProgram();
     CreateLookupObject();
 }
@@ -346,94 +343,6 @@ void TfrmBaseGene::InitProgram() {
     AddConditions(0);
     SetDateFields("edPrintDate");
     FFeatureFlags.clear();
-}
-
-// ---- Service objects ------------------------------------------------------------------------
-
-void TfrmBaseGene::CreateServiceObjects() {
-    if (!IsLibraryMode()) {
-        try {
-            FManager = CreateOleObject("VexaWorkCenter.Manager");
-        } catch (const Exception&) {
-            FManager = Variant();
-        }
-    }
-    try {
-        FCounter = OleGet(FManager, "Com_Counter");
-        SysInfo("");
-        FCompanyName = SysInfo("KRV002");
-    } catch (const Exception&) {
-        FCounter = Variant();
-    }
-    try {
-        FValidator = OleGet(FManager, "Com_Validator");
-    } catch (const Exception&) {
-        FValidator = Variant();
-    }
-}
-
-void TfrmBaseGene::CreateLookupObject() {
-    if (std::find(FFeatureFlags.begin(), FFeatureFlags.end(), 4) == FFeatureFlags.end()) return;
-    try {
-        FF2Window = OleGet(FManager, "Com_F2Window");
-    } catch (const Exception&) {
-        FF2Window = Variant();
-    }
-}
-
-AnsiString TfrmBaseGene::SysInfo(const AnsiString& name) {
-    if (name.empty()) {
-        if (FCounter.IsEmpty()) return "";
-        Variant company = FCompanyID;
-        const Variant answer = OleCall(FCounter, "GetSysInfo", {Variant::ByRef(company)});
-        if (answer.DimCount() != 2) return "";
-        for (int i = answer.LowBound(2); i <= answer.HighBound(2); ++i)
-            FSysInfoCache.SetValues(VarToStr(answer.At({0, i})), VarToStr(answer.At({1, i})));
-        return "";
-    }
-    AnsiString value;
-    try {
-        value = FSysInfoCache.Values(name);
-    } catch (const Exception&) {
-        value.clear();
-    }
-    if (FormConverted) value = VarToStr(ConvertServerText(value));
-    return value;
-}
-
-void TfrmBaseGene::ShowPhrase(TWinControl* control) {
-    if (FF2Window.IsEmpty() || !control) return;
-    Variant user = FUserID, db = FDbName;
-    Variant answer = OleCall(FF2Window, "GetPhrase",
-                             {Variant::ByRef(user), Variant::ByRef(db), static_cast<int>(Handle())});
-    AnsiString text = VarToStr(answer);
-    if (FormConverted) text = VarToStr(ConvertServerText(text));
-    if (!text.empty()) control->SetText(text);
-}
-
-bool TfrmBaseGene::RunJobLocally(const AnsiString&, const AnsiString&, const AnsiString&, const AnsiString&,
-                                 const AnsiString&, const AnsiString&, const AnsiString&, const AnsiString&,
-                                 const Variant&, int, const AnsiString&) {
-    // Jobs run in the client need the program's server library, which the connection layer loads.
-    return false;
-}
-
-void TfrmBaseGene::LookupData(const AnsiString&, const AnsiString&, const Variant&, const AnsiString&, bool,
-                              Variant& result) {
-    // The lookup window's request is assembled by the connection layer; nothing is chosen here.
-    result = Variant();
-}
-
-bool TfrmBaseGene::SaveScheme(const AnsiString&, const AnsiString&, bool) {
-    return false; // schemes are stored by the scheme pane's layer
-}
-
-bool TfrmBaseGene::LoadScheme(const AnsiString&, const AnsiString&) {
-    return false;
-}
-
-bool TfrmBaseGene::LoadSchemeList() {
-    return false;
 }
 
 // ---- Run requests ---------------------------------------------------------------------------
@@ -476,6 +385,11 @@ void TfrmBaseGene::ApplyRunRequest(const Variant& request) {
         ConvertForm();
         if (SystemCodePage() == "950") {
             FProgramCaption = KrConverter->GBToBig5Text(FProgramCaption);
+            if (!IsLibraryMode()) {
+                AnsiString exeVersion;
+                GetResString("TfrmBaseGene", "sExeVer", "[您现在运行的是Exe版本!]", false, exeVersion);
+                FProgramCaption += exeVersion;
+            }
             SetCaption(FProgramCaption + "[" + FCompanyName + "]");
         }
     }
@@ -650,7 +564,7 @@ void TfrmBaseGene::ShowF1Help() {
     else
         return;
     text += code.substr(code.size() - 2) + "0000";
-    OleCall(FManager, "CallHelp", {VarArrayOf({Copy(FProgramCode, 1, 3), text})});
+    Outside::Manager(FManager).CallHelp(Copy(FProgramCode, 1, 3), text);
 }
 
 void TfrmBaseGene::F2Key(Word, TWinControl* control) {

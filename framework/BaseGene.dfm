@@ -45,21 +45,25 @@ inherited frmBaseGene: TfrmBaseGene
       Images = ImageList1
       TabOrder = 0
       object btnInsert: TToolButton
+        OnClick = btnInsertClick
         Caption = '保存(&S)'
         Hint = '保存'
         ImageIndex = 1
       end
       object btnOpen: TToolButton
+        OnClick = btnOpenClick
         Caption = '开启(&O)'
         Hint = '开启'
         ImageIndex = 2
       end
       object btnDelete: TToolButton
+        OnClick = btnDeleteClick
         Caption = '删除(&D)'
         Hint = '删除'
         ImageIndex = 3
       end
       object ToolButton1: TToolButton
+        OnClick = ToolButton1Click
         Caption = 'ViewIcon'
         DropdownMenu = mnList
         ImageIndex = 4
@@ -67,6 +71,8 @@ inherited frmBaseGene: TfrmBaseGene
       end
     end
     object lstCondition: TListView
+      OnEdited = lstConditionEdited
+      OnDblClick = btnOpenClick
       Left = 0
       Top = 47
       Width = 151
@@ -176,32 +182,38 @@ inherited frmBaseGene: TfrmBaseGene
   object muOperation: TPopupMenu
     Images = ImageList1
     object miOpen: TMenuItem
+      OnClick = btnOpenClick
       Caption = '开启(&O)'
       ImageIndex = 2
     end
     object miDelete: TMenuItem
+      OnClick = btnDeleteClick
       Caption = '删除(&D)'
       ImageIndex = 3
     end
   end
   object mnList: TPopupMenu
     object miViewIcon: TMenuItem
+      OnClick = ViewIconExecute
       Caption = '大型图标(&G)'
       Checked = True
       GroupIndex = 1
       RadioItem = True
     end
     object miViewSmallIcon: TMenuItem
+      OnClick = ViewSmallIconExecute
       Caption = '小型图标(&M)'
       GroupIndex = 1
       RadioItem = True
     end
     object miViewList: TMenuItem
+      OnClick = ViewListExecute
       Caption = '清单(&L)'
       GroupIndex = 1
       RadioItem = True
     end
     object miViewReport: TMenuItem
+      OnClick = ViewReportExecute
       Caption = '详细信息(&D)'
       GroupIndex = 1
       RadioItem = True

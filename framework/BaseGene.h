@@ -176,6 +176,45 @@ public:
     const Variant& AppServer() const { return FAppServer; }
     // A system-information value (cached); the empty name reloads the cache from Counter.
     AnsiString SysInfo(const AnsiString& name);
+    // A record of the validator's table (Query: QueryData, else CheckValue); false when none was
+    // found, the validator is missing or the call failed.
+    bool ValidatorCall(const AnsiString& table, const AnsiString& key, const Variant& params, Variant& result,
+                       bool query);
+#if KR_EDITION_NUMBER == 90
+    // A field check through the validator: false with messageCode for ShowCodedMessage when no
+    // record was found; value is the result's element index (the whole result when outside it).
+    bool CheckByValidator(const Variant& table, const Variant& key, const Variant& params, Variant& value,
+                          int index, const AnsiString& kind, AnsiString& messageCode);
+    // The counter's named query; Unassigned without a counter.
+    void CounterCall(const AnsiString& name, Variant& params, Variant& result);
+#endif
+    // F2 in a part of a selection panel: the lookup's rows go into the panel.
+    void LookupIntoPanel(TWinControl* control, const AnsiString& table, const AnsiString& code,
+                         const Variant& params, const AnsiString& currentText, bool allColumns);
+    // The report object's GetPower answer.
+    void StoreRights(const Variant& answer);
+    const WideString& BaseLimitedText() const { return FBaseLimitedText; }
+    bool LookupRight1() const { return FLookupRight1; }
+    bool LookupRight2() const { return FLookupRight2; }
+    // The application server's address from the client configuration; false when a message is
+    // pending or reading failed.
+    bool ConfigureServerAddress();
+    bool LocalServer() const { return FLocalServer; }
+
+    // ---- Condition schemes --------------------------------------------------------------
+    // The date rules of the scheme being saved, fields separated by #3 (field 2 the control).
+    TStringList* SchemeDateRules() const { return FDateRules.get(); }
+    // The value list of a property list ("control.property;" entries), one CR LF line each.
+    AnsiString SchemeValueList(const AnsiString& propList);
+    void btnInsertClick(TObject* sender);
+    void btnOpenClick(TObject* sender);
+    void btnDeleteClick(TObject* sender);
+    void lstConditionEdited(TObject* sender, TListItem* item, AnsiString& text);
+    void ToolButton1Click(TObject* sender);
+    void ViewIconExecute(TObject* sender);
+    void ViewSmallIconExecute(TObject* sender);
+    void ViewListExecute(TObject* sender);
+    void ViewReportExecute(TObject* sender);
 
     // A TJobResultCode: jrNone, jrSubmitted or jrCancelled.
     int JobResultCode() const { return FJobResultCode; }
@@ -289,8 +328,15 @@ protected:
 
 private:
     bool RequestValuesFit(const Variant& items);
-    // The connection's address and server (the connection layer's part); false on failure.
+    // The application server object, in process for "127.0.0.1"; false on failure (recorded).
     bool ConnectAppServer();
+    void ReadEnvironmentVersion();
+    void ReadProgramMaster();
+    bool LocateServerLibrary(TStrings* paths, const AnsiString& programCode, AnsiString& library);
+    AnsiString SchemeDateValue(TComponent* control, bool panel, int& ruleIndex);
+    void SetViewStyle(TViewStyle style, TMenuItem* item);
+    // [name converted for the server, UserID, ProgramCode].
+    Variant SchemeKey(const AnsiString& name);
     void Dispatch(TWinControl* control, const AnsiString& eventName);
     void ShowF1Help();
     void EnterKey(char& key);
@@ -328,4 +374,6 @@ private:
     std::vector<TWinControl*> FPageEndControls;
     bool FSystemPageBuilt = false;
     std::unique_ptr<TStringList> FDateRules;
+    WideString FBaseLimitedText;
+    bool FLookupRight1 = true, FLookupRight2 = true;
 };

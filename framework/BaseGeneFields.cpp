@@ -2,6 +2,7 @@
 // their checks, required fields coloured and checked when an action button is clicked, and the
 // date picker.
 #include "framework/BaseGene.h"
+#include "framework/Outside.h"
 
 #include "controls/SelectPanel.h"
 #include "platform/com/ComObj.h"
@@ -476,8 +477,7 @@ AnsiString TfrmBaseGene::PickDate(const AnsiString& text) {
     if (FF2Window.IsEmpty()) return "";
     const AnsiString start = text.size() == 8 ? text : FormatDateTime("yyyymmdd", Date());
     const int code = DateFormatCode();
-    const AnsiString answer = Trim(VarToStr(
-        OleCall(FF2Window, "ShowInputDay", {VarArrayOf({code > 3, start, FDbName})})));
+    const AnsiString answer = Trim(Outside::F2Window(FF2Window).ShowInputDay(code > 3, start, FDbName));
     if (answer.empty()) return text;
     return FormatDateStyle(code, DateSeparator(), YMDToDate(answer));
 }

@@ -1,6 +1,7 @@
 // The job form's coded messages: texts from the suite's catalogue behind the manager, the
 // dialog they are shown in, and the two message logs.
 #include "framework/BaseGene.h"
+#include "framework/Outside.h"
 
 #include "platform/com/ComObj.h"
 #include "runtime/Common.h"
@@ -31,7 +32,7 @@ void TfrmBaseGene::GetMessageText(const AnsiString& typeLetter, const AnsiString
     if (FManager.IsEmpty())
         text = Format("Can not Get Message\rType= %s, ID= %s ", {typeLetter, number});
     else
-        text = VarToStr(OleCall(FManager, "GetMessage", {typeLetter, number}));
+        text = Outside::Manager(FManager).GetMessage(typeLetter, number);
     text = VarToStr(ConvertServerText(text));
 }
 

@@ -3,9 +3,10 @@
 // headless widget set (or whichever set the test program installs), and look-ups in the display
 // lists that controls paint.
 //
-// Fixture naming: a fixture class is T<What>Test, declared in a header <What>Test.h; the shared
-// ones live here under tests/ (this one, ScratchTest.h), the others beside the tests that use
-// them.
+// Fixture naming: a fixture shared by several test files is a class T<What>Test declared in a
+// header <What>Test.h (the ones every layer uses here at the top of tests/: this one and
+// ScratchTest.h; a layer's own beside its tests); a test file's own fixture is <Subject>Test,
+// derived from a shared one where one fits.
 #include <gtest/gtest.h>
 
 #include <memory>

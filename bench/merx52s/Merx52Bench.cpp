@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "suite/merx52s/Merx52Report.h"
@@ -37,13 +38,23 @@ Variant Values() {
     return v;
 }
 
-std::string Folder() {
-    static std::string folder = [] {
+// A scratch folder of this run, removed at exit.
+struct TScratch {
+    std::string Path;
+    TScratch() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string t = std::string(tmp ? tmp : "/tmp") + "/bench_merx52s-XXXXXX";
-        return std::string(mkdtemp(t.data()));
-    }();
-    return folder;
+        std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_merx52s-XXXXXX";
+        if (mkdtemp(t.data())) Path = t;
+    }
+    ~TScratch() {
+        std::error_code ignored;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+    }
+};
+
+std::string Folder() {
+    static TScratch scratch;
+    return scratch.Path;
 }
 
 void RunReport(benchmark::State& state, int outputs) {

@@ -12,6 +12,7 @@ KR_PUBLISH(TSimpleObjectBroker);
 KR_PUBLISH(TSocketConnection, KR_PROP(TSocketConnection, Address), KR_PROP(TSocketConnection, Host),
            KR_PROP(TSocketConnection, Port), KR_PROP(TSocketConnection, ServerName),
            KR_PROP(TSocketConnection, SupportCallbacks), KR_PROP(TSocketConnection, ObjectBroker),
+           KR_PROP(TSocketConnection, ConnectTimeout), KR_PROP(TSocketConnection, CallTimeout),
            KR_PROP(TSocketConnection, Connected));
 
 // The socket of one connection, shared by the component and the proxies it handed out.

@@ -1,6 +1,6 @@
 #pragma once
-// Page controls and their tab sheets. The other common controls are built on these headers
-// elsewhere.
+// Page controls and their tab sheets. The other common controls have files of their own
+// (ListView.h, TreeView.h, StatusBar.h, ToolBar.h, Animate.h).
 #include "platform/vcl/Forms.h"
 
 KR_EVENT(TTabChangingEvent, TObject*, bool&)

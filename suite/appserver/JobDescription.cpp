@@ -1,6 +1,7 @@
 // The checks of a job description: the shape the option windows build (environment, condition
 // captions and values, and for a periodic job the schedule and the date-rule list).
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/CodePage.h"
 #include "suite/appserver/dmReportCounter.h"
 
 namespace {
@@ -96,7 +97,9 @@ void CheckEnvironment(const Variant& env, int conditions, bool periodic) {
     text(9, "program kind", true);
     if (!IntegerIn(env[10], 0, 2)) Bad("environment entry 10 (generation mode) must be 0, 1 or 2");
     if (!IsDate(env[11])) Bad("environment entry 11 (run time) must be a date and time");
-    text(12, "recipients", false);
+    // 9.0 sends the recipient list; 7.0 its notice kind, 1 to 4.
+    if (!IsText(env[12]) && !IntegerIn(env[12], 1, 4))
+        Bad("environment entry 12 (recipients) must be a text, or a notice kind 1..4");
     if (count >= 13 && !IntegerIn(env[13], 0, 7)) Bad("environment entry 13 (outputs) must be a set of 1, 2 and 4");
     if (count >= 14) text(14, "report variant", false);
     const AnsiString kind = Text(env[9]);
@@ -213,12 +216,27 @@ void CheckDateRules(const Variant& rules, const Variant& captions, const Variant
     }
 }
 
-void CheckTexts(const Variant& v, int depth) {
+void CheckTexts(const Variant& v, int depth, unsigned codePage) {
     if (depth > 32) Bad("the job description is nested too deeply");
     if (v.IsArray()) {
         const int n = VarArrayElementCount(v);
-        for (int i = 0; i < n; ++i) CheckTexts(VarArrayElement(v, i), depth + 1);
+        for (int i = 0; i < n; ++i) CheckTexts(VarArrayElement(v, i), depth + 1, codePage);
         return;
+    }
+    if (v.VarType() == varString) {
+        const AnsiString s = v.AsString();
+        bool ascii = true;
+        for (unsigned char c : s) ascii = ascii && c < 0x80;
+        if (!ascii && WideCharToMultiByte(codePage, MultiByteToWideChar(codePage, s)) != s)
+            Bad("a text is not valid in code page " + IntToStr(codePage));
+    } else if (v.VarType() == varOleStr) {
+        const WideString w = v.AsWideString();
+        for (size_t i = 0; i < w.size(); ++i) {
+            const bool high = w[i] >= 0xD800 && w[i] <= 0xDBFF, low = w[i] >= 0xDC00 && w[i] <= 0xDFFF;
+            if (low || (high && (i + 1 == w.size() || w[i + 1] < 0xDC00 || w[i + 1] > 0xDFFF)))
+                Bad("a text holds a broken UTF-16 surrogate pair");
+            if (high) ++i;
+        }
     }
     switch (v.VarType()) {
     case varEmpty:
@@ -237,13 +255,13 @@ void CheckTexts(const Variant& v, int depth) {
 
 } // namespace
 
-AnsiString CheckJobDescription(const Variant& job) {
+AnsiString CheckJobDescription(const Variant& job, unsigned codePage) {
     try {
         const Variant& d = job.Deref();
         if (!IsOneDim(d) || d.LowBound() != 0 || (d.HighBound() != 2 && d.HighBound() != 4))
             Bad(d.IsArray() ? "the job description has bounds " + Range(d) + "; it must be 0..2, or 0..4 for a periodic job"
                             : AnsiString("the job description is not an array"));
-        CheckTexts(d, 0);
+        CheckTexts(d, 0, codePage);
         const bool periodic = d.HighBound() == 4;
         const Variant& captions = d[1];
         const Variant& values = d[2];

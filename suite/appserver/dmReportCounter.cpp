@@ -323,7 +323,7 @@ AnsiString TdmReportCounter::Request1(const Variant& job, const Variant& compute
 
 AnsiString TdmReportCounter::Submit(const Variant& jobArg, const Variant* computerArg) {
     const Variant& job = jobArg.Deref();
-    const AnsiString problem = CheckJobDescription(job);
+    const AnsiString problem = CheckJobDescription(job, FCodePage);
     if (!problem.empty()) {
         Fail(problem);
         return "ERROR";

@@ -53,8 +53,8 @@ private:
 };
 
 // The checks of a job description before it is stored; an empty answer means it is sound,
-// otherwise the answer names what is wrong.
-AnsiString CheckJobDescription(const Variant& job);
+// otherwise the answer names what is wrong. Narrow texts must be valid in codePage.
+AnsiString CheckJobDescription(const Variant& job, unsigned codePage = 936);
 
 // The object of this process: the store named by SchedraS.ini, opened on first use and kept.
 // Raises EOleSysError with the store's message when it cannot be opened.

@@ -102,7 +102,7 @@ private:
     static void Notified(void* data, int code, TDLLBaseController* controller) {
         std::ostream& out = static_cast<THostSession*>(data)->FOut;
         out << "notify " << code;
-        if (code == 304)
+        if (code == ncFormDestroy)
             out << " ResultCode " << controller->ResultCode << " ResultValue "
                 << Printable(controller->ResultValue);
         out << "\n";

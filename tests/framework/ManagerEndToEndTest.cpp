@@ -62,7 +62,8 @@ TEST_F(ManagerEndToEndTest, TheJobFormReadsItsEnvironmentFromTheManager) {
     EXPECT_EQ(form->ProductID(), 3);
     EXPECT_EQ(form->CompanyName(), Gb(u"华新示范科技股份有限公司"));
     form->Show();
-    EXPECT_EQ(form->Caption(), "[" + Gb(u"华新示范科技股份有限公司") + "]");
+    EXPECT_EQ(form->ProgramName(), Gb(u"单据性质信息表")) << "the program master record";
+    EXPECT_EQ(form->Caption(), Gb(u"单据性质信息表") + "[" + Gb(u"华新示范科技股份有限公司") + "]");
     EXPECT_EQ(form->DateFormatCode(), 1);
     EXPECT_EQ(form->DateMask(), "9999/99/99;1; ");
     form->edPrintDate->SetText("2024/01/31");

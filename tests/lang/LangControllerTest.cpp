@@ -306,6 +306,12 @@ TEST_F(LangControllerTest, PackageTextsTakeTheCodePageOfTheInterfaceFont) {
     }
 }
 
+// A package is an outside file: bounds of any size are clamped, never overflow the geometry.
+TEST_F(LangControllerTest, HugeBoundsFromAPackageAreClamped) {
+    Apply("<P><btnOk Left='10' Top='-2147483648' Width='2147483647' Height='2147483647'/></P>");
+    EXPECT_EQ(btnOk->BoundsRect(), Bounds(10, -MaxControlCoord, MaxControlCoord, MaxControlCoord));
+}
+
 // As on Windows, the folders and files of packages are found whatever the case of their names.
 TEST_F(LangControllerTest, PackagesAreFoundWithoutRegardToCase) {
     Configure("936", "437");

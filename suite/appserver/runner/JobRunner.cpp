@@ -315,7 +315,11 @@ bool TJobRunner::Claim(TClaim& c) {
     const bool pg = FStore.Kind() == TStoreKind::PostgreSQL;
     const char* lock = pg ? " FOR UPDATE SKIP LOCKED" : "";
     bool found = FStore.Transaction([&](TStoreSession& s) {
-        // A run whose runner went away comes first: it has waited longest.
+        // A run whose runner went away comes first: it has waited longest; unless its job was
+        // cancelled meanwhile, which ends the run as well.
+        s.Exec("UPDATE runs SET status = 'cancelled', lease_until = NULL WHERE status = 'running' AND lease_until < :now "
+               "AND job_no IN (SELECT job_no FROM jobs WHERE status = 'cancelled')",
+               {Wide(nowText)});
         auto stale = s.Query(std::string("SELECT job_no, run_no FROM runs WHERE status = 'running' AND lease_until < :now "
                                          "ORDER BY started_at, job_no LIMIT 1") +
                                  lock,
@@ -487,9 +491,11 @@ void TJobRunner::Finish(const TClaim& c, const TResult& r) {
                    {Wide(status), Wide(nowText), Wide(outputs), Wide(r.Log), Wide(nowText), Wide(c.JobNo), Wide(c.RunNo),
                     Wide(FSettings.RunnerId)}) != 1)
             return; // another runner took the run over: its result counts
-        s.Exec("UPDATE jobs SET status = CASE WHEN status = 'cancelled' THEN status ELSE :s END, next_run = :n, "
+        // A job cancelled while its run worked stays cancelled, with no next run.
+        s.Exec("UPDATE jobs SET next_run = CASE WHEN status = 'cancelled' THEN NULL ELSE :n END, "
+               "status = CASE WHEN status = 'cancelled' THEN status ELSE :s END, "
                "runs_done = CASE WHEN runs_done > :i1 THEN runs_done ELSE :i2 END WHERE job_no = :j",
-               {Wide(jobStatus), next, c.Index + 1, c.Index + 1, Wide(c.JobNo)});
+               {next, Wide(jobStatus), c.Index + 1, c.Index + 1, Wide(c.JobNo)});
         for (const TRecipient& p : recipients)
             s.Exec("INSERT INTO notices (job_no, run_no, recipient_id, recipient_name, recipient_type, msg_flags, text, "
                    "created_at, mobile, mail) VALUES (:j, :r, :i, :n, :t, :f, :x, :c, :m, :e) ON CONFLICT DO NOTHING",
@@ -555,6 +561,8 @@ int TJobRunner::DeliverNotices() {
     const bool pg = FStore.Kind() == TStoreKind::PostgreSQL;
     TNoticeSender sender{FSettings.SpoolFolder, FSettings.SmsCommand, FSettings.MailCommand};
     for (;;) {
+        std::vector<TNoticeSender::TCommand> commands;
+        std::string who;
         bool any = FStore.Transaction([&](TStoreSession& s) {
             auto rows = s.Query(std::string("SELECT id, job_no, run_no, recipient_id, recipient_name, recipient_type, "
                                             "msg_flags, text, mobile, mail FROM notices WHERE delivered_at IS NULL "
@@ -565,12 +573,15 @@ int TJobRunner::DeliverNotices() {
             const TStoreRow& n = rows[0];
             TNotice notice{Utf8(n[1]), Utf8(n[2]), {Utf8(n[3]), Utf8(n[4]), Utf8(n[8]), Utf8(n[9]), Utf8(n[5]), Utf8(n[6])},
                            Utf8(n[7])};
-            std::string problems = sender.Send(s, notice, StoreTimeText(FClock.Now()));
-            if (!problems.empty()) Log("notice " + notice.JobNo + "/" + notice.RunNo + " " + notice.To.ID + ": " + problems);
+            who = "notice " + notice.JobNo + "/" + notice.RunNo + " " + notice.To.ID + ": ";
+            std::string problems = sender.Send(s, notice, StoreTimeText(FClock.Now()), commands);
+            if (!problems.empty()) Log(who + problems);
             s.Exec("UPDATE notices SET delivered_at = :d WHERE id = :i", {Wide(StoreTimeText(FClock.Now())), n[0]});
             return true;
         });
         if (!any) break;
+        // Outside the transaction: a slow sender holds no lock, and a notice is sent at most once.
+        if (std::string problems = TNoticeSender::Start(commands); !problems.empty()) Log(who + problems);
         ++sent;
     }
     return sent;

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -81,37 +83,61 @@ bool ReadText(const std::string& path, std::string& text) {
 TLibraryAnswer CallServerLibraryApart(const std::string& helper, const std::string& file, const Variant& request,
                                       const Variant& settings) {
     TLibraryAnswer a;
+    std::string input;
+    try {
+        input = EncodeVariantTree(VarArrayOf({request, settings}));
+    } catch (const Exception& e) {
+        a.Error = U8(u8"请求无法传给程序库: ") + AnsiToUtf8(e.Message());
+        return a;
+    }
+    // The request goes through a pipe (its settings hold the database password); the answer comes
+    // back in a file of a folder only this user can read.
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kr-runjob-XXXXXX";
     if (!mkdtemp(folder.data())) {
         a.Error = U8(u8"无法建立暂存文件夹: ") + std::strerror(errno);
         return a;
     }
-    std::string in = folder + "/request", out = folder + "/answer";
+    std::string out = folder + "/answer";
     auto cleanup = [&] {
-        unlink(in.c_str());
         unlink(out.c_str());
         rmdir(folder.c_str());
     };
-    try {
-        if (!WriteText(in, EncodeVariantTree(VarArrayOf({request, settings})))) throw std::runtime_error(in);
-    } catch (const std::exception& e) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         cleanup();
-        a.Error = U8(u8"无法写入暂存文件: ") + e.what();
+        a.Error = U8(u8"无法建立管道: ") + std::strerror(errno);
         return a;
     }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     std::string parent = std::to_string(getpid());
-    std::vector<std::string> args{helper, file, in, out, parent};
+    std::vector<std::string> args{helper, file, "-", out, parent};
     std::vector<char*> argv;
     for (std::string& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
     if (rc != 0) {
+        close(fds[1]);
         cleanup();
         a.Error = U8(u8"无法启动 ") + helper + ": " + std::strerror(rc);
         return a;
     }
+    // The helper reads the whole request before it does anything else. A helper that died at once
+    // must not take the runner with it: a write to its closed pipe is an error, not a signal (the
+    // servers that run the runner ignore SIGPIPE for their sockets anyway).
+    signal(SIGPIPE, SIG_IGN);
+    for (size_t done = 0; done < input.size();) {
+        ssize_t n = write(fds[1], input.data() + done, input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    close(fds[1]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -136,7 +162,7 @@ TLibraryAnswer CallServerLibraryApart(const std::string& helper, const std::stri
 
 int RunJobHelperMain(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kr-runjob LIBRARY INPUT OUTPUT [PARENT-PID]\n"
+        std::fprintf(stderr, "usage: kr-runjob LIBRARY INPUT|- OUTPUT [PARENT-PID]\n"
                              "Runs one request of a program server library for the job runner.\n");
         return 2;
     }
@@ -144,7 +170,13 @@ int RunJobHelperMain(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc > 4 && getppid() != std::atoi(argv[4])) return 3;
     std::string input;
-    if (!ReadText(argv[2], input)) return 4;
+    if (std::string(argv[2]) == "-") {
+        std::stringstream s;
+        s << std::cin.rdbuf();
+        input = s.str();
+    } else if (!ReadText(argv[2], input)) {
+        return 4;
+    }
     TLibraryAnswer a;
     try {
         Variant v = DecodeVariantTree(input);

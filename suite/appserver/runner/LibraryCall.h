@@ -14,10 +14,10 @@ struct TLibraryAnswer {
 // Loads the library, runs the request with the settings, frees it. Never raises.
 TLibraryAnswer CallServerLibrary(const std::string& file, const Variant& request, const Variant& settings);
 
-// The same through the helper program (kr-runjob), started with the library, an input and an
-// output file; the helper ends when its caller does. Never raises.
+// The same through the helper program (kr-runjob), which reads the request on its standard input
+// and writes its answer to a file; the helper ends when its caller does. Never raises.
 TLibraryAnswer CallServerLibraryApart(const std::string& helper, const std::string& file, const Variant& request,
                                       const Variant& settings);
 
-// The helper program's main: kr-runjob LIBRARY INPUT OUTPUT [PARENT-PID].
+// The helper program's main: kr-runjob LIBRARY INPUT|- OUTPUT [PARENT-PID] ("-": standard input).
 int RunJobHelperMain(int argc, char** argv);

@@ -387,6 +387,8 @@ TEST_F(Loopback, FormDescriptionsConnectTheClientDataSet) {
                           std::to_string(Server->Port()) +
                           "\n"
                           "    SupportCallbacks = False\n"
+                          "    ConnectTimeout = 4000\n"
+                          "    CallTimeout = 7000\n"
                           "    ObjectBroker = ObjBroker\n"
                           "    Connected = True\n"
                           "  end\n"
@@ -402,6 +404,8 @@ TEST_F(Loopback, FormDescriptionsConnectTheClientDataSet) {
     ASSERT_NE(cds, nullptr);
     EXPECT_TRUE(conn->Connected());
     EXPECT_EQ(conn->ObjectBroker(), form.FindComponent("ObjBroker"));
+    EXPECT_EQ(conn->ConnectTimeout(), 4000);
+    EXPECT_EQ(conn->CallTimeout(), 7000);
     EXPECT_EQ(Server->ConnectionCount(), 1);
     cds->Open();
     EXPECT_EQ(cds->RecordCount(), 1);

@@ -347,7 +347,7 @@ TEST(TStrings, AssignAndAddStrings) {
 }
 
 // Relative names are read in the test's own folder.
-class TStringsFile : public TScratchTest {
+class StringsFileTest : public TScratchTest {
 protected:
     void SetUp() override {
         TScratchTest::SetUp();
@@ -355,7 +355,7 @@ protected:
     }
 };
 
-TEST_F(TStringsFile, KeepsTheBytes) {
+TEST_F(StringsFileTest, KeepsTheBytes) {
     const AnsiString name = "list.txt";
     {
         std::ofstream out(name, std::ios::binary);

@@ -10,7 +10,7 @@
 namespace {
 
 // Relative names are read in the test's own folder.
-class Files : public TScratchTest {
+class FilesTest : public TScratchTest {
 protected:
     void SetUp() override {
         TScratchTest::SetUp();
@@ -58,7 +58,7 @@ TEST(Paths, Helpers) {
     EXPECT_EQ(PathDelim, '/');
 }
 
-TEST_F(Files, ExpandFileName) {
+TEST_F(FilesTest, ExpandFileName) {
     char buffer[4096];
     const AnsiString cwd = ::getcwd(buffer, sizeof buffer);
     struct {
@@ -69,7 +69,7 @@ TEST_F(Files, ExpandFileName) {
         EXPECT_EQ(ExpandFileName(c.Path), c.Expected) << c.Path;
 }
 
-TEST_F(Files, CreateRenameDelete) {
+TEST_F(FilesTest, CreateRenameDelete) {
     EXPECT_TRUE(ForceDirectories("deep/er/est/"));
     EXPECT_TRUE(DirectoryExists("deep/er/est"));
     EXPECT_TRUE(ForceDirectories("deep/er")); // already there
@@ -106,7 +106,7 @@ TEST_F(Files, CreateRenameDelete) {
     EXPECT_EQ(content, "kept");
 }
 
-TEST_F(Files, ReadsBinaryContentWhole) {
+TEST_F(FilesTest, ReadsBinaryContentWhole) {
     const AnsiString bytes("a\0b\r\n\xff", 6);
     { std::ofstream("bin.dat", std::ios::binary) << bytes; }
     EXPECT_EQ(ReadTextFile("bin.dat"), bytes);
@@ -114,7 +114,7 @@ TEST_F(Files, ReadsBinaryContentWhole) {
     EXPECT_EQ(ReadTextFile("empty.dat"), "");
 }
 
-TEST_F(Files, FileAgeIsTheModificationTime) {
+TEST_F(FilesTest, FileAgeIsTheModificationTime) {
     { std::ofstream("aged.txt") << "x"; }
     const TDateTime age = FileAge("aged.txt");
     EXPECT_LT(std::fabs(age - Now()), 5.0 / 86400);

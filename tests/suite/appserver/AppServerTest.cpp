@@ -306,6 +306,8 @@ TEST_P(AppServerTest, ABadJobAnswersErrorNamesTheFaultAndStoresNothing) {
         {"an empty value", [](Variant& j) { j[2][2] = Variant(); }, "condition value 2"},
         {"a caption that is no pair", [](Variant& j) { j[1][3] = W(u"x"); }, "caption 3"},
         {"a text not valid in the code page", [](Variant& j) { j[0][4] = AnsiString("\xB7\x20"); }, "code page"},
+        {"a caption not valid in the code page",
+         [](Variant& j) { j[1][1] = VarArrayOf({AnsiString("\xB7\x20"), W(u"sp01")}); }, "code page"},
         {"periodic in queue mode", [](Variant& j) { j = PeriodicJob(); j[0][10] = 0; }, "mode 2"},
         {"periodic kind in upper case", [](Variant& j) { j = PeriodicJob(); j[0][9] = W(u"R"); }, "lower case"},
         {"time of day 25:00", [](Variant& j) { j = PeriodicJob(); j[3][1] = W(u"25:00"); }, "hh:nn"},
@@ -485,6 +487,27 @@ TEST(DemoInstallationTest, TheDemoRegistersTheObjectAndItsDatabaseAnswers) {
     const std::string command = "'" + TAppServerProcess::Program() + "' --config '" + DemoRegistryFile(folder) +
                                 "' --check >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JobCheckTest, SoundJobsPassAndBrokenTextsAreNamed) {
+    EXPECT_EQ(CheckJobDescription(ReportJob()), "");
+    EXPECT_EQ(CheckJobDescription(PeriodicJob()), "");
+    // The earlier build sends its notice kind in place of the recipient list.
+    Variant earlier = ReportJob();
+    earlier[0][12] = 4;
+    EXPECT_EQ(CheckJobDescription(earlier), "");
+    earlier[0][12] = 5;
+    EXPECT_NE(CheckJobDescription(earlier).find("recipients"), std::string::npos);
+    Variant job = ReportJob();
+    job[1][2] = VarArrayOf({WideString(u"a\xDC00"), W(u"grpSignIn")});
+    EXPECT_NE(CheckJobDescription(job).find("surrogate"), std::string::npos);
+    job = ReportJob();
+    job[1][2] = VarArrayOf({AnsiString("\xA4\xA4"), W(u"grpSignIn")}); // "中" in Big5
+    EXPECT_EQ(CheckJobDescription(job, 950), "");
 }
 
 } // namespace

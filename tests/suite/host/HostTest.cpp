@@ -108,10 +108,13 @@ protected:
     std::ostringstream Out, Err;
 };
 
+// The demo suite database's program master name of MERX52, as the host prints it.
+const std::string ProgramName = reinterpret_cast<const char*>(u8"单据性质信息表");
+
 struct TScriptCase {
     const char* Name;
     const char* Script;
-    const char* Printed; // between the showing and the hiding
+    std::string Printed; // between the showing and the hiding
 };
 
 class HostScriptTest : public HostRunTest, public ::testing::WithParamInterface<TScriptCase> {};
@@ -126,8 +129,8 @@ TEST_P(HostScriptTest, ResultsComeLastOnceTheWindowIsGone) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostScriptTest,
     ::testing::Values(TScriptCase{"ClosedByTheScript", "show,results,version,close",
-                                  "results 0 [796, KRV, MERX52, ]\nversion 870401-0.00.00\n"},
-                      TScriptCase{"LeftOpen", "show,results", "results 0 [796, KRV, MERX52, ]\n"}),
+                                  "results 0 [796, KRV, MERX52, " + ProgramName + "]\nversion 870401-0.00.00\n"},
+                      TScriptCase{"LeftOpen", "show,results", "results 0 [796, KRV, MERX52, " + ProgramName + "]\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HostRunTest, FourElementsShowTheMessageFromTheManagersCatalogue) {
