@@ -288,8 +288,6 @@ public:
     AnsiString PickDate(const AnsiString& text);
     bool FieldCheckFailed() const { return FFieldCheckFailed; }
     void SetFieldCheckFailed(bool value) { FFieldCheckFailed = value; }
-    // The date rules a condition scheme applies when it is written, one line per date field.
-    TStringList* SchemeDateRules() const { return FDateRules.get(); }
 
     const TNotifyEvent& OnDateFieldEnter() const { return FOnDateFieldEnter; }
     const TNotifyEvent& OnDateFieldExit() const { return FOnDateFieldExit; }

@@ -58,9 +58,15 @@ public:
     }
     void ConfigureConnection(TSocketConnection* connection) override {
         TfrmBaseOpt::ConfigureConnection(connection);
-        if (!TestServer.IsEmpty()) connection->SetAppServer(TestServer);
+        if (!TestServerName.empty())
+            connection->SetServerName(TestServerName);
+        else if (DaemonPort) {
+            connection->SetHost("localhost");
+            connection->SetPort(DaemonPort);
+        }
     }
-    Variant TestServer; // in place of the application server when set
+    AnsiString TestServerName; // an in-process object in place of the application server
+    int DaemonPort = 0;        // the application server over loopback
     TMaskEdit* edFrom = nullptr;
     TSelectPanel* spRange = nullptr;
     TComboBox* cboKind = nullptr;
@@ -99,14 +105,13 @@ protected:
     }
     // A window of MERX52C.dll for the demo company, connected to the application server over
     // loopback unless another server object is given.
-    TfrmOptProbe* Launched(const Variant& server = Variant()) {
+    TfrmOptProbe* Launched(const AnsiString& serverName = "") {
         auto* form = NewComponent<TfrmOptProbe>(nullptr);
         Form.reset(form);
         form->SetModulePath("/opt/krv/MERX52C.dll");
         form->SetManager(CreateOleObject("VexaWorkCenter.Manager"));
-        form->TestServer = server;
-        form->MainMidas->SetHost("localhost");
-        form->MainMidas->SetPort(Daemon->Port());
+        form->TestServerName = serverName;
+        form->DaemonPort = Daemon->Port();
         EXPECT_TRUE(form->InitFromLaunchParams(VarArrayOf({"U01", "KRV", "KRV", 0, "extra"}))) << form->MessageTexts();
         form->Show();
         form->edPrintDate->SetText("2024/05/06");

@@ -7,20 +7,33 @@
 namespace {
 using namespace UserInput;
 
-// An application server that answers Request as told, or raises.
-class TAnsweringServer : public TAutoObject {
-    KR_CLASS(TAnsweringServer, TAutoObject)
+// The application server whose Request answers as told, or raises; every other member is the
+// real object's.
+class TAnsweringServer : public IDispatch {
 public:
-    TAnsweringServer(const AnsiString& answer, bool raise, int& requests) {
-        RegisterMethod("Request", [answer, raise, &requests](TArgs&) {
-            ++requests;
-            if (raise) throw Exception("the server went away");
-            return Variant(answer);
-        });
-        RegisterProperty("ErrorDescript", [] { return Variant("disk full"); });
-        RegisterProperty("SQLType", [] { return Variant(1); });
-        RegisterMethod("GetPower", [](TArgs&) { return Variant(); });
+    TAnsweringServer(const AnsiString& answer, bool raise, int& requests)
+        : FInner(CreateOleObject("ReportCounterS.dmReportCounter")), FAnswer(answer), FRaise(raise),
+          FRequests(requests) {}
+    void AddRef() override { ++FRefs; }
+    void Release() override {
+        if (--FRefs == 0) delete this;
     }
+    Variant Invoke(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args) override {
+        if (SameText(name, "Request")) {
+            ++FRequests;
+            if (FRaise) throw EOleException("the server went away", E_UNEXPECTED, "test");
+            return FAnswer;
+        }
+        if (SameText(name, "ErrorDescript")) return Variant("disk full");
+        return FInner.AsDispatch()->Invoke(name, kind, args);
+    }
+
+private:
+    Variant FInner;
+    AnsiString FAnswer;
+    bool FRaise;
+    int& FRequests;
+    int FRefs = 0;
 };
 
 using TJobModes = TJobOptTest;
@@ -118,7 +131,9 @@ TEST_F(TJobModes, AFailingServerIsReportedAndTheWindowStays) {
         SCOPED_TRACE(answer);
         HeadlessWidgetSet()->Reset();
         int requests = 0;
-        TfrmOptProbe* form = Launched(Variant(static_cast<IDispatch*>(new TAnsweringServer(answer, raise, requests))));
+        RegisterComServer("KrTest.AnsweringServer",
+                          [&, answer = AnsiString(answer), raise = raise] { return new TAnsweringServer(answer, raise, requests); });
+        TfrmOptProbe* form = Launched("KrTest.AnsweringServer");
         Click(form->btnOk);
         EXPECT_EQ(requests, 1);
         EXPECT_EQ(form->JobResultCode(), jrNone);
