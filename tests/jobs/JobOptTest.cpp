@@ -61,8 +61,8 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
             form->edMin->SetText("45");
             form->edSec->SetText("30");
         }
-        if (c.Notify) Click(form->chkNotify);
-        EXPECT_EQ(form->btnNotify->Enabled(), c.Notify);
+        if (KrEdition90 && c.Notify) Click(form->chkNotify);
+        EXPECT_EQ(form->btnNotify->Enabled(), KrEdition90 && c.Notify);
         const TDateTime before = Now();
         Click(form->btnOk);
         ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
@@ -77,7 +77,9 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
             EXPECT_EQ(FormatDateTime("yyyymmdd hh:nn:ss", env[11].AsDate()), "20240607 13:45:30");
         else
             EXPECT_GE(env[11].AsDate(), before - 1.0 / 86400);
-        if (c.Notify)
+        if (!KrEdition90)
+            EXPECT_EQ(env[12].AsInteger(), 1);
+        else if (c.Notify)
             EXPECT_EQ(VarToStr(env[12]), "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"U01\" Name=\"\" "
                                          "Type=\"5\" Msg=\"YNN\"/></Root>");
         else
@@ -91,6 +93,7 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
 
 // A built list is not sent once the box is unchecked again.
 TEST_F(TJobModes, AnUncheckedNoticeSendsNoRecipients) {
+    if (!KrEdition90) GTEST_SKIP() << "the 7.0 build has no recipient list";
     TfrmOptProbe* form = Launched();
     ASSERT_TRUE(form->pgOption->UserSelect(1));
     Click(form->chkNotify);
@@ -100,6 +103,27 @@ TEST_F(TJobModes, AnUncheckedNoticeSendsNoRecipients) {
     Click(form->btnOk);
     ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
     EXPECT_EQ(VarToStr(StoredJob(VarToStr(form->JobResultValue()))[0][12]), "");
+}
+
+// The 7.0 build tells by message and pager: element 12 is the number of the boxes' combination.
+TEST_F(TJobModes, TheEarlierBuildSendsTheNoticeWayAsANumber) {
+    if (KrEdition90) GTEST_SKIP() << "the 9.0 build sends a recipient list";
+    for (const auto& [message, pager, expected] :
+         {std::tuple{false, false, 1}, std::tuple{true, false, 2}, std::tuple{false, true, 3}, std::tuple{true, true, 4}}) {
+        SCOPED_TRACE(expected);
+        HeadlessWidgetSet()->Reset();
+        TfrmOptProbe* form = Launched();
+        ASSERT_TRUE(form->pgOption->UserSelect(1));
+        EXPECT_TRUE(form->grpNotifyWay->Visible());
+        EXPECT_FALSE(form->chkNotify->Visible());
+        EXPECT_FALSE(form->btnNotify->Visible());
+        if (message) Click(form->chkShowMessage);
+        if (pager) Click(form->chkBBCall);
+        Click(form->btnOk);
+        ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
+        EXPECT_EQ(StoredJob(VarToStr(form->JobResultValue()))[0][12].AsInteger(), expected);
+        EXPECT_TRUE(Closed());
+    }
 }
 
 // A timed job without a date stops at the required field; one whose date cannot be read stops
