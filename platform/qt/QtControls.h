@@ -103,15 +103,6 @@ Qt::CursorShape QtCursorShape(TCursor cursor);
 TShiftState QtShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
 Qt::Alignment QtAlignment(TAlignment alignment);
 
-// Model calls made outside TWidgetInput end as its calls do: a failing handler is reported.
-template <class F> void QtGuarded(TObject* sender, F action) {
-    try {
-        action();
-    } catch (...) {
-        Application->HandleException(sender);
-    }
-}
-
 // The peer of a control with a window; nullptr for none (or a null control).
 TQtPeer* FindPeer(const TWinControl* control);
 

@@ -62,7 +62,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         TListItem* item = Item(index.row());
         if (!item || role != Qt::EditRole) return false;
-        QtGuarded(FView, [&] {
+        GuardedInput(FView, [&] {
             FView->EndEditCaption(item, FromQString(value.toString(), FView->Font()->Charset()));
         });
         return true;
@@ -148,7 +148,7 @@ protected:
         if (!wanted || state() == EditingState) return QTreeView::edit(index, trigger, event);
         TListItem* item = FView ? Items()->Item(index.row()) : nullptr;
         bool allowed = false;
-        if (item) QtGuarded(FView, [&] { allowed = FView->BeginEditCaption(item); });
+        if (item) GuardedInput(FView, [&] { allowed = FView->BeginEditCaption(item); });
         return allowed && QTreeView::edit(index.siblingAtColumn(0), trigger, event);
     }
     // The list view takes Qt's focus back from its editor (Qt gives it to none: the widget takes
@@ -177,7 +177,7 @@ public:
         list->setItemDelegate(new TCaptionDelegate(list));
         list->header()->setFocusPolicy(Qt::NoFocus);
         QObject::connect(list->header(), &QHeaderView::sectionClicked, Context(),
-                         [this](int column) { QtGuarded(FView, [&] { FView->UserColumnClick(column); }); });
+                         [this](int column) { GuardedInput(FView, [&] { FView->UserColumnClick(column); }); });
         QObject::connect(list->header(), &QHeaderView::sectionResized, Context(),
                          [this](int column, int, int width) { ColumnResized(column, width); });
         FEditTimer.setSingleShot(true);
@@ -212,7 +212,7 @@ public:
             return true;
         TListItem* item = FItems->Item(index.row());
         if (List()->OnCheckBox(index, at)) {
-            QtGuarded(FView, [&] { item->SetChecked(!item->Checked()); });
+            GuardedInput(FView, [&] { item->SetChecked(!item->Checked()); });
             return true;
         }
         bool again = item->Selected() && item->Focused() && FView->SelCount() == 1;
@@ -276,7 +276,7 @@ private:
     }
     void ColumnResized(int column, int width) {
         if (Applying() || FView->ViewStyle() != vsReport || column >= FView->Columns()->Count()) return;
-        QtGuarded(FView, [&] { FView->Columns()->Items(column)->SetWidth(width); });
+        GuardedInput(FView, [&] { FView->Columns()->Items(column)->SetWidth(width); });
     }
     void EditFocused() {
         TListItem* item = FView->ItemFocused();

@@ -103,7 +103,7 @@ private:
         TTreeNode* node = NodeOf(item);
         if (!node) return;
         FFollowing = true;
-        QtGuarded(FTree, [&] { node->SetExpanded(expanded); });
+        GuardedInput(FTree, [&] { node->SetExpanded(expanded); });
         FFollowing = false;
     }
 

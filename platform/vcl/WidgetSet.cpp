@@ -10,21 +10,12 @@ namespace {
 
 TWidgetSet* Installed = nullptr;
 
-template <class F, class R> R Guarded(TObject* sender, R failed, F action) {
-    try {
-        return action();
-    } catch (...) {
-        Application->HandleException(sender);
-        return failed;
-    }
-}
-
 void Deliver(TControl* target, TMessage m) {
     if (auto* windowed = dynamic_cast<TWinControl*>(target)) {
         windowed->MainWndProc(m);
         return;
     }
-    Guarded(target, false, [&] {
+    GuardedInput(target, false, [&] {
         target->WndProc(m);
         return true;
     });
@@ -46,6 +37,10 @@ std::unordered_map<TClass, TClass>& PeerClasses() {
 }
 
 } // namespace
+
+void HandleInputException(TObject* sender) {
+    Application->HandleException(sender);
+}
 
 TKeyboardShiftScope::TKeyboardShiftScope(TShiftState shift) : FSaved(KeyboardStateToShiftState()) {
     SetKeyboardShiftState(shift);
@@ -79,7 +74,7 @@ bool TWidgetInput::KeyDown(TWinControl* target, Word key, TShiftState shift) {
 
 char TWidgetInput::KeyPress(TWinControl* target, char key) {
     TMessage m{WM_CHAR, static_cast<unsigned char>(key), 0, 0};
-    bool delivered = Guarded(target, false, [&] {
+    bool delivered = GuardedInput(target, false, [&] {
         target->WndProc(m);
         return true;
     });
@@ -111,39 +106,39 @@ void TWidgetInput::MouseMove(TControl* target, TShiftState shift, int x, int y) 
 }
 
 void TWidgetInput::Clicked(TControl* target) {
-    Guarded(target, false, [&] {
+    GuardedInput(target, false, [&] {
         if (target->Enabled()) target->NativeClick();
         return true;
     });
 }
 
 void TWidgetInput::DoubleClicked(TControl* target) {
-    Guarded(target, false, [&] {
+    GuardedInput(target, false, [&] {
         target->DblClick();
         return true;
     });
 }
 
 void TWidgetInput::TextEdited(TWinControl* target, const AnsiString& text) {
-    Guarded(target, false, [&] {
+    GuardedInput(target, false, [&] {
         target->UserText(text);
         return true;
     });
 }
 
 void TWidgetInput::DroppingDown(TCustomComboBox* combo) {
-    Guarded(combo, false, [&] {
+    GuardedInput(combo, false, [&] {
         combo->UserDropDown();
         return true;
     });
 }
 
 bool TWidgetInput::ItemSelected(TWinControl* target, int index) {
-    return Guarded(target, false, [&] { return target->UserSelect(index); });
+    return GuardedInput(target, false, [&] { return target->UserSelect(index); });
 }
 
 bool TWidgetInput::FocusWanted(TWinControl* target) {
-    return Guarded(target, false, [&] {
+    return GuardedInput(target, false, [&] {
         if (!target->CanFocus()) return false;
         target->SetFocus();
         return target->Focused();
@@ -155,26 +150,26 @@ void TWidgetInput::CloseRequested(TCustomForm* form) {
 }
 
 void TWidgetInput::BoundsChanged(TWinControl* target, const TRect& bounds) {
-    Guarded(target, false, [&] {
+    GuardedInput(target, false, [&] {
         target->SetBoundsRect(bounds);
         return true;
     });
 }
 
 void TWidgetInput::WindowStateChanged(TCustomForm* form, TWindowState state) {
-    Guarded(form, false, [&] {
+    GuardedInput(form, false, [&] {
         form->SetWindowState(state);
         return true;
     });
 }
 
 void TWidgetInput::Activated(TCustomForm* form) {
-    Guarded(form, false, [&] {
+    GuardedInput(form, false, [&] {
         form->BringToFrontAndActivate();
         return true;
     });
 }
 
 TDisplayList TWidgetInput::Paint(TWinControl* target) {
-    return Guarded(target, TDisplayList{}, [&] { return target->PaintWindow(); });
+    return GuardedInput(target, TDisplayList{}, [&] { return target->PaintWindow(); });
 }

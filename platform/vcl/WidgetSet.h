@@ -90,6 +90,25 @@ private:
     TShiftState FSaved;
 };
 
+// A model call made for the user ends as TWidgetInput's calls do: what a handler raises goes to
+// Application->HandleException(sender), and failed is the answer then.
+void HandleInputException(TObject* sender);
+template <class R, class F> R GuardedInput(TObject* sender, R failed, F action) {
+    try {
+        return action();
+    } catch (...) {
+        HandleInputException(sender);
+        return failed;
+    }
+}
+template <class F> void GuardedInput(TObject* sender, F action) {
+    try {
+        action();
+    } catch (...) {
+        HandleInputException(sender);
+    }
+}
+
 // A control class may ask every widget set for the window of one of its ancestors: a painted
 // descendant of a native control names TWinControl, and is then painted by the model.
 // Widget sets look a peer up along the class chain from there.

@@ -97,7 +97,9 @@ void CheckEnvironment(const Variant& env, int conditions, bool periodic) {
     text(9, "program kind", true);
     if (!IntegerIn(env[10], 0, 2)) Bad("environment entry 10 (generation mode) must be 0, 1 or 2");
     if (!IsDate(env[11])) Bad("environment entry 11 (run time) must be a date and time");
-    text(12, "recipients", false);
+    // 9.0 sends the recipient list; 7.0 its notice kind, 1 to 4.
+    if (!IsText(env[12]) && !IntegerIn(env[12], 1, 4))
+        Bad("environment entry 12 (recipients) must be a text, or a notice kind 1..4");
     if (count >= 13 && !IntegerIn(env[13], 0, 7)) Bad("environment entry 13 (outputs) must be a set of 1, 2 and 4");
     if (count >= 14) text(14, "report variant", false);
     const AnsiString kind = Text(env[9]);

@@ -220,7 +220,7 @@ void WriteReportPdf(const TReportInput& in, const std::string& path) {
     w.Layout = layout.get();
     pango_layout_set_single_paragraph_mode(w.Layout, TRUE);
     pango_layout_set_ellipsize(w.Layout, PANGO_ELLIPSIZE_END);
-    auto font = [](const std::string& spec) { return pango_font_description_from_string(spec.c_str()); };
+    auto font = [](const std::string& face) { return pango_font_description_from_string(face.c_str()); };
     std::string family = std::string(ReportFontFamily) + ", Noto Sans CJK SC, sans";
     w.Body = font(family + " 9");
     w.Bold = font(family + " Bold 9");

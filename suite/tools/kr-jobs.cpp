@@ -18,7 +18,7 @@ namespace {
 
 const char* const Usage =
     "usage: kr-jobs [--db FILE] [--json] COMMAND\n"
-    "  list                          jobs with status, next run and the last run's outputs\n"
+    "  list                          jobs with status, next run and the last ended run's outputs\n"
     "  show JOBNO                    the job's description and every run\n"
     "  next-runs JOBNO [--count N]   the next runs and their moved condition dates (nothing is run)\n"
     "  cancel JOBNO                  no further run of the job\n"
@@ -147,8 +147,10 @@ const char* ModeText(int mode) {
 int List(TStore& store, const TOptions& o) {
     auto rows = store.Run([&](TStoreSession& s) {
         return s.Query("SELECT j.job_no, j.program_code, j.user_id, j.mode, j.periodic, j.status, j.next_run, j.runs_done, "
-                       "(SELECT r.outputs FROM runs r WHERE r.job_no = j.job_no ORDER BY r.run_no DESC LIMIT 1), "
-                       "(SELECT r.status FROM runs r WHERE r.job_no = j.job_no ORDER BY r.run_no DESC LIMIT 1) "
+                       "(SELECT r.outputs FROM runs r WHERE r.job_no = j.job_no AND r.status IN ('done', 'failed') "
+                       "ORDER BY r.run_no DESC LIMIT 1), "
+                       "(SELECT r.status FROM runs r WHERE r.job_no = j.job_no AND r.status IN ('done', 'failed') "
+                       "ORDER BY r.run_no DESC LIMIT 1) "
                        "FROM jobs j ORDER BY j.job_no");
     });
     std::vector<std::vector<std::string>> out;

@@ -561,6 +561,8 @@ int TJobRunner::DeliverNotices() {
     const bool pg = FStore.Kind() == TStoreKind::PostgreSQL;
     TNoticeSender sender{FSettings.SpoolFolder, FSettings.SmsCommand, FSettings.MailCommand};
     for (;;) {
+        std::vector<TNoticeSender::TCommand> commands;
+        std::string who;
         bool any = FStore.Transaction([&](TStoreSession& s) {
             auto rows = s.Query(std::string("SELECT id, job_no, run_no, recipient_id, recipient_name, recipient_type, "
                                             "msg_flags, text, mobile, mail FROM notices WHERE delivered_at IS NULL "
@@ -571,12 +573,15 @@ int TJobRunner::DeliverNotices() {
             const TStoreRow& n = rows[0];
             TNotice notice{Utf8(n[1]), Utf8(n[2]), {Utf8(n[3]), Utf8(n[4]), Utf8(n[8]), Utf8(n[9]), Utf8(n[5]), Utf8(n[6])},
                            Utf8(n[7])};
-            std::string problems = sender.Send(s, notice, StoreTimeText(FClock.Now()));
-            if (!problems.empty()) Log("notice " + notice.JobNo + "/" + notice.RunNo + " " + notice.To.ID + ": " + problems);
+            who = "notice " + notice.JobNo + "/" + notice.RunNo + " " + notice.To.ID + ": ";
+            std::string problems = sender.Send(s, notice, StoreTimeText(FClock.Now()), commands);
+            if (!problems.empty()) Log(who + problems);
             s.Exec("UPDATE notices SET delivered_at = :d WHERE id = :i", {Wide(StoreTimeText(FClock.Now())), n[0]});
             return true;
         });
         if (!any) break;
+        // Outside the transaction: a slow sender holds no lock, and a notice is sent at most once.
+        if (std::string problems = TNoticeSender::Start(commands); !problems.empty()) Log(who + problems);
         ++sent;
     }
     return sent;

@@ -108,7 +108,15 @@ std::string NoticeText(const std::string& jobNo, const std::string& runNo, const
     return text;
 }
 
-std::string TNoticeSender::Send(TStoreSession& s, const TNotice& n, const std::string& now) {
+std::string TNoticeSender::Start(const std::vector<TCommand>& commands) {
+    std::string problems;
+    for (const TCommand& c : commands)
+        if (std::string why = RunCommand(c.Program, c.File); !why.empty()) problems += (problems.empty() ? "" : "; ") + why;
+    return problems;
+}
+
+std::string TNoticeSender::Send(TStoreSession& s, const TNotice& n, const std::string& now,
+                                std::vector<TCommand>& commands) {
     std::string problems;
     auto note = [&](const std::string& p) {
         if (!p.empty()) problems += (problems.empty() ? "" : "; ") + p;
@@ -124,7 +132,7 @@ std::string TNoticeSender::Send(TStoreSession& s, const TNotice& n, const std::s
             std::string name = "sms-" + base + ".txt";
             std::string why = WriteSpool(folder, name, "To: " + OneLine(n.To.Mobile) + "\n\n" + n.Text + "\n");
             note(why);
-            if (why.empty() && !SmsCommand.empty()) note(RunCommand(SmsCommand, folder + name));
+            if (why.empty() && !SmsCommand.empty()) commands.push_back({SmsCommand, folder + name});
         }
     }
     if (n.To.Msg[2] == 'Y') {
@@ -136,7 +144,7 @@ std::string TNoticeSender::Send(TStoreSession& s, const TNotice& n, const std::s
                                "\nContent-Type: text/plain; charset=UTF-8\n\n" + n.Text + "\n";
             std::string why = WriteSpool(folder, name, mail);
             note(why);
-            if (why.empty() && !MailCommand.empty()) note(RunCommand(MailCommand, folder + name));
+            if (why.empty() && !MailCommand.empty()) commands.push_back({MailCommand, folder + name});
         }
     }
     return problems;

@@ -26,13 +26,19 @@ struct TNotice {
 };
 
 // SMS and e-mail go to files in the spool folder, one per notice and way, written under a
-// temporary name and renamed (so a notice sent again replaces its own file); when a command is
-// set it is started with that file as its one argument. Messages go to the inbox in the caller's
-// transaction.
+// temporary name and renamed; when a command is set it is to be started with that file as its one
+// argument. Messages go to the inbox in the caller's transaction.
 struct TNoticeSender {
     std::string SpoolFolder, SmsCommand, MailCommand;
-    // Answers what could not be done (empty when all went).
-    std::string Send(TStoreSession& session, const TNotice& notice, const std::string& now);
+    struct TCommand {
+        std::string Program, File;
+    };
+    // Answers what could not be done (empty when all went); the commands to start once the
+    // caller's transaction has recorded the notice as sent (a send is never repeated).
+    std::string Send(TStoreSession& session, const TNotice& notice, const std::string& now,
+                     std::vector<TCommand>& commands);
+    // Starts them; answers what failed.
+    static std::string Start(const std::vector<TCommand>& commands);
 };
 
 // The inbox of the suite database: one message for a user.

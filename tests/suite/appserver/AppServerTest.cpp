@@ -496,6 +496,12 @@ namespace {
 TEST(JobCheckTest, SoundJobsPassAndBrokenTextsAreNamed) {
     EXPECT_EQ(CheckJobDescription(ReportJob()), "");
     EXPECT_EQ(CheckJobDescription(PeriodicJob()), "");
+    // The earlier build sends its notice kind in place of the recipient list.
+    Variant earlier = ReportJob();
+    earlier[0][12] = 4;
+    EXPECT_EQ(CheckJobDescription(earlier), "");
+    earlier[0][12] = 5;
+    EXPECT_NE(CheckJobDescription(earlier).find("recipients"), std::string::npos);
     Variant job = ReportJob();
     job[1][2] = VarArrayOf({WideString(u"a\xDC00"), W(u"grpSignIn")});
     EXPECT_NE(CheckJobDescription(job).find("surrogate"), std::string::npos);

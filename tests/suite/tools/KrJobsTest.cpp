@@ -36,7 +36,7 @@ protected:
         Store = TStore::Open(c);
         // a periodic job: monthly on the last Friday from 2024-05-06, the condition moved to the
         // month before each run; and a queued one that has run
-        TJobSpec p;
+        TTestJob p;
         p.JobNo = "20240506000001";
         p.Mode = 2;
         p.Submitted = p.RunTime = At(2024, 5, 6, 9, 0);
@@ -45,7 +45,7 @@ protected:
         p.Schedule = VarArrayOf({"Y", "18:00", VarArrayOf({2, VarArrayOf({1, "1", 4, 5})}), VarArrayOf({"20240506", 0})});
         p.Rules = VarArrayOf({1, "0\3sp01\3Y\3-1\0031\0031\0030\3Y\3-1\0031\0032\0030\3D\0031"});
         InsertJob(*Store, p);
-        TJobSpec q;
+        TTestJob q;
         q.JobNo = "20240506000002";
         q.Submitted = q.RunTime = At(2024, 5, 6, 9, 0);
         q.Values = VarArrayCreate({1, 1}, varVariant);
@@ -71,6 +71,7 @@ TEST_F(KrJobsTest, ListShowsStatusNextRunAndOutputs) {
     EXPECT_NE(lines[2].find("timed, periodic"), std::string::npos);
     EXPECT_NE(lines[2].find("waiting"), std::string::npos);
     EXPECT_NE(lines[2].find("2024-05-31 18:00"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[2].find("queued"), std::string::npos) << lines[2]; // only ended runs count as last
     EXPECT_NE(lines[3].find("done"), std::string::npos);
     EXPECT_NE(lines[3].find("probe-output"), std::string::npos);
     TOutput json = KrJobs("--db '" + Db + "' --json list");

@@ -40,8 +40,8 @@ protected:
         Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
         Settings.RunnerId = "runner"; // one runner, whatever its settings
     }
-    TJobSpec Job(const std::string& no, const Variant& values, int genKinds) {
-        TJobSpec j;
+    TTestJob Job(const std::string& no, const Variant& values, int genKinds) {
+        TTestJob j;
         j.JobNo = no;
         j.Program = "MERX52";
         j.Company = "KRV"; // the demo rows' company

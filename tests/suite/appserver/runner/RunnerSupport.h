@@ -72,7 +72,7 @@ inline std::vector<std::string> LinesOf(const std::string& text) {
 }
 
 // What a job is made of, as the client sends it.
-struct TJobSpec {
+struct TTestJob {
     std::string JobNo;
     std::string Program = "PROBE";
     int Mode = 0;              // 0 queue, 1 at once, 2 at a time (and periodic)
@@ -88,7 +88,7 @@ struct TJobSpec {
 };
 
 // Inserts a job the way the application server's Request does.
-inline void InsertJob(TStore& store, const TJobSpec& j) {
+inline void InsertJob(TStore& store, const TTestJob& j) {
     Variant env = VarArrayCreate({1, 14}, varVariant);
     env[1] = WideString(j.Program.begin(), j.Program.end());
     env[9] = WideString(u"R");

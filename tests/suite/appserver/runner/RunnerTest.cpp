@@ -37,8 +37,8 @@ protected:
     }
     void TearDown() override { unsetenv("KR_PROBE_RECORD"); }
     std::vector<std::string> Requests() { return LinesOf(ReadText(Record)); }
-    TJobSpec Job(const std::string& no, std::initializer_list<Variant> values, int mode = 0) {
-        TJobSpec j;
+    TTestJob Job(const std::string& no, std::initializer_list<Variant> values, int mode = 0) {
+        TTestJob j;
         j.JobNo = no;
         j.Mode = mode;
         j.Submitted = Clock.Moment;
@@ -54,12 +54,12 @@ protected:
 };
 
 TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
-    TJobSpec timed = Job("J3", {"ok"}, 2);
+    TTestJob timed = Job("J3", {"ok"}, 2);
     timed.RunTime = At(2024, 5, 6, 12, 0);
     InsertJob(*Store, timed);
     InsertJob(*Store, Job("J1", {"ok"}, 0));
     Clock.Advance(1 / 1440.0);
-    TJobSpec atOnce = Job("J2", {"ok"}, 1);
+    TTestJob atOnce = Job("J2", {"ok"}, 1);
     atOnce.GenKinds = 3;
     InsertJob(*Store, atOnce);
     TJobRunner runner(*Store, Settings, Clock);
@@ -90,21 +90,21 @@ TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
 }
 
 TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
-    TJobSpec missing = Job("B1", {"ok"});
+    TTestJob missing = Job("B1", {"ok"});
     missing.Program = "NOSUCH";
     InsertJob(*Store, missing);
     InsertJob(*Store, Job("B2", {"raise"}));
-    TJobSpec failing = Job("B3", {"fail"});
+    TTestJob failing = Job("B3", {"fail"});
     failing.Recipients = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"DS\" Name=\"\" Msg=\"YNN\"/></Root>";
     InsertJob(*Store, failing);
     InsertJob(*Store, Job("B4", {"note"}));
-    TJobSpec traversal = Job("B5", {"ok"});
+    TTestJob traversal = Job("B5", {"ok"});
     traversal.Program = "../PROBE";
     InsertJob(*Store, traversal);
-    TJobSpec periodicNever = Job("B6", {"ok"}, 2);
+    TTestJob periodicNever = Job("B6", {"ok"}, 2);
     periodicNever.Schedule = VarArrayOf({"Y", "10:00", VarArrayOf({0, "1"}), VarArrayOf({"20240510", 2, "20240509"})});
     InsertJob(*Store, periodicNever);
-    TJobSpec unreadable = Job("B7", {"ok"}, 2);
+    TTestJob unreadable = Job("B7", {"ok"}, 2);
     unreadable.Schedule = VarArrayOf({"Y", "10:00", VarArrayOf({0, "x"}), VarArrayOf({"20240510", 0})});
     InsertJob(*Store, unreadable);
     InsertJob(*Store, Job("B9", {"crash"}));
@@ -158,7 +158,7 @@ TEST_F(RunnerTest, InThisProcessToo) {
 TEST_F(RunnerTest, PeriodicJobRunsOnItsScheduleWithItsOwnMovedDates) {
     // every 2 weeks on Wednesday at 08:30 from Monday 2024-05-06, three times; the condition is the
     // week before each run, Sunday to Saturday
-    TJobSpec j = Job("P1", {VarArrayOf({"\4", "20000101", "20000102"}), "keep"}, 2);
+    TTestJob j = Job("P1", {VarArrayOf({"\4", "20000101", "20000102"}), "keep"}, 2);
     j.Schedule = VarArrayOf({"Y", "08:30", VarArrayOf({1, VarArrayOf({"2", 3})}), VarArrayOf({"20240506", 1, "3"})});
     j.Rules = VarArrayOf({1, "0\3sp01\3Y\3-1\0030\0031\0030\3Y\3-1\0030\0032\0030\3D\0031"});
     InsertJob(*Store, j);
@@ -189,7 +189,7 @@ TEST_F(RunnerTest, PeriodicJobRunsOnItsScheduleWithItsOwnMovedDates) {
 }
 
 TEST_F(RunnerTest, APeriodicRunThatFailsLeavesTheNextOnesPlanned) {
-    TJobSpec j = Job("P2", {"fail"}, 2);
+    TTestJob j = Job("P2", {"fail"}, 2);
     j.Schedule = VarArrayOf({"Y", "00:00", VarArrayOf({3, 6.0}), VarArrayOf({"20240506", 0})});
     InsertJob(*Store, j);
     TJobRunner runner(*Store, Settings, Clock);
@@ -261,10 +261,10 @@ TEST_F(RunnerTest, NoticesGoOutOnceByTheWaysAsked) {
                        "<R1 ID=\"DS\" Name=\"" + U8(u8"王小明") + "\" Msg=\"YNN\"/>"
                        "<R2 ID=\"0007\" Name=\"Li\" Mob=\"0912345678\" Mail=\"li@example.com\" Type=\"1\" Msg=\"YYY\"/>"
                        "<R3 ID=\"P9\" Name=\"\" Type=\"5\" Msg=\"NYN\"/></Root>";
-    TJobSpec j = Job("N1", {"ok"});
+    TTestJob j = Job("N1", {"ok"});
     j.Recipients = list;
     InsertJob(*Store, j);
-    TJobSpec quiet = Job("N2", {"ok"});
+    TTestJob quiet = Job("N2", {"ok"});
     quiet.Recipients = "N";
     InsertJob(*Store, quiet);
     // a command that records the spool files it was given

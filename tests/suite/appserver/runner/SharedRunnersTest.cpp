@@ -38,8 +38,8 @@ protected:
         Settings = ScratchSettings(Folder, KR_LIBRARY_FOLDER);
     }
     void TearDown() override { unsetenv("KR_PROBE_RECORD"); }
-    TJobSpec Job(const std::string& no, TDateTime now) {
-        TJobSpec j;
+    TTestJob Job(const std::string& no, TDateTime now) {
+        TTestJob j;
         j.JobNo = no;
         j.Submitted = j.RunTime = now;
         j.Values = Values("ok");
@@ -151,7 +151,7 @@ namespace {
 // A runner in a child process of its own, killed while its library works on a run.
 TEST_P(SharedRunners, ARunnerKilledInTheMiddleOfARunLeavesItToTheNext) {
     TDateTime now = Now();
-    TJobSpec j = Job("X1", now);
+    TTestJob j = Job("X1", now);
     j.Values = Values("hang");
     InsertJob(*Store, j);
     std::string fifo = (Folder / "hanging").string();
@@ -214,7 +214,7 @@ namespace {
 
 TEST_P(SharedRunners, ALateResultOfARunTakenOverChangesNothing) {
     TFakeClock clock(At(2024, 5, 6, 9, 0));
-    TJobSpec j = Job("T1", clock.Moment);
+    TTestJob j = Job("T1", clock.Moment);
     j.Values = Values("tick");
     InsertJob(*Store, j);
     TRunnerSettings slow = Settings, heirSettings = Settings;
@@ -266,7 +266,7 @@ TEST_P(SharedRunners, StartedOnItsOwnThreadAndWoken) {
         std::unique_lock<std::mutex> g(m);
         cv.wait(g, [&] { return ticks >= n; });
     };
-    TJobSpec first = Job("W1", Now() - 1 / 1440.0);
+    TTestJob first = Job("W1", Now() - 1 / 1440.0);
     first.Values = Values("tick");
     InsertJob(*Store, first);
     TRunnerSettings s = Settings;
@@ -274,7 +274,7 @@ TEST_P(SharedRunners, StartedOnItsOwnThreadAndWoken) {
     s.PollSeconds = 100000;  // only a wake-up makes it look again
     auto runner = StartJobRunner(Config, s);
     waitFor(1);
-    TJobSpec second = Job("W2", Now() - 1 / 1440.0);
+    TTestJob second = Job("W2", Now() - 1 / 1440.0);
     second.Values = Values("tick");
     InsertJob(*Store, second);
     runner->Wake();
@@ -297,7 +297,7 @@ namespace {
 
 TEST_P(SharedRunners, APeriodicJobCancelledDuringARunStaysCancelled) {
     TFakeClock clock(At(2024, 5, 6, 9, 0));
-    TJobSpec j = Job("C1", clock.Moment);
+    TTestJob j = Job("C1", clock.Moment);
     j.Mode = 2;
     j.Values = Values("tick");
     j.Schedule = VarArrayOf({"Y", "09:00", VarArrayOf({0, "1"}), VarArrayOf({"20240506", 0})});
