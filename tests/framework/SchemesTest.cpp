@@ -254,6 +254,58 @@ TEST_P(SchemesTest, DamagedValueListsFailTheOpenAndReplacingIsAskedFor) {
     EXPECT_EQ(form->edName->Text(), "");
 }
 
+// The server refuses a name another window took in the meantime: the item keeps its old name and
+// the server's text reaches the standard error display; a delete of a scheme gone meanwhile too.
+TEST_P(SchemesTest, TheServersRefusalLeavesTheOldName) {
+    TfrmSchemeProbe* first = Window();
+    TfrmSchemeProbe* second = Window();
+    ASSERT_TRUE(first->SaveScheme("edName.Text;", "mine", false));
+    ASSERT_TRUE(second->LoadSchemeList());
+    ASSERT_TRUE(first->SaveScheme("edName.Text;", "taken", false));
+    try {
+        second->lstCondition->EndEditCaption(Item(second, "mine"), "taken");
+        ADD_FAILURE() << "the refusal was not raised";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("taken"), std::string::npos) << e.Message();
+    }
+    ASSERT_EQ(Dialogs().size(), 1u);
+    EXPECT_EQ(Trim(Dialogs()[0].Text), Gb(u"更改方案名失败!"));
+    EXPECT_EQ(Names(second), std::vector<AnsiString>{"mine"});
+    ASSERT_TRUE(first->LoadSchemeList());
+    EXPECT_EQ(Names(first), (std::vector<AnsiString>{"mine", "taken"})) << "sorted by caption; nothing replaced";
+
+    ASSERT_TRUE(first->LoadSchemeList());
+    first->lstCondition->SetSelected(Item(first, "mine"));
+    HeadlessWidgetSet()->PushAnswer(mrYes);
+    first->btnDelete->Click();
+    second->lstCondition->SetSelected(Item(second, "mine"));
+    HeadlessWidgetSet()->PushAnswer(mrYes);
+    EXPECT_THROW(second->btnDelete->Click(), Exception) << "the scheme had gone";
+    EXPECT_EQ(Names(second), std::vector<AnsiString>{"mine"});
+}
+
+// A server that goes away between calls: saving answers false, listing, renaming and deleting
+// raise, and nothing in the window changes.
+TEST_P(SchemesTest, AServerThatVanishesFailsEveryCall) {
+    if (GetParam() == TPath::InProcess) GTEST_SKIP() << "an in-process server cannot go away";
+    TfrmSchemeProbe* form = Window();
+    ASSERT_TRUE(form->SaveScheme("edName.Text;", "kept", false));
+    ASSERT_TRUE(form->LoadSchemeList());
+    Server->Kill();
+    Server.reset();
+    EXPECT_FALSE(form->SaveScheme("edName.Text;", "lost", false));
+    EXPECT_THROW(form->LoadSchemeList(), Exception);
+    EXPECT_EQ(form->lstCondition->ViewStyle(), vsIcon) << "the view style comes back also on failure";
+    EXPECT_EQ(form->lstCondition->Items()->Count(), 0) << "the list was cleared before the call";
+    form->lstCondition->Items()->Add()->SetCaption("kept");
+    EXPECT_THROW(form->lstCondition->EndEditCaption(form->lstCondition->Items()->Item(0), "renamed"), Exception);
+    EXPECT_EQ(form->lstCondition->Items()->Item(0)->Caption(), "kept");
+    form->lstCondition->SetSelected(form->lstCondition->Items()->Item(0));
+    HeadlessWidgetSet()->PushAnswer(mrYes);
+    EXPECT_THROW(form->btnDelete->Click(), Exception);
+    EXPECT_EQ(form->lstCondition->Items()->Count(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SchemesTest, ::testing::Values(TPath::InProcess, TPath::Loopback),
                          [](const auto& info) {
                              return std::string(info.param == TPath::InProcess ? "InProcess" : "Loopback");
