@@ -287,6 +287,9 @@ public:
     // The date picker's answer in the user's style; text when nothing was chosen.
     AnsiString PickDate(const AnsiString& text);
     bool FieldCheckFailed() const { return FFieldCheckFailed; }
+    void SetFieldCheckFailed(bool value) { FFieldCheckFailed = value; }
+    // The date rules a condition scheme applies when it is written, one line per date field.
+    TStringList* SchemeDateRules() const { return FDateRules.get(); }
 
     const TNotifyEvent& OnDateFieldEnter() const { return FOnDateFieldEnter; }
     const TNotifyEvent& OnDateFieldExit() const { return FOnDateFieldExit; }
