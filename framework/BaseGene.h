@@ -155,6 +155,7 @@ public:
     const AnsiString& ProgramKind() const { return FProgramKind; }
     const AnsiString& CompanyName() const { return FCompanyName; }
     const AnsiString& VersionStamp() const { return FVersionStamp; }
+    void SetVersionStamp(const AnsiString& value) { FVersionStamp = value; }
     int ProductID() const { return FProductID; }
     bool WantLog() const { return FWantLog; }
     void SetWantLog(bool value) { FWantLog = value; }
@@ -288,8 +289,6 @@ public:
     AnsiString PickDate(const AnsiString& text);
     bool FieldCheckFailed() const { return FFieldCheckFailed; }
     void SetFieldCheckFailed(bool value) { FFieldCheckFailed = value; }
-    // The date rules a condition scheme applies when it is written, one line per date field.
-    TStringList* SchemeDateRules() const { return FDateRules.get(); }
 
     const TNotifyEvent& OnDateFieldEnter() const { return FOnDateFieldEnter; }
     const TNotifyEvent& OnDateFieldExit() const { return FOnDateFieldExit; }
