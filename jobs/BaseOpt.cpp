@@ -1,6 +1,7 @@
 #include "jobs/BaseOpt.h"
 
 #include "controls/SelectPanel.h"
+#include "framework/Outside.h"
 #include "jobs/GeneCondition.h"
 #include "jobs/Notify.h"
 #include "platform/com/ComObj.h"
@@ -35,21 +36,6 @@ KR_PUBLISH(TfrmBaseOpt, F(grpGenTime), F(rdoRealTime), F(rdoQueue), F(rdoExceptT
 #undef M
 
 namespace {
-// The report object's members this form calls, in one place.
-namespace server {
-Variant GetPower(const Variant& app, const Variant& params) {
-    return OleCall(app, "GetPower", {params});
-}
-int SQLType(const Variant& app) {
-    return OleGet(app, "SQLType").AsInteger();
-}
-AnsiString Request(const Variant& app, const Variant& job) {
-    return VarToStr(OleCall(app, "Request", {job}));
-}
-AnsiString ErrorDescript(const Variant& app) {
-    return VarToStr(OleGet(app, "ErrorDescript"));
-}
-} // namespace server
 
 AnsiString XmlAttribute(const AnsiString& value) {
     AnsiString out;
@@ -129,7 +115,7 @@ bool TfrmBaseOpt::InitFromLaunchParams(const Variant& params) {
     if (done) {
         edDate->SetText("");
         try {
-            FSqlType = server::SQLType(AppServer());
+            FSqlType = Outside::AppServer(AppServer()).SQLType().AsInteger();
             LoadRights();
         } catch (const Exception& e) {
             RecordError(e.Message());
@@ -143,9 +129,7 @@ bool TfrmBaseOpt::InitFromLaunchParams(const Variant& params) {
 }
 
 void TfrmBaseOpt::LoadRights() {
-    const Variant answer = server::GetPower(AppServer(), VarArrayOf({DbName(), UserID(), ProgramCode(), ""}));
-    (void)answer;
-    RightsApplied();
+    StoreRights(Outside::AppServer(AppServer()).GetPower(VarArrayOf({DbName(), UserID(), ProgramCode(), ""})));
 }
 
 void TfrmBaseOpt::RightsApplied() {
@@ -351,7 +335,7 @@ void TfrmBaseOpt::btnOkClick(TObject* sender) {
     if (!BuildJob()) return;
     AnsiString answer;
     try {
-        answer = server::Request(AppServer(), VarFromCodePage(FJobVariant, 936));
+        answer = Outside::AppServer(AppServer()).Request(VarFromCodePage(FJobVariant, 936));
     } catch (const Exception&) {
         answer = "ERROR";
     }
@@ -364,7 +348,7 @@ void TfrmBaseOpt::btnOkClick(TObject* sender) {
     }
     AnsiString reason;
     try {
-        reason = server::ErrorDescript(AppServer());
+        reason = Outside::AppServer(AppServer()).ErrorDescript();
     } catch (const Exception& e) {
         reason = e.Message();
     }
@@ -401,13 +385,12 @@ void TfrmBaseOpt::chkNotifyClick(TObject*) {
 }
 
 void TfrmBaseOpt::btnNotifyClick(TObject*) {
+#if KR_EDITION_NUMBER == 90
     auto portal = [this](const char* sql, AnsiString& field) {
         Variant params = VarArrayOf({sql, "MA003"});
         Variant answer;
         try {
-            if (!Counter().IsEmpty())
-                answer = OleCall(Counter(), "GetCounter",
-                                 {"SIMPLESQL", Variant::ByRef(params), CompanyID(), DbName()});
+            CounterCall("SimpleSQL", params, answer);
         } catch (const Exception& e) {
             RecordError(e.Message());
         }
@@ -418,13 +401,14 @@ void TfrmBaseOpt::btnNotifyClick(TObject*) {
     };
     portal("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ", FPortalEnabled);
     portal("SELECT MA003 FROM KRVINTMA WHERE MA001='Portal WS' ", FPortalAddress);
-    if constexpr (KrEdition90) FRecipientXml = ShowRecipientDialog(this, FRecipientXml, FPortalEnabled, FPortalAddress);
+    FRecipientXml = ShowRecipientDialog(this, FRecipientXml, FPortalEnabled, FPortalAddress);
+#endif
 }
 
 // ---- Schemes and keys -----------------------------------------------------------------------
 
-void TfrmBaseOpt::btnInsertClick(TObject*) {
-    FocusWhenPossible(lstCondition);
+void TfrmBaseOpt::btnInsertClick(TObject* sender) {
+    TfrmBaseGene::btnInsertClick(sender);
     if (FieldCheckFailed()) return;
     const Variant answer = ShowGeneCondition(this, DateFields(), 4);
     const AnsiString name = VarToStr(answer[0]);

@@ -426,7 +426,7 @@ inherited frmBaseOpt: TfrmBaseOpt
             Top = 6
             Caption = '每隔'
           end
-          object edEveryHour: TKrEdit
+          object edEveryHour: TEdit
             Left = 36
             Top = 2
             Width = 56

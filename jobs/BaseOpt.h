@@ -67,7 +67,7 @@ public:
     TComboBox* cbo1Month_M2 = nullptr;
     TComboBox* cbo2Month_M2 = nullptr;
     TPanel* pnEveryHour = nullptr;
-    TKrEdit* edEveryHour = nullptr;
+    TEdit* edEveryHour = nullptr; // a plain edit: the labelled one is not in the 7.0 build
     TGroupBox* gbCycleRang = nullptr;
     TLabel* lblStartDate = nullptr;
     TMaskEdit* meStartDate = nullptr;

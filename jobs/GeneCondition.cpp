@@ -22,18 +22,9 @@ KR_PUBLISH(TfrmGeneCondition, F(lblCondition), F(edConName), F(gbDateFields), F(
 namespace {
 // The validator's check of a scheme name; a failing call counts as "no such scheme".
 bool SchemeExists(TfrmBaseGene& owner, const AnsiString& name) {
-    if (owner.Validator().IsEmpty()) return false;
-    try {
-        Variant table = "GENES", key = "01", db = owner.DbName();
-        Variant params = owner.ConvertForServer(VarArrayOf({name, owner.UserID(), owner.ProgramCode()}));
-        Variant result;
-        return OleCall(owner.Validator(), "CheckValue",
-                       {Variant::ByRef(table), Variant::ByRef(key), Variant::ByRef(db), Variant::ByRef(params),
-                        Variant::ByRef(result)})
-            .AsBoolean();
-    } catch (const Exception&) {
-        return false;
-    }
+    Variant result;
+    return owner.ValidatorCall("GENES", "01", VarArrayOf({name, owner.UserID(), owner.ProgramCode()}),
+                               result, false);
 }
 } // namespace
 

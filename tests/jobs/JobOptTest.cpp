@@ -7,20 +7,33 @@
 namespace {
 using namespace UserInput;
 
-// An application server that answers Request as told, or raises.
-class TAnsweringServer : public TAutoObject {
-    KR_CLASS(TAnsweringServer, TAutoObject)
+// The application server whose Request answers as told, or raises; every other member is the
+// real object's.
+class TAnsweringServer : public IDispatch {
 public:
-    TAnsweringServer(const AnsiString& answer, bool raise, int& requests) {
-        RegisterMethod("Request", [answer, raise, &requests](TArgs&) {
-            ++requests;
-            if (raise) throw Exception("the server went away");
-            return Variant(answer);
-        });
-        RegisterProperty("ErrorDescript", [] { return Variant("disk full"); });
-        RegisterProperty("SQLType", [] { return Variant(1); });
-        RegisterMethod("GetPower", [](TArgs&) { return Variant(); });
+    TAnsweringServer(const AnsiString& answer, bool raise, int& requests)
+        : FInner(CreateOleObject("ReportCounterS.dmReportCounter")), FAnswer(answer), FRaise(raise),
+          FRequests(requests) {}
+    void AddRef() override { ++FRefs; }
+    void Release() override {
+        if (--FRefs == 0) delete this;
     }
+    Variant Invoke(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args) override {
+        if (SameText(name, "Request")) {
+            ++FRequests;
+            if (FRaise) throw EOleException("the server went away", E_UNEXPECTED, "test");
+            return FAnswer;
+        }
+        if (SameText(name, "ErrorDescript")) return Variant("disk full");
+        return FInner.AsDispatch()->Invoke(name, kind, args);
+    }
+
+private:
+    Variant FInner;
+    AnsiString FAnswer;
+    bool FRaise;
+    int& FRequests;
+    int FRefs = 0;
 };
 
 using TJobModes = TJobOptTest;
@@ -48,8 +61,8 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
             form->edMin->SetText("45");
             form->edSec->SetText("30");
         }
-        if (c.Notify) Click(form->chkNotify);
-        EXPECT_EQ(form->btnNotify->Enabled(), c.Notify);
+        if (KrEdition90 && c.Notify) Click(form->chkNotify);
+        EXPECT_EQ(form->btnNotify->Enabled(), KrEdition90 && c.Notify);
         const TDateTime before = Now();
         Click(form->btnOk);
         ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
@@ -64,12 +77,14 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
             EXPECT_EQ(FormatDateTime("yyyymmdd hh:nn:ss", env[11].AsDate()), "20240607 13:45:30");
         else
             EXPECT_GE(env[11].AsDate(), before - 1.0 / 86400);
-        if (c.Notify)
+        if (!KrEdition90)
+            EXPECT_EQ(env[12].AsInteger(), 1);
+        else if (c.Notify)
             EXPECT_EQ(VarToStr(env[12]), "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"U01\" Name=\"\" "
                                          "Type=\"5\" Msg=\"YNN\"/></Root>");
         else
             EXPECT_EQ(VarToStr(env[12]), "");
-        EXPECT_EQ(VarToStr(job[2][3]), "20240506");
+        EXPECT_EQ(VarToStr(job[2][4]), "20240506");
         ASSERT_FALSE(Dialogs().empty());
         EXPECT_NE(Dialogs().back().Text.find(number), AnsiString::npos) << Dialogs().back().Text;
         EXPECT_TRUE(Closed());
@@ -78,6 +93,7 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
 
 // A built list is not sent once the box is unchecked again.
 TEST_F(TJobModes, AnUncheckedNoticeSendsNoRecipients) {
+    if (!KrEdition90) GTEST_SKIP() << "the 7.0 build has no recipient list";
     TfrmOptProbe* form = Launched();
     ASSERT_TRUE(form->pgOption->UserSelect(1));
     Click(form->chkNotify);
@@ -87,6 +103,27 @@ TEST_F(TJobModes, AnUncheckedNoticeSendsNoRecipients) {
     Click(form->btnOk);
     ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
     EXPECT_EQ(VarToStr(StoredJob(VarToStr(form->JobResultValue()))[0][12]), "");
+}
+
+// The 7.0 build tells by message and pager: element 12 is the number of the boxes' combination.
+TEST_F(TJobModes, TheEarlierBuildSendsTheNoticeWayAsANumber) {
+    if (KrEdition90) GTEST_SKIP() << "the 9.0 build sends a recipient list";
+    for (const auto& [message, pager, expected] :
+         {std::tuple{false, false, 1}, std::tuple{true, false, 2}, std::tuple{false, true, 3}, std::tuple{true, true, 4}}) {
+        SCOPED_TRACE(expected);
+        HeadlessWidgetSet()->Reset();
+        TfrmOptProbe* form = Launched();
+        ASSERT_TRUE(form->pgOption->UserSelect(1));
+        EXPECT_TRUE(form->grpNotifyWay->Visible());
+        EXPECT_FALSE(form->chkNotify->Visible());
+        EXPECT_FALSE(form->btnNotify->Visible());
+        if (message) Click(form->chkShowMessage);
+        if (pager) Click(form->chkBBCall);
+        Click(form->btnOk);
+        ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
+        EXPECT_EQ(StoredJob(VarToStr(form->JobResultValue()))[0][12].AsInteger(), expected);
+        EXPECT_TRUE(Closed());
+    }
 }
 
 // A timed job without a date stops at the required field; one whose date cannot be read stops
@@ -118,7 +155,9 @@ TEST_F(TJobModes, AFailingServerIsReportedAndTheWindowStays) {
         SCOPED_TRACE(answer);
         HeadlessWidgetSet()->Reset();
         int requests = 0;
-        TfrmOptProbe* form = Launched(Variant(static_cast<IDispatch*>(new TAnsweringServer(answer, raise, requests))));
+        RegisterComServer("KrTest.AnsweringServer",
+                          [&, answer = AnsiString(answer), raise = raise] { return new TAnsweringServer(answer, raise, requests); });
+        TfrmOptProbe* form = Launched("KrTest.AnsweringServer");
         Click(form->btnOk);
         EXPECT_EQ(requests, 1);
         EXPECT_EQ(form->JobResultCode(), jrNone);
@@ -157,7 +196,7 @@ TEST_F(TJobModes, TheDropDownSitsAtOK) {
 // The scheme fields are the program's own controls, never those of the two framework pages.
 TEST_F(TJobModes, SchemesStoreTheProgramsControlsOnly) {
     TfrmOptProbe* form = Launched();
-    EXPECT_EQ(form->SchemeFields(), "edFrom.text;spRange.style;cboKind.itemindex;");
+    EXPECT_EQ(form->SchemeFields(), "edFrom.text;spRange.style;cboKind.itemindex;edMonth.text;");
     EXPECT_TRUE(form->pnlCondition->Visible());
 }
 
