@@ -114,8 +114,8 @@ void TfrmBaseGene::ReadProgramMaster() {
     try {
         Variant result;
         if (ValidatorCall("ADMMB", "01", VarArrayOf({FProgramCode}), result, false)) {
-            FProgramName = VarToStr(result[result.LowBound()]);
-            FWantLog = VarToStr(result[result.LowBound() + 4]) == "Y";
+            FProgramName = VarToStr(result[0]);
+            FWantLog = VarToStr(result[4]) == "Y";
             if (result.HighBound() > 6 && UICodePage() == "437") FProgramName = VarToStr(result[7]);
         } else
             FProgramName.clear();
@@ -342,7 +342,7 @@ bool TfrmBaseGene::LocateServerLibrary(TStrings* paths, const AnsiString& progra
 
 bool TfrmBaseGene::RunJobLocally(const AnsiString& jobNo, const AnsiString& programCode, const AnsiString& extName,
                                  const AnsiString& companyID, const AnsiString& userID,
-                                 const AnsiString& serverProgID, const AnsiString& programKind,
+                                 const AnsiString& /*serverProgID*/, const AnsiString& programKind,
                                  const AnsiString& dbName, const Variant& values, int mode,
                                  const AnsiString& runNo) {
     Application->ProcessMessages();
@@ -386,7 +386,6 @@ bool TfrmBaseGene::RunJobLocally(const AnsiString& jobNo, const AnsiString& prog
             delete controller;
         }
     }
-    (void)serverProgID;
     if (OSVersionText() != KeepLoadedVersion) FreeLibrary(library);
     return ran;
 }

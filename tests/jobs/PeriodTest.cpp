@@ -103,6 +103,26 @@ TEST_F(TPeriod, APeriodicJobCarriesItsScheduleAndMovedConditions) {
     EXPECT_EQ(form->FirstRunDate(), "20240515");
 }
 
+// A rule line whose condition is not among the job's captions gets no position: the rules cannot
+// be applied and the condition values become the empty text. Storing goes through the form's
+// own StoreDateRule.
+TEST_F(TPeriod, ARuleWithoutAPositionEmptiesTheConditionValues) {
+    TfrmOptProbe* form = Launched();
+    form->RangeCaptionName = "spElsewhere";
+    form->edFrom->SetText("2024/01/15");
+    Click(form->btnPeriod);
+    const int stores = form->Stores;
+    ASSERT_TRUE(form->cbocondition->UserSelect(1));
+    Click(form->spChangeDate_B);
+    EXPECT_GT(form->Stores, stores);
+    ASSERT_TRUE(form->BuildJob()) << form->MessageTexts();
+    const Variant& job = form->JobVariant();
+    ASSERT_EQ(job.HighBound(), 4);
+    EXPECT_EQ(VarToStr(job[2]), "");
+    EXPECT_EQ(RuleFields(VarToStr(job[4][2])).size(), 13u);
+    EXPECT_EQ(RuleFields(VarToStr(job[4][1])).size(), 9u);
+}
+
 // Each cycle kind and range travels as the server expects it; a second submission from the
 // open window sends the same rule list.
 TEST_F(TPeriod, EachCycleAndRangeIsEncoded) {
@@ -238,6 +258,20 @@ TEST_F(TPeriod, SwitchingOffAndOnKeepsTheCycle) {
     EXPECT_EQ(form->cbocondition->Items()->Count(), 3);
 }
 
+// Typing a count of runs or an end date chooses its range.
+TEST_F(TPeriod, TypingARangeValueChoosesTheRange) {
+    TfrmOptProbe* form = Launched();
+    Click(form->btnPeriod);
+    Click(form->meCycleRang_2);
+    Type("7");
+    EXPECT_TRUE(form->rbCycleRang_2->Checked());
+    EXPECT_EQ(form->RangeRequired(), "meCycleRang_2");
+    Click(form->meEndDate);
+    Type("20991231");
+    EXPECT_TRUE(form->rbCycleRang_3->Checked());
+    EXPECT_EQ(form->RangeRequired(), "meEndDate");
+}
+
 // Leaving the end date before the start (or empty) is refused with the two captions.
 TEST_F(TPeriod, AnEndBeforeTheStartIsRefused) {
     for (const char* end : {"2024/05/05", ""}) {
@@ -340,8 +374,11 @@ TEST_F(TPeriod, TheSchemeDialogAnswers) {
     int emptyMessages = 0;
     HeadlessWidgetSet()->SetResponder([&](TCustomForm& window) -> TModalResult {
         if (TfrmGeneCondition* dialog = AsDialog(window)) {
-            EXPECT_EQ(dialog->edConName->MaxLength(), 20);
             if (emptyMessages == 0) {
+                Click(dialog->edConName);
+                Type("abcdefghijklmnopqrstu");
+                EXPECT_EQ(dialog->edConName->Text(), "abcdefghijklmnopqrst");
+                dialog->edConName->SetText("  ");
                 ClickButton(window, "btnOk"); // no name yet
                 return mrNone;
             }
