@@ -287,6 +287,7 @@ public:
     // The date picker's answer in the user's style; text when nothing was chosen.
     AnsiString PickDate(const AnsiString& text);
     bool FieldCheckFailed() const { return FFieldCheckFailed; }
+    void SetFieldCheckFailed(bool value) { FFieldCheckFailed = value; }
 
     const TNotifyEvent& OnDateFieldEnter() const { return FOnDateFieldEnter; }
     const TNotifyEvent& OnDateFieldExit() const { return FOnDateFieldExit; }

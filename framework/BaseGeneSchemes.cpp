@@ -106,8 +106,10 @@ AnsiString TfrmBaseGene::SchemeValueList(const AnsiString& propList) {
         }
         const bool dateField = Pos(controlName, FDateFields) > 0;
         if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
-            line = panel->Style() == sp_Range && dateField ? SchemeDateValue(panel, true, ruleIndex)
-                                                           : panel->SavedValue();
+            // A date range keeps its bounds as "yyyymmdd" after the panel's date rule.
+            line = panel->Style() == sp_Range && dateField
+                       ? AnsiString("sp_Range") + FieldSep + SchemeDateValue(panel, true, ruleIndex)
+                       : panel->SavedValue();
         } else if (const TPropInfo* prop = GetPropInfo(control, propName)) {
             switch (prop->PropType->Kind) {
             case tkInteger:

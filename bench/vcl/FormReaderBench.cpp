@@ -1,5 +1,5 @@
-// The cost per component of reading a form description, at 1,000 to 40,000 sibling controls on one
-// form: it should stay flat as the description grows.
+// The cost per component of reading a form description and of freeing the form, at 1,000 to 40,000
+// sibling controls on one form: it should stay flat as the description grows.
 #include <benchmark/benchmark.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -40,6 +40,23 @@ void BM_ReadSiblings(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Freeing such a form, per component.
+void BM_FreeSiblings(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const AnsiString text = Siblings(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* form = new TBenchForm(nullptr);
+        ReadComponentText(form, text, "bench.dfm");
+        state.ResumeTiming();
+        form->Free();
+    }
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(BM_FreeSiblings)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSiblings)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -81,17 +81,18 @@ template <class Packet> Variant PacketToVariant(Packet&& packet) {
     const int columns = int(packet.Fields.size());
     const int rows = int(packet.Rows.size());
     Variant data = VarArrayCreate({0, columns - 1, 0, rows - 1}, varVariant);
-    int offset = 0;
+    Variant* cell = VarArrayLock(data);
     for (auto& row : packet.Rows) {
         if (int(row.size()) != columns)
             throw EDatabaseError("Invalid data packet: a row of the wrong length");
         for (auto& value : row) {
             if constexpr (std::is_const_v<std::remove_reference_t<Packet>>)
-                VarArrayElement(data, offset++) = value;
+                *cell++ = value;
             else
-                VarArrayElement(data, offset++) = std::move(value);
+                *cell++ = std::move(value);
         }
     }
+    VarArrayUnlock(data);
     return VarArrayOf({LayoutVersion, FieldsToVariant(packet.Fields), data});
 }
 
@@ -110,15 +111,13 @@ TDataPacket PacketFromVariant(const Variant& value, Variant* movable) {
     const int rows = data.HighBound(2) + 1;
     Variant* source = nullptr;
     if (movable) source = &VarArrayElement(movable->Deref(), 2).Deref();
-    packet.Rows.reserve(std::size_t(rows));
-    int offset = 0;
-    for (int r = 0; r < rows; ++r) {
-        std::vector<Variant> row;
+    Variant* from = source ? VarArrayLock(*source) : nullptr;
+    const Variant* copyFrom = source ? nullptr : VarArrayLock(data);
+    packet.Rows.resize(std::size_t(rows));
+    for (auto& row : packet.Rows) {
         row.reserve(std::size_t(columns));
-        for (int col = 0; col < columns; ++col, ++offset)
-            row.push_back(source ? std::move(VarArrayElement(*source, offset))
-                                 : VarArrayElement(data, offset));
-        packet.Rows.push_back(std::move(row));
+        for (int col = 0; col < columns; ++col)
+            row.push_back(from ? std::move(*from++) : *copyFrom++);
     }
     return packet;
 }

@@ -90,8 +90,9 @@ void PackVariant(TPacker& p, const Variant& value) {
         }
         const int count = VarArrayElementCount(v);
         p.pack_array(std::uint32_t(count));
+        const Variant* element = VarArrayLock(v);
         for (int i = 0; i < count; ++i)
-            PackVariant(p, VarArrayElement(v, i));
+            PackVariant(p, element[i]);
         return;
     }
     switch (type) {
@@ -344,8 +345,9 @@ Variant UnpackVariant(const msgpack::object& o) {
         } catch (const EVariantError&) {
             Malformed("array size");
         }
+        Variant* element = VarArrayLock(result);
         for (std::uint32_t i = 0; i < items.size; ++i)
-            VarArrayElement(result, int(i)) = UnpackVariant(items.ptr[i]);
+            element[i] = UnpackVariant(items.ptr[i]);
         return result;
     }
     default:

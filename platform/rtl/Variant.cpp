@@ -519,6 +519,12 @@ Variant& VarArrayElement(Variant& v, int offset) {
     if (offset < 0 || size_t(offset) >= a.Items.size()) BadIndex();
     return a.Items[size_t(offset)];
 }
+Variant* VarArrayLock(Variant& v) {
+    return VariantAccess::UniqueArray(v).Items.data();
+}
+const Variant* VarArrayLock(const Variant& v) {
+    return VariantAccess::Array(v).Items.data();
+}
 const Variant& VarArrayElement(const Variant& v, int offset) {
     const TVarArrayData& a = VariantAccess::Array(v);
     if (offset < 0 || size_t(offset) >= a.Items.size()) BadIndex();

@@ -162,6 +162,11 @@ void VarArrayRedim(Variant& v, int highBound);
 int VarArrayElementCount(const Variant& v);
 Variant& VarArrayElement(Variant& v, int offset);
 const Variant& VarArrayElement(const Variant& v, int offset);
+// The first of those elements, for walking them all at once: valid until the array is changed
+// other than through the pointer, or copied (the non-const form makes the array v's own first).
+Variant* VarArrayLock(Variant& v);
+const Variant* VarArrayLock(const Variant& v);
+inline void VarArrayUnlock(const Variant&) {}
 
 TVarType VarType(const Variant& v);
 bool VarIsEmpty(const Variant& v);

@@ -5,7 +5,7 @@
 KR_ENUM(TCommonAVI, aviNone, aviFindFolder, aviFindFile, aviFindComputer, aviCopyFiles, aviCopyFile,
         aviRecycleFile, aviEmptyRecycle, aviDeleteFile)
 
-// A small looping animation; only its state is kept (nothing is played).
+// A small looping animation; the model keeps its state, the widget set plays it.
 class TAnimate : public TWinControl {
     KR_CLASS(TAnimate, TWinControl)
 public:
@@ -18,10 +18,14 @@ public:
     void SetFileName(const AnsiString& value) { FFileName = value; }
     int Repetitions() const { return FRepetitions; }
     void SetRepetitions(int value) { FRepetitions = value; }
+    // The frame shown while the animation is inactive.
+    int StopFrame() const { return FStopFrame; }
+    void SetStopFrame(int value);
 
 private:
     TCommonAVI FCommonAVI = aviNone;
     bool FActive = false;
     AnsiString FFileName;
     int FRepetitions = 0;
+    int FStopFrame = 0;
 };

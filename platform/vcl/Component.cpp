@@ -88,16 +88,11 @@ void TComponent::IndexName(TComponent* component) {
     if (!component->FName.empty()) FNames.emplace(UpperCase(component->FName), component);
 }
 
+// Names are unique within an owner (ValidateRename), so no other component shares the entry.
 void TComponent::UnindexName(TComponent* component) {
     if (component->FName.empty()) return;
     const auto found = FNames.find(UpperCase(component->FName));
-    if (found == FNames.end() || found->second != component) return;
-    FNames.erase(found);
-    for (TComponent* c : FComponents) // another component of that name, if one was let in
-        if (c != component && SameText(c->FName, component->FName)) {
-            IndexName(c);
-            break;
-        }
+    if (found != FNames.end() && found->second == component) FNames.erase(found);
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -121,8 +116,9 @@ void TComponent::Insert(TComponent* component) {
 
 void TComponent::Remove(TComponent* component) {
     UnindexName(component);
-    auto it = std::find(FComponents.begin(), FComponents.end(), component);
-    if (it != FComponents.end()) FComponents.erase(it);
+    // From the end: components are freed last first.
+    const auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
+    if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
     component->FOwner = nullptr;
 }
 

@@ -81,7 +81,7 @@ private:
     AnsiString FName;
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
-    // The first of FComponents under each name, by its upper-case form: FindComponent in constant time.
+    // FComponents by the upper-case form of their names: FindComponent in constant time.
     std::unordered_map<AnsiString, TComponent*> FNames;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;

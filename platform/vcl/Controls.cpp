@@ -45,6 +45,12 @@ TShiftState MouseShift(WPARAM flags) {
     return s;
 }
 
+// Removes item, which the list holds once, searching from the end: controls go last first.
+template <class T> void EraseFromEnd(std::vector<T*>& list, const T* item) {
+    const auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
+}
+
 bool Loading(const TComponent* c) {
     return c->ComponentState().Contains(csLoading);
 }
@@ -451,7 +457,7 @@ TWinControl::~TWinControl() {
         TControl* c = FControls.back();
         FControls.pop_back();
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+            EraseFromEnd(FTabList, w);
         c->FParent = nullptr;
         c->Free();
     }
@@ -489,10 +495,10 @@ void TWinControl::RemoveControl(TControl* control) {
     if (w) {
         if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(w, true);
         w->DestroyHandle();
-        FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+        EraseFromEnd(FTabList, w);
     }
     control->Invalidate();
-    FControls.erase(std::remove(FControls.begin(), FControls.end(), control), FControls.end());
+    EraseFromEnd(FControls, control);
     control->FParent = nullptr;
     if (w) w->UpdateShowing();
     Realign();

@@ -106,7 +106,11 @@ std::string LayOutDemo(const TDemoLayout& layout, bool* created) {
         "[HKEY_CLASSES_ROOT\\VexaWorkCenter.Manager\\InprocServer32]\r\n"
         "@=" + RegString(bin + "VexaWorkCenter.dll") + "\r\n\r\n"
         "[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter\\InprocServer32]\r\n"
-        "@=" + RegString(bin + "ReportCounterS.dll") + "\r\n\r\n";
+        "@=" + RegString(bin + "ReportCounterS.dll") + "\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\QueueManagerC.Class1\\InprocServer32]\r\n"
+        "@=" + RegString(bin + "QueueManagerC.dll") + "\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\InternetExplorer.Application\\InprocServer32]\r\n"
+        "@=" + RegString(bin + "QueueManagerC.dll") + "\r\n\r\n";
     const std::string clientIni =
         "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n\r\n"
         "[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n";

@@ -369,6 +369,15 @@ TEST(VariantElements, WalkArraysOfAnyDimensionInStorageOrder) {
     EXPECT_THROW(VarArrayElement(grid, -1), EVariantBadIndexError);
     EXPECT_THROW(VarArrayElementCount(Variant(1)), EVariantError);
     EXPECT_EQ(VarArrayElementCount(VarArrayCreate({0, -1}, varVariant)), 0);
+
+    const Variant before = grid;
+    Variant* cells = VarArrayLock(grid);
+    cells[5] = "last";
+    VarArrayUnlock(grid);
+    EXPECT_EQ(grid.At({0, 5}).AsString(), "last");
+    EXPECT_TRUE(before.At({0, 5}).IsEmpty()) << "a locked array is its holder's own";
+    EXPECT_EQ(VarArrayLock(before)[1].AsString(), "b");
+    EXPECT_THROW(VarArrayLock(Variant(1)), EVariantError);
 }
 
 TEST(VariantElements, TextReferences) {

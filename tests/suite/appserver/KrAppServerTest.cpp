@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -82,13 +83,22 @@ TEST(KrAppServerTest, AnAddressOtherThanLoopbackNeedsASharedToken) {
 }
 
 TEST(KrAppServerTest, ATokenOnceSetIsRequiredAndAWrongOneIsRefused) {
-    TAppServerProcess server(NewTestFolder("token"), testdb::SQLiteConfig("token"),
-                             "SharedToken=" + EncodeSQLSa("s3cret-token") + "\r\n");
+    const std::string folder = NewTestFolder("token");
+    TAppServerProcess server(folder, testdb::SQLiteConfig("token"), "SharedToken=" + EncodeSQLSa("s3cret-token") + "\r\n");
     ASSERT_TRUE(server.Start()) << server.Output();
     EXPECT_THROW(Connect(server.Port()), ESocketConnectionError);
     EXPECT_THROW(Connect(server.Port(), "wrong"), ESocketConnectionError);
     EXPECT_TRUE(Works(server.Port(), "s3cret-token"));
     EXPECT_EQ(server.Stop(), 0);
+    // The alert log tells what happened, never the token.
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/srv/Log")) {
+        std::ifstream in(entry.path());
+        log.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(log.find("listening on 127.0.0.1:" + std::to_string(server.Port())), std::string::npos) << log;
+    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
 
 TEST(KrAppServerTest, ConnectionsAndFramesAreLimited) {
