@@ -84,7 +84,7 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
                                          "Type=\"5\" Msg=\"YNN\"/></Root>");
         else
             EXPECT_EQ(VarToStr(env[12]), "");
-        EXPECT_EQ(VarToStr(job[2][3]), "20240506");
+        EXPECT_EQ(VarToStr(job[2][4]), "20240506");
         ASSERT_FALSE(Dialogs().empty());
         EXPECT_NE(Dialogs().back().Text.find(number), AnsiString::npos) << Dialogs().back().Text;
         EXPECT_TRUE(Closed());
@@ -196,7 +196,7 @@ TEST_F(TJobModes, TheDropDownSitsAtOK) {
 // The scheme fields are the program's own controls, never those of the two framework pages.
 TEST_F(TJobModes, SchemesStoreTheProgramsControlsOnly) {
     TfrmOptProbe* form = Launched();
-    EXPECT_EQ(form->SchemeFields(), "edFrom.text;spRange.style;cboKind.itemindex;");
+    EXPECT_EQ(form->SchemeFields(), "edFrom.text;spRange.style;cboKind.itemindex;edMonth.text;");
     EXPECT_TRUE(form->pnlCondition->Visible());
 }
 
