@@ -35,10 +35,15 @@ corpus=tests/fuzz/corpus/$target
 [ -d "$corpus" ] || { echo "no corpus for target '$target' (scripts/fuzz.sh --list)" >&2; exit 2; }
 command -v afl-fuzz >/dev/null || { echo "afl-fuzz is missing: run scripts/install-deps.sh" >&2; exit 1; }
 
-cmake -S . -B build/fuzz-afl -G Ninja "${fuzz_options[@]}" \
-  -DCMAKE_C_COMPILER=afl-gcc -DCMAKE_CXX_COMPILER=afl-g++ >/dev/null
-AFL_QUIET=1 cmake --build build/fuzz-afl -j "$jobs" --target "fuzz_$target" >/dev/null
-build_replay >/dev/null
+# Several targets may be fuzzed at once: one of them builds at a time.
+mkdir -p build
+(
+  flock 9
+  cmake -S . -B build/fuzz-afl -G Ninja "${fuzz_options[@]}" \
+    -DCMAKE_C_COMPILER=afl-gcc -DCMAKE_CXX_COMPILER=afl-g++ >/dev/null
+  AFL_QUIET=1 cmake --build build/fuzz-afl -j "$jobs" --target "fuzz_$target" >/dev/null
+  build_replay >/dev/null
+) 9>build/fuzz.lock
 
 out=build/fuzz-afl/findings/$target
 work=$(mktemp -d)
