@@ -351,6 +351,18 @@ TEST_P(RightsTest, TheLookupRightsComeFromTheRightsText) {
     EXPECT_EQ(form->BaseLimitedText(), u"head\0032\3x\3y\3");
 }
 
+TEST_F(ServerTest, AMalformedRightsAnswerGrantsTheLookups) {
+    TfrmGeneProbe* form = Launched();
+    form->StoreRights(VarArrayOf({Variant(), "a,Y,Y,YYYYYYNN,e,f", "", "", "head", VarArrayOf({1, "x"})}));
+    ASSERT_FALSE(form->LookupRight1());
+    for (const Variant& answer : {Variant(), Variant("flat"), VarArrayOf({Variant(), Variant::Null()}),
+                                  VarArrayOf({Variant(), VarArrayOf({1}), 2, 3, VarArrayOf({4}), "five"})}) {
+        form->StoreRights(answer);
+        EXPECT_TRUE(form->LookupRight1());
+        EXPECT_TRUE(form->LookupRight2());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RightsTest,
                          ::testing::Values(TRightsCase{"BothRefused", "a,Y,Y,YYYYYYNN,e,f", false, false},
                                            TRightsCase{"SecondRefused", "a,Y,Y,YYYYYYYN,e,f", true, false},

@@ -238,6 +238,20 @@ TEST_F(TPeriod, SwitchingOffAndOnKeepsTheCycle) {
     EXPECT_EQ(form->cbocondition->Items()->Count(), 3);
 }
 
+// Typing a count of runs or an end date chooses its range.
+TEST_F(TPeriod, TypingARangeValueChoosesTheRange) {
+    TfrmOptProbe* form = Launched();
+    Click(form->btnPeriod);
+    Click(form->meCycleRang_2);
+    Type("7");
+    EXPECT_TRUE(form->rbCycleRang_2->Checked());
+    EXPECT_EQ(form->RangeRequired(), "meCycleRang_2");
+    Click(form->meEndDate);
+    Type("20991231");
+    EXPECT_TRUE(form->rbCycleRang_3->Checked());
+    EXPECT_EQ(form->RangeRequired(), "meEndDate");
+}
+
 // Leaving the end date before the start (or empty) is refused with the two captions.
 TEST_F(TPeriod, AnEndBeforeTheStartIsRefused) {
     for (const char* end : {"2024/05/05", ""}) {
@@ -340,8 +354,11 @@ TEST_F(TPeriod, TheSchemeDialogAnswers) {
     int emptyMessages = 0;
     HeadlessWidgetSet()->SetResponder([&](TCustomForm& window) -> TModalResult {
         if (TfrmGeneCondition* dialog = AsDialog(window)) {
-            EXPECT_EQ(dialog->edConName->MaxLength(), 20);
             if (emptyMessages == 0) {
+                Click(dialog->edConName);
+                Type("abcdefghijklmnopqrstu");
+                EXPECT_EQ(dialog->edConName->Text(), "abcdefghijklmnopqrst");
+                dialog->edConName->SetText("  ");
                 ClickButton(window, "btnOk"); // no name yet
                 return mrNone;
             }
