@@ -104,6 +104,20 @@ bool IsName(const TToken& t) {
     return t.Kind == TToken::Word || t.Kind == TToken::QuotedName;
 }
 
+bool IsSymbol(const TToken& t, const char* symbol) {
+    return t.Kind == TToken::Symbol && t.Value == symbol;
+}
+
+// The index after the ")" that closes the "(" at open; the end when it is never closed.
+size_t AfterParentheses(const std::vector<TToken>& tokens, size_t open) {
+    int depth = 0;
+    for (size_t k = open; k < tokens.size(); ++k) {
+        if (IsSymbol(tokens[k], "(")) ++depth;
+        if (IsSymbol(tokens[k], ")") && --depth == 0) return k + 1;
+    }
+    return tokens.size();
+}
+
 } // namespace
 
 const std::set<std::string>& PlainSqlFunctions() {
@@ -153,16 +167,28 @@ std::string CheckReadOnlySelect(const std::string& sql, const std::set<std::stri
             !functions.count(t.Value))
             return "the function " + t.Value + " may not be called";
         if (t.Kind != TToken::Word || (t.Value != "FROM" && t.Value != "JOIN")) continue;
-        // The FROM list: names separated by commas, each with an optional alias.
+        // The FROM list: tables, sub-queries or calls separated by commas, each with an optional
+        // alias. A sub-query's own FROM lists are checked where they stand; the list goes on after it.
         size_t j = i + 1;
         while (j < tokens.size()) {
-            if (tokens[j].Value == "(" && tokens[j].Kind == TToken::Symbol) break; // a sub-query
-            if (!IsName(tokens[j])) return "a table name is expected after " + t.Value;
-            const std::string& name = tokens[j].Value;
-            if (j + 1 < tokens.size() && tokens[j + 1].Value == ".") return "qualified table names are not accepted";
-            if (j + 1 < tokens.size() && tokens[j + 1].Value == "(") break; // a function, checked above
-            if (!tables.count(name) && !own.count(name)) return "the table " + name + " may not be read";
-            ++j;
+            if (IsSymbol(tokens[j], "(")) {
+                const bool subQuery = j + 1 < tokens.size() && tokens[j + 1].Kind == TToken::Word &&
+                                      (tokens[j + 1].Value == "SELECT" || tokens[j + 1].Value == "WITH" ||
+                                       tokens[j + 1].Value == "VALUES");
+                if (!subQuery) return "tables in parentheses are not accepted after " + t.Value;
+                j = AfterParentheses(tokens, j);
+            } else {
+                if (!IsName(tokens[j])) return "a table name is expected after " + t.Value;
+                const std::string& name = tokens[j].Value;
+                if (j + 1 < tokens.size() && tokens[j + 1].Value == ".")
+                    return "qualified table names are not accepted";
+                if (j + 1 < tokens.size() && IsSymbol(tokens[j + 1], "(")) {
+                    j = AfterParentheses(tokens, j + 1); // a function, checked above
+                } else {
+                    if (!tables.count(name) && !own.count(name)) return "the table " + name + " may not be read";
+                    ++j;
+                }
+            }
             if (j < tokens.size() && tokens[j].Kind == TToken::Word && tokens[j].Value == "AS") ++j;
             if (j < tokens.size() && IsName(tokens[j]) &&
                 !(tokens[j].Kind == TToken::Word && ClauseWords().count(tokens[j].Value)))

@@ -20,6 +20,8 @@ TEST(CheckReadOnlySelect, PassesPlainSelectsOverTheAllowedTables) {
         "WITH t AS (SELECT MA003 FROM KRVINTMA) SELECT UPPER(MA003), COUNT(*) FROM t GROUP BY 1",
         "SELECT 'DELETE; FROM x' AS a FROM KRVINTMA -- DROP TABLE\n",
         "SELECT MA003 FROM KRVINTMA WHERE MA001 IN (SELECT MQ001 FROM CMSMQ)",
+        "SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, CMSMQ q WHERE q.MQ001 = t.MA003",
+        "SELECT * FROM (VALUES (1)) v, KRVINTMA",
     };
     for (const char* sql : passing)
         EXPECT_EQ(CheckReadOnlySelect(sql, Tables, PlainSqlFunctions()), "") << sql;
@@ -54,6 +56,14 @@ TEST(CheckReadOnlySelect, RefusesWhatWritesOrReadsBeyondItsTables) {
         {"SELECT 1 /* open", "unterminated"},
         {"SELECT ? FROM KRVINTMA", "parameters"},
         {"SELECT * FROM KRVINTMA FOR UPDATE", "UPDATE"},
+        {"SELECT * FROM (ADMMG)", "parentheses"},
+        {"SELECT * FROM (ADMMG CROSS JOIN KRVINTMA)", "parentheses"},
+        {"SELECT * FROM KRVINTMA, (ADMMG AS g JOIN CMSMQ ON 1 = 1)", "parentheses"},
+        {"SELECT * FROM ((\"ADMMG\"))", "parentheses"},
+        {"SELECT * FROM KRVINTMA WHERE MA001 IN (SELECT MG001 FROM (ADMMG))", "parentheses"},
+        {"SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, ADMMG", "ADMMG"},
+        {"SELECT * FROM (SELECT 1) AS t, KRVINTMA k, ADMMG g", "ADMMG"},
+        {"SELECT * FROM KRVINTMA, UPPER('x') u, ADMMG", "ADMMG"},
     };
     for (const TCase& c : cases) {
         const std::string why = CheckReadOnlySelect(c.Sql, Tables, PlainSqlFunctions());
