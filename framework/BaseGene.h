@@ -155,6 +155,7 @@ public:
     const AnsiString& ProgramKind() const { return FProgramKind; }
     const AnsiString& CompanyName() const { return FCompanyName; }
     const AnsiString& VersionStamp() const { return FVersionStamp; }
+    void SetVersionStamp(const AnsiString& value) { FVersionStamp = value; }
     int ProductID() const { return FProductID; }
     bool WantLog() const { return FWantLog; }
     void SetWantLog(bool value) { FWantLog = value; }

@@ -114,8 +114,8 @@ void TfrmBaseGene::ReadProgramMaster() {
     try {
         Variant result;
         if (ValidatorCall("ADMMB", "01", VarArrayOf({FProgramCode}), result, false)) {
-            FProgramName = VarToStr(result[result.LowBound()]);
-            FWantLog = VarToStr(result[result.LowBound() + 4]) == "Y";
+            FProgramName = VarToStr(result[0]);
+            FWantLog = VarToStr(result[4]) == "Y";
             if (result.HighBound() > 6 && UICodePage() == "437") FProgramName = VarToStr(result[7]);
         } else
             FProgramName.clear();
@@ -250,12 +250,18 @@ void TfrmBaseGene::LookupIntoPanel(TWinControl* control, const AnsiString& table
 
 void TfrmBaseGene::StoreRights(const Variant& answer) {
     const Variant& a = answer.Deref();
-    const AnsiString first = VarToStr(a[1]);
+    // A short or malformed answer reads as empty elements: every right stays granted.
+    auto element = [&a](int i) {
+        return a.IsArray() && a.DimCount() == 1 && i >= a.LowBound() && i <= a.HighBound() ? a[i].Deref() : Variant();
+    };
+    const Variant firstElement = element(1);
+    const AnsiString first = firstElement.IsArray() ? AnsiString() : VarToStr(firstElement);
     const std::vector<AnsiString> fields = SplitString(first, ",");
     const AnsiString rights = fields.size() > 3 ? fields[3] : AnsiString();
     FLookupRight1 = !(rights.size() >= 7 && rights[6] == 'N');
     FLookupRight2 = !(rights.size() >= 8 && rights[7] == 'N');
-    FBaseLimitedText = JoinCountedArray(a[4].AsWideString(), a[5]);
+    const Variant header = element(4);
+    FBaseLimitedText = JoinCountedArray(header.IsArray() ? WideString() : VarToWideStr(header), element(5));
     RightsApplied();
 }
 
@@ -336,7 +342,7 @@ bool TfrmBaseGene::LocateServerLibrary(TStrings* paths, const AnsiString& progra
 
 bool TfrmBaseGene::RunJobLocally(const AnsiString& jobNo, const AnsiString& programCode, const AnsiString& extName,
                                  const AnsiString& companyID, const AnsiString& userID,
-                                 const AnsiString& serverProgID, const AnsiString& programKind,
+                                 const AnsiString& /*serverProgID*/, const AnsiString& programKind,
                                  const AnsiString& dbName, const Variant& values, int mode,
                                  const AnsiString& runNo) {
     Application->ProcessMessages();
@@ -380,7 +386,6 @@ bool TfrmBaseGene::RunJobLocally(const AnsiString& jobNo, const AnsiString& prog
             delete controller;
         }
     }
-    (void)serverProgID;
     if (OSVersionText() != KeepLoadedVersion) FreeLibrary(library);
     return ran;
 }

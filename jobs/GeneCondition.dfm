@@ -115,7 +115,6 @@ inherited frmGeneCondition: TfrmGeneCondition
         Enabled = False
         OnChange = seSetDay1Change
         OnEnter = seSetDay1Enter
-        OnExit = seSetDay1Exit
       end
       object lblSetDays: TLabel
         Left = 424

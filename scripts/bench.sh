@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Builds the 9.0 edition and runs every benchmark program in it.
+# scripts/bench.sh [benchmark options...]: builds the 9.0 edition, runs every benchmark program
+# of it, and writes the ratio of each figure to its baseline (bench/ratios.txt) into one table,
+# printed and kept in build/90/bench-results.md. Options go to every program
+# (e.g. --benchmark_filter=10MB, --benchmark_min_time=0.1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh 90
+results=build/90/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+failed=0
 for b in build/90/bin/bench_*; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" "$@"
+  name=$(basename "$b")
+  echo "== $name"
+  if ! "$b" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"; then
+    echo "== $name failed" >&2
+    failed=1
+  fi
 done
+echo
+python3 scripts/bench_table.py bench/ratios.txt "$results" build/90/bench-results.md
+exit $failed

@@ -1,9 +1,10 @@
-// VarFromCodePage over an array of texts against converting the same texts with iconv alone: the
-// variant work should add little to the conversion itself.
+// VarFromCodePage over an array of texts, and over a 10 MB job description, against converting
+// the same texts with iconv alone: the variant work should add little to the conversion itself.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
 
+#include "bench/ChineseJob.h"
 #include "runtime/Common.h"
 
 namespace {
@@ -44,7 +45,54 @@ void BM_IconvAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A 10 MB job description in Big5: an array of rows, each an array of four texts.
+Variant Big5Job() {
+    const bench::TJobRows job = bench::JobRows(10);
+    Variant rows = VarArrayCreate({0, static_cast<int>(job.Rows.size()) - 1}, varVariant);
+    for (size_t i = 0; i < job.Rows.size(); ++i) {
+        Variant row = VarArrayCreate({0, 3}, varVariant);
+        for (int j = 0; j < 4; ++j)
+            row[j] = Variant(WideToCodePage(job.Rows[i][j], 950));
+        rows[static_cast<int>(i)] = row;
+    }
+    return rows;
+}
+
+const Variant& TheBig5Job() {
+    static const Variant job = Big5Job();
+    return job;
+}
+
+void BM_VarFromCodePage10MB(benchmark::State& state) {
+    const Variant& job = TheBig5Job();
+    for (auto _ : state) benchmark::DoNotOptimize(VarFromCodePage(job, 950));
+    state.SetBytesProcessed(state.iterations() * (10 << 20));
+}
+
+// The same texts through iconv into one buffer: the conversion alone, no values made.
+void BM_IconvAlone10MB(benchmark::State& state) {
+    const Variant& job = TheBig5Job();
+    std::vector<std::string> texts;
+    for (int i = job.LowBound(1); i <= job.HighBound(1); ++i)
+        for (int j = 0; j < 4; ++j) texts.push_back(job[i][j].AsString());
+    iconv_t cd = iconv_open("UTF-16LE", "CP950");
+    std::string out(1024, '\0');
+    for (auto _ : state)
+        for (const std::string& text : texts) {
+            char* in = const_cast<char*>(text.data());
+            char* to = out.data();
+            size_t inLeft = text.size(), outLeft = out.size();
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, &in, &inLeft, &to, &outLeft);
+            benchmark::DoNotOptimize(to);
+        }
+    iconv_close(cd);
+    state.SetBytesProcessed(state.iterations() * (10 << 20));
+}
+
 } // namespace
 
 BENCHMARK(BM_VarFromCodePage)->Arg(10000);
 BENCHMARK(BM_IconvAlone)->Arg(10000);
+BENCHMARK(BM_VarFromCodePage10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconvAlone10MB)->Unit(benchmark::kMillisecond);

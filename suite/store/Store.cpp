@@ -496,7 +496,10 @@ private:
                     case SQLITE_FLOAT: row.emplace_back(sq::sqlite3_column_double(st, c)); break;
                     default: {
                         const char* t = reinterpret_cast<const char*>(sq::sqlite3_column_text(st, c));
-                        row.push_back(TextValue(std::string_view(t, sq::sqlite3_column_bytes(st, c)), narrow));
+                        const std::string_view text(t, sq::sqlite3_column_bytes(st, c));
+                        // SQLite ends its texts with a NUL: an ASCII one is taken as it stands.
+                        if (narrow && IsAscii(text) && text.find('\0') == std::string_view::npos) row.emplace_back(t);
+                        else row.push_back(TextValue(text, narrow));
                     }
                     }
                 }

@@ -83,7 +83,7 @@ TReportSiteReply ReportViewReply(const std::string& outputFolder, const TReportV
     }
     return {200, "text/html; charset=utf-8",
             Page(q.ReportID + " " + report->Job + "/" + report->Run,
-                 "<embed src=\"/Server/ReportFile.aspx?" + Escape(Items(q)) +
+                 "<embed src=\"ReportFile.aspx?" + Escape(Items(q)) +
                      "\" type=\"application/pdf\" style=\"width:100%;height:95vh\">")};
 }
 
@@ -115,10 +115,11 @@ void MountReportSite(TWebServer& server, const std::string& outputFolder) {
         res.status = reply.HttpStatus;
         res.set_content(reply.Body, reply.ContentType);
     };
-    server.Http().Get("/Server/ReportView.aspx", [=](const httplib::Request& req, httplib::Response& res) {
+    // The site may sit under a folder of its host ("http://host/WebReport/"): any prefix is accepted.
+    server.Http().Get(R"((?:/.*)?/Server/ReportView\.aspx)", [=](const httplib::Request& req, httplib::Response& res) {
         answer(res, ReportViewReply(outputFolder, query(req)));
     });
-    server.Http().Get("/Server/ReportFile.aspx", [=](const httplib::Request& req, httplib::Response& res) {
+    server.Http().Get(R"((?:/.*)?/Server/ReportFile\.aspx)", [=](const httplib::Request& req, httplib::Response& res) {
         answer(res, ReportFileReply(outputFolder, query(req)));
     });
 }

@@ -2,6 +2,7 @@
 // property's type, selection panels through their saved-value text, date fields through their
 // date rules; and the way back into the controls. The scheme pane's view styles.
 #include "platform/vcl/Mask.h"
+#include "platform/vcl/UserInput.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/framework/GeneTestSupport.h"
 
@@ -240,6 +241,25 @@ TEST_F(SchemeValuesTest, TheViewButtonCyclesThroughTheFourStylesByName) {
     EXPECT_EQ(form->lstCondition->ViewStyle(), vsList);
     EXPECT_TRUE(form->miViewList->Checked());
     EXPECT_FALSE(form->miViewReport->Checked()) << "radio items";
+}
+
+// Saving starts by leaving the focused field: a date that does not exist stops it.
+TEST_F(SchemeValuesTest, SavingRunsTheFocusedFieldsExitCheck) {
+    using namespace UserInput;
+    State.Catalogue["E000005"] = "invalid date";
+    TfrmGeneProbe* form = Window();
+    form->Show();
+    ASSERT_TRUE(form->pgOption->UserSelect(1));
+    ASSERT_EQ(FocusedControl(), form->edPrintDate);
+    Type("20241345");
+    form->btnInsert->Click();
+    EXPECT_TRUE(form->FieldCheckFailed());
+    ASSERT_EQ(Dialogs().size(), 1u);
+    EXPECT_EQ(Dialogs()[0].Text, "invalid date");
+    form->edPrintDate->SetText("2024/01/31");
+    form->btnInsert->Click();
+    EXPECT_FALSE(form->FieldCheckFailed());
+    EXPECT_EQ(FocusedControl(), form->pnlCondition);
 }
 
 TEST_F(SchemeValuesTest, TheListHasItsColumnsAndNeedsAServer) {

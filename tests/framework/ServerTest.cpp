@@ -265,6 +265,18 @@ TEST_F(ServerTest, WithoutAManagerNothingIsAsked) {
     EXPECT_TRUE(form->Validator().IsEmpty());
 }
 
+// The stand-alone program says so in the caption when a request sets it again.
+TEST_F(ServerTest, TheStandAloneCaptionNamesTheExeVersion) {
+    Configure("950", "950");
+    for (const char* module : {"/opt/krv/MERX52C.dll", "/opt/krv/MERX52CE"}) {
+        TfrmGeneProbe* form = NewForm(true, module);
+        form->SetTitle("销售报表", "KRV");
+        form->ApplyRunRequest(Request(0, true, "edPrintDate"));
+        const AnsiString suffix = form->IsLibraryMode() ? "" : WideCharToMultiByte(950, u"[您現在運行的是Exe版本!]");
+        EXPECT_EQ(form->Caption(), WideCharToMultiByte(950, u"銷售報表") + suffix + "[KRV]") << module;
+    }
+}
+
 // ---- Lookups ------------------------------------------------------------------------------
 
 TEST_F(ServerTest, TheLookupRequestHasTheEditionsElements) {
@@ -349,6 +361,18 @@ TEST_P(RightsTest, TheLookupRightsComeFromTheRightsText) {
     EXPECT_EQ(form->LookupRight1(), GetParam().Right1);
     EXPECT_EQ(form->LookupRight2(), GetParam().Right2);
     EXPECT_EQ(form->BaseLimitedText(), u"head\0032\3x\3y\3");
+}
+
+TEST_F(ServerTest, AMalformedRightsAnswerGrantsTheLookups) {
+    TfrmGeneProbe* form = Launched();
+    form->StoreRights(VarArrayOf({Variant(), "a,Y,Y,YYYYYYNN,e,f", "", "", "head", VarArrayOf({1, "x"})}));
+    ASSERT_FALSE(form->LookupRight1());
+    for (const Variant& answer : {Variant(), Variant("flat"), VarArrayOf({Variant(), Variant::Null()}),
+                                  VarArrayOf({Variant(), VarArrayOf({1}), 2, 3, VarArrayOf({4}), "five"})}) {
+        form->StoreRights(answer);
+        EXPECT_TRUE(form->LookupRight1());
+        EXPECT_TRUE(form->LookupRight2());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RightsTest,

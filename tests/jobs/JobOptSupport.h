@@ -36,6 +36,11 @@ public:
         spRange->SetParent(tsOption1);
         spRange->SetCaption("区间");
         spRange->SetTabOrder(1);
+        edMonth = NewComponent<TMaskEdit>(this);
+        edMonth->SetName("edMonth");
+        edMonth->SetParent(tsOption1);
+        edMonth->SetTabOrder(3);
+        edMonth->SetText("");
         cboKind = NewComponent<TComboBox>(this);
         cboKind->SetName("cboKind");
         cboKind->SetParent(tsOption1);
@@ -43,17 +48,21 @@ public:
     }
     void InitProgram() override {
         TfrmBaseOpt::InitProgram();
-        AddConditions(2);
+        AddConditions(3);
         SetDateFields("edFrom,spRange," + DateFields());
+        SetYearMonthFields("edMonth");
+        if (!ProgramRequiredFields.empty()) SetRequiredFields(ProgramRequiredFields);
     }
     bool FillConditionTexts(Variant& texts, int lastIndex) override {
         texts[1] = VarArrayOf({FromCaption, "edFrom"});
-        texts[2] = VarArrayOf({"range", "spRange"});
+        texts[2] = VarArrayOf({"range", RangeCaptionName});
+        texts[3] = VarArrayOf({"month", "edMonth"});
         return TfrmBaseOpt::FillConditionTexts(texts, lastIndex);
     }
     bool FillConditionInfo(Variant& infos, int lastIndex) override {
         infos[1] = NormaliseDate(edFrom->Text());
         infos[2] = VarArrayOf({"D", RangeBegin, RangeEnd});
+        infos[3] = NormaliseYearMonth(edMonth->Text());
         return TfrmBaseOpt::FillConditionInfo(infos, lastIndex);
     }
     void ConfigureConnection(TSocketConnection* connection) override {
@@ -69,7 +78,15 @@ public:
     int DaemonPort = 0;        // the application server over loopback
     TMaskEdit* edFrom = nullptr;
     TSelectPanel* spRange = nullptr;
+    TMaskEdit* edMonth = nullptr;
     TComboBox* cboKind = nullptr;
+    AnsiString ProgramRequiredFields; // the program's own, declared when it initialises
+    AnsiString RangeCaptionName = "spRange"; // the control the range condition's caption names
+    int Stores = 0;
+    void StoreDateRule() override {
+        ++Stores;
+        TfrmBaseOpt::StoreDateRule();
+    }
     AnsiString FromCaption = "from";
     AnsiString RangeBegin = "20240101", RangeEnd = "20240131";
 };
@@ -105,9 +122,10 @@ protected:
     }
     // A window of MERX52C.dll for the demo company, connected to the application server over
     // loopback unless another server object is given.
-    TfrmOptProbe* Launched(const AnsiString& serverName = "") {
+    TfrmOptProbe* Launched(const AnsiString& serverName = "", const AnsiString& required = "") {
         auto* form = NewComponent<TfrmOptProbe>(nullptr);
         Form.reset(form);
+        form->ProgramRequiredFields = required;
         form->SetModulePath("/opt/krv/MERX52C.dll");
         form->SetManager(CreateOleObject("VexaWorkCenter.Manager"));
         form->TestServerName = serverName;

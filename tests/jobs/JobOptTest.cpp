@@ -1,6 +1,7 @@
 // The job-options window as a user drives it, against the demo installation's manager and the
 // real application server object; every submitted job is read back from the server's store.
 #include "platform/com/AutoObject.h"
+#include "platform/win/System.h"
 #include "runtime/Common.h"
 #include "tests/jobs/JobOptSupport.h"
 
@@ -84,7 +85,7 @@ TEST_F(TJobModes, EachModeIsStoredByTheServerWithItsRunTime) {
                                          "Type=\"5\" Msg=\"YNN\"/></Root>");
         else
             EXPECT_EQ(VarToStr(env[12]), "");
-        EXPECT_EQ(VarToStr(job[2][3]), "20240506");
+        EXPECT_EQ(VarToStr(job[2][4]), "20240506");
         ASSERT_FALSE(Dialogs().empty());
         EXPECT_NE(Dialogs().back().Text.find(number), AnsiString::npos) << Dialogs().back().Text;
         EXPECT_TRUE(Closed());
@@ -196,8 +197,69 @@ TEST_F(TJobModes, TheDropDownSitsAtOK) {
 // The scheme fields are the program's own controls, never those of the two framework pages.
 TEST_F(TJobModes, SchemesStoreTheProgramsControlsOnly) {
     TfrmOptProbe* form = Launched();
-    EXPECT_EQ(form->SchemeFields(), "edFrom.text;spRange.style;cboKind.itemindex;");
+    EXPECT_EQ(form->SchemeFields(), "edFrom.text;spRange.style;cboKind.itemindex;edMonth.text;");
     EXPECT_TRUE(form->pnlCondition->Visible());
+}
+
+// F2 in the run date and the two dates of the periodic page opens the manager's calendar.
+TEST_F(TJobModes, F2PicksTheThreeDatesThroughTheManager) {
+    TfrmOptProbe* form = Launched();
+    form->edFrom->SetText("2024/01/15");
+    Click(form->btnPeriod);
+    ASSERT_TRUE(form->btnPeriod->Down());
+    AnsiString calendar;
+    HeadlessWidgetSet()->SetResponder([&calendar](TCustomForm& window) {
+        calendar = window.ClassName();
+        ClickButton(window, "btnNextYear");
+        ClickButton(window, "btnOk");
+        return mrOk;
+    });
+    for (TMaskEdit* edit : {form->meStartDate, form->meEndDate}) {
+        SCOPED_TRACE(edit->Name());
+        calendar.clear();
+        edit->SetText("2024/05/06");
+        Click(edit);
+        PressKey(VK_F2);
+        EXPECT_EQ(calendar, "TfrmInputDay");
+        EXPECT_EQ(edit->Text(), "2025/05/06");
+    }
+    Click(form->btnPeriod);
+    ASSERT_TRUE(form->pgOption->UserSelect(1));
+    Click(form->rdoExceptTime);
+    form->edDate->SetText("2024/02/29");
+    Click(form->edDate);
+    PressKey(VK_F2);
+    EXPECT_EQ(form->edDate->Text(), "2025/02/28");
+}
+
+#if KR_EDITION_NUMBER == 90
+// The recipient button reads the Portal settings and opens the recipient dialog with the list;
+// Cancel keeps it.
+TEST_F(TJobModes, TheRecipientButtonOpensTheDialogWithThePortalSettings) {
+    TfrmOptProbe* form = Launched();
+    ASSERT_TRUE(form->pgOption->UserSelect(1));
+    Click(form->chkNotify);
+    const AnsiString list = form->RecipientXml();
+    AnsiString shown;
+    HeadlessWidgetSet()->SetResponder([&shown](TCustomForm& window) {
+        shown = window.ClassName();
+        return mrCancel;
+    });
+    Click(form->btnNotify);
+    EXPECT_EQ(shown, "TfrmNotify");
+    EXPECT_EQ(form->PortalEnabled(), "Y");
+    EXPECT_EQ(form->PortalAddress(), "http://127.0.0.1:8090/PortalWS");
+    EXPECT_EQ(form->RecipientXml(), list);
+}
+#endif
+
+TEST_F(TJobModes, TheComputerNameIsTheHostsCutTo15) {
+    AnsiString name;
+    TfrmBaseOpt::ComputerName(name);
+    AnsiString host;
+    ASSERT_TRUE(GetComputerName(host));
+    EXPECT_EQ(name, host.empty() ? AnsiString("Unknown") : host.substr(0, 15));
+    EXPECT_LE(name.size(), 15u);
 }
 
 // The system page's layout.

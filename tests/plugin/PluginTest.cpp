@@ -4,6 +4,8 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/plugin/HostHarness.h"
+// The real window connects to the application server of a demo installation.
+#include "tests/suite/host/HostInstallation.h"
 
 namespace {
 class PluginTest : public THostTest {
@@ -122,7 +124,7 @@ TEST_F(PluginTest, ResultsAndVersionOfTheWindow) {
     EXPECT_EQ(results[3].VarType(), varString);
     WideString version;
     Controller->GetVersion(version);
-    EXPECT_EQ(version, u"870401-0.00.00");
+    EXPECT_EQ(version, u"890922"); // the MERX52 window's stamp
 }
 
 TEST_F(PluginTest, SecondOpenFormOnTheSameWindowIsRefused) {

@@ -90,13 +90,13 @@ TEST_F(HostGuiTest, TheSystemPageAsTheUserSeesIt) {
     EXPECT_EQ(Run({"--script", "show"}), 0);
     EXPECT_TRUE(grabbed) << "no picture of the system page in " << KR_BINARY_DIR;
     EXPECT_EQ(label.Left, 8);
-    EXPECT_EQ(label.Top, 12);
+    EXPECT_EQ(label.Top, 9); // as the report layer lays the system page out
     EXPECT_LE(label.Right, edit.Left) << "the label does not overlap the edit";
-    EXPECT_EQ(edit.Left, 60);
-    EXPECT_EQ(edit.Top, 8);
-    EXPECT_EQ(edit.Width(), 85);
+    EXPECT_EQ(edit.Left, 70);
+    EXPECT_EQ(edit.Top, 5);
+    EXPECT_EQ(edit.Width(), 75);
     EXPECT_EQ(button.Left, edit.Right + 2);
-    EXPECT_EQ(editWidget, QRect(60, 8, 85, edit.Height())) << "where the Qt window shows it";
+    EXPECT_EQ(editWidget, QRect(70, 5, 75, edit.Height())) << "where the Qt window shows it";
 }
 
 TEST_F(HostGuiTest, AScriptThatClosesTheWindowLeavesTheUserNothing) {

@@ -129,14 +129,14 @@ TEST_P(HostScriptTest, ResultsComeLastOnceTheWindowIsGone) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostScriptTest,
     ::testing::Values(TScriptCase{"ClosedByTheScript", "show,results,version,close",
-                                  "results 0 [796, KRV, MERX52, " + ProgramName + "]\nversion 870401-0.00.00\n"},
+                                  "results 0 [796, KRV, MERX52, " + ProgramName + "]\nversion 890922\n"},
                       TScriptCase{"LeftOpen", "show,results", "results 0 [796, KRV, MERX52, " + ProgramName + "]\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(HostRunTest, FourElementsShowTheMessageFromTheManagersCatalogue) {
     EXPECT_EQ(Run({"--no-extra", "--script", "show,process,results"}), 0);
     const std::string text = reinterpret_cast<const char*>(u8"启动参数不完整, 本程序无法执行!");
-    EXPECT_NE(Out.str().find("dialog frmBaseGene: " + text), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("dialog frmMerx52: " + text), std::string::npos) << Out.str();
     EXPECT_NE(Out.str().find("notify 304 ResultCode 0 ResultValue (unassigned)\nresults -1 (unassigned)\n"),
               std::string::npos)
         << "the window closed itself: " << Out.str();

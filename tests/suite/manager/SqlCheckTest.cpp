@@ -20,6 +20,11 @@ TEST(CheckReadOnlySelect, PassesPlainSelectsOverTheAllowedTables) {
         "WITH t AS (SELECT MA003 FROM KRVINTMA) SELECT UPPER(MA003), COUNT(*) FROM t GROUP BY 1",
         "SELECT 'DELETE; FROM x' AS a FROM KRVINTMA -- DROP TABLE\n",
         "SELECT MA003 FROM KRVINTMA WHERE MA001 IN (SELECT MQ001 FROM CMSMQ)",
+        "SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, CMSMQ q WHERE q.MQ001 = t.MA003",
+        "SELECT * FROM (VALUES (1)) v, KRVINTMA",
+        "WITH a AS (SELECT 1), b (x) AS (SELECT * FROM a) SELECT * FROM a, b",
+        "SELECT * FROM KRVINTMA WHERE 1 IN (WITH t AS (SELECT 1) SELECT * FROM t)",
+        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) SELECT i FROM n",
     };
     for (const char* sql : passing)
         EXPECT_EQ(CheckReadOnlySelect(sql, Tables, PlainSqlFunctions()), "") << sql;
@@ -54,6 +59,20 @@ TEST(CheckReadOnlySelect, RefusesWhatWritesOrReadsBeyondItsTables) {
         {"SELECT 1 /* open", "unterminated"},
         {"SELECT ? FROM KRVINTMA", "parameters"},
         {"SELECT * FROM KRVINTMA FOR UPDATE", "UPDATE"},
+        {"SELECT * FROM (ADMMG)", "parentheses"},
+        {"SELECT * FROM (ADMMG CROSS JOIN KRVINTMA)", "parentheses"},
+        {"SELECT * FROM KRVINTMA, (ADMMG AS g JOIN CMSMQ ON 1 = 1)", "parentheses"},
+        {"SELECT * FROM ((\"ADMMG\"))", "parentheses"},
+        {"SELECT * FROM KRVINTMA WHERE MA001 IN (SELECT MG001 FROM (ADMMG))", "parentheses"},
+        {"SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, ADMMG", "ADMMG"},
+        {"SELECT * FROM (SELECT 1) AS t, KRVINTMA k, ADMMG g", "ADMMG"},
+        {"SELECT * FROM KRVINTMA, UPPER('x') u, ADMMG", "ADMMG"},
+        // a WITH name stands for its own rows only after its definition and inside its statement
+        {"WITH ADMMG AS (SELECT * FROM ADMMG) SELECT * FROM ADMMG", "ADMMG"},
+        {"WITH a AS (SELECT * FROM ADMMG), ADMMG AS (SELECT 1) SELECT * FROM a", "ADMMG"},
+        {"SELECT * FROM ADMMG WHERE 1 IN (WITH ADMMG AS (SELECT 1) SELECT * FROM ADMMG)", "ADMMG"},
+        {"SELECT * FROM KRVINTMA WHERE 1 IN (WITH ADMMG AS (SELECT 1) SELECT 1) AND 2 IN (SELECT * FROM ADMMG)",
+         "ADMMG"},
     };
     for (const TCase& c : cases) {
         const std::string why = CheckReadOnlySelect(c.Sql, Tables, PlainSqlFunctions());

@@ -55,7 +55,8 @@ TEST_F(ReportSiteTest, ARunWithoutAWebPageShowsItsPdf) {
     ASSERT_NE(src, std::string::npos) << res->body;
     std::string file = res->body.substr(src + 5, res->body.find('"', src + 5) - src - 5);
     for (size_t at; (at = file.find("&amp;")) != std::string::npos;) file.replace(at, 5, "&");
-    auto pdf = Get(file);
+    ASSERT_EQ(file.rfind("ReportFile.aspx?", 0), 0u) << file; // beside the page, wherever the site sits
+    auto pdf = Get("/Server/" + file);
     ASSERT_TRUE(pdf) << file;
     EXPECT_EQ(pdf->status, 200);
     EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
@@ -84,6 +85,17 @@ TEST_F(ReportSiteTest, UnknownRunsGetA404Page) {
         EXPECT_NE(res->body.find("<h1>404</h1>"), std::string::npos) << path;
         EXPECT_EQ(res->body.find("not a report"), std::string::npos) << path;
     }
+}
+
+TEST_F(ReportSiteTest, TheSiteMaySitUnderAFolder) {
+    // The configured site address ends in "/", the window adds "/Server/...".
+    auto res = Get("/WebReport/" + Address("KRV", "MERX5220261225000001202612250001"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, TwoPageHtml());
+    auto other = Get("/Server/ReportViewXaspx?MainTable=MERX5220261225000001202612250001");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 404);
 }
 
 TEST_F(ReportSiteTest, TheVariantsNameEndsTheMainTable) {
