@@ -12,4 +12,6 @@ for edition in 90 70; do
   echo "== edition $edition: tests"
   (cd "build/$edition" && ctest --output-on-failure -j "$(nproc)") || status=1
 done
+echo "== fuzz targets: corpus replay under ASan and UBSan"
+scripts/fuzz.sh --replay || status=1
 exit $status

@@ -387,7 +387,7 @@ void TfrmBaseGene::ApplyRunRequest(const Variant& request) {
             FProgramCaption = KrConverter->GBToBig5Text(FProgramCaption);
             if (!IsLibraryMode()) {
                 AnsiString exeVersion;
-                GetResString("TfrmBaseGene", "sExeVer", "[您现在运行的是Exe版本!]", false, exeVersion);
+                GetResString("TfrmBaseGene", "sExeVer", "[您现在运行的是Exe版本!]", true, exeVersion);
                 FProgramCaption += exeVersion;
             }
             SetCaption(FProgramCaption + "[" + FCompanyName + "]");

@@ -65,6 +65,7 @@ void TfrmBaseOpt::AfterConstruction() {
                                                TRuleRow{spChangeDate_B, seDay_B1, cboDay_B1, cboDay_B2, seDay_B2},
                                                TRuleRow{spChangeDate_E, seDay_E1, cboDay_E1, cboDay_E2, seDay_E2});
     FRules->SetLines(FDateRules.get());
+    FRules->OnStore = [this] { StoreDateRule(); };
 }
 
 // ---- Creation and launch --------------------------------------------------------------------

@@ -114,7 +114,7 @@ void TDateRuleEditor::SelectCondition() {
             LoadRow(FEnd, fields, 8);
         }
         FSinglePanel->SetVisible(!FRangePanel->Visible());
-        Store();
+        StoreSelected();
     } catch (const Exception&) {
         // the rows keep what they had
     }
@@ -128,18 +128,25 @@ void TDateRuleEditor::Store() {
     FLines->SetStrings(i, RowLine(fields[0] == "0", fields[1], fields.back()));
 }
 
+void TDateRuleEditor::StoreSelected() {
+    if (OnStore)
+        OnStore();
+    else
+        Store();
+}
+
 void TDateRuleEditor::CheckClicked(TObject* sender) {
     if (auto* check = dynamic_cast<TBitCheckBox*>(sender)) ApplyCheck(check);
-    Store();
+    StoreSelected();
 }
 
 void TDateRuleEditor::ModeChanged(TObject* sender) {
     if (auto* mode = dynamic_cast<TComboBox*>(sender)) ApplyMode(mode);
-    if (RuleEditing) Store();
+    if (RuleEditing) StoreSelected();
 }
 
 void TDateRuleEditor::ValueChanged() {
-    if (RuleEditing) Store();
+    if (RuleEditing) StoreSelected();
 }
 
 void TDateRuleEditor::ZeroExit(TObject* sender) {

@@ -4,6 +4,8 @@
 // line "0", name, begin Y/N, offset, unit, mode, days, end Y/N, offset, unit, mode, days, kind;
 // a single-date line "1", name, Y/N, offset, unit, mode, days, kind. A job's line carries the
 // condition's position as one more field.
+#include <functional>
+
 #include "controls/BitCheckBox.h"
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -33,6 +35,8 @@ public:
     TDateRuleEditor(TComboBox* conditions, TPanel* singlePanel, TPanel* rangePanel, TRuleRow single,
                     TRuleRow begin, TRuleRow end);
     void SetLines(TStrings* lines) { FLines = lines; }
+    // What the handlers call to store the selected line; Store itself when not set.
+    std::function<void()> OnStore;
     TStrings* Lines() const { return FLines; }
     bool RuleEditing = false;
 
@@ -63,6 +67,7 @@ private:
     TRuleRow* RowOf(TObject* control);
     void LoadRow(TRuleRow& row, const std::vector<AnsiString>& fields, int first);
     void RowFields(const TRuleRow& row, std::vector<AnsiString>& out) const;
+    void StoreSelected();
     TComboBox* FConditions;
     TPanel* FSinglePanel;
     TPanel* FRangePanel;

@@ -20,6 +20,14 @@ TIniFile::TIniFile(const AnsiString& fileName) : FFileName(fileName) {
     } catch (const Exception&) {
         return;
     }
+    Parse(text);
+}
+
+TIniFile::TIniFile(const AnsiString& fileName, const AnsiString& text) : FFileName(fileName) {
+    Parse(text);
+}
+
+void TIniFile::Parse(const AnsiString& text) {
     TSection* current = nullptr; // entries before the first section header belong nowhere
     for (const AnsiString& line : SplitString(text, "\n", stTrimmed)) {
         if (line.front() == ';') continue;

@@ -13,6 +13,8 @@ class TIniFile : public TObject {
 public:
     // A missing or unreadable file reads as an empty one.
     explicit TIniFile(const AnsiString& fileName);
+    // A file's text already in memory, read as the file would be.
+    TIniFile(const AnsiString& fileName, const AnsiString& text);
 
     const AnsiString& FileName() const { return FFileName; }
     bool SectionExists(const AnsiString& section) const;
@@ -27,6 +29,8 @@ public:
     void ReadSectionValues(const AnsiString& section, TStrings* strings) const;
 
 private:
+    void Parse(const AnsiString& text);
+
     struct TEntry {
         AnsiString Key;
         AnsiString Value;

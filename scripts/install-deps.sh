@@ -14,6 +14,7 @@ packages=(
   xvfb xauth zip unzip python3
   libcairo2-dev libpango1.0-dev poppler-utils
   libmsgpack-cxx-dev
+  afl++
 )
 
 missing=()

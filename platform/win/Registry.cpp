@@ -328,6 +328,19 @@ std::string DecodeFile(const std::string& bytes, AnsiString& error) {
     return bytes;
 }
 
+// The store of a file's bytes; name prefixes the reason when they cannot be parsed.
+std::shared_ptr<TRegStore> ParseStore(const std::string& bytes, const std::string& name) {
+    auto store = std::make_shared<TRegStore>();
+    AnsiString error;
+    const std::string text = DecodeFile(bytes, error);
+    if (error.empty()) error = TRegParser(*store, text).Run();
+    if (!error.empty()) {
+        *store = TRegStore();
+        store->Error = name + ": " + error;
+    }
+    return store;
+}
+
 std::shared_ptr<const TRegStore> LoadStore(const std::string& path) {
     auto store = std::make_shared<TRegStore>();
     std::ifstream in(path, std::ios::binary);
@@ -345,14 +358,7 @@ std::shared_ptr<const TRegStore> LoadStore(const std::string& path) {
     in.seekg(0);
     in.read(bytes.data(), size);
     bytes.resize(in.gcount());
-    AnsiString error;
-    const std::string text = DecodeFile(bytes, error);
-    if (error.empty()) error = TRegParser(*store, text).Run();
-    if (!error.empty()) {
-        *store = TRegStore();
-        store->Error = path + ": " + error;
-    }
-    return store;
+    return ParseStore(bytes, path);
 }
 
 AnsiString RegistryFileName() {
@@ -396,16 +402,22 @@ bool Settled(const FileStamp& stamp, timespec readAt) {
     return Before(stamp.Modified, readAt) && Before(stamp.Changed, readAt);
 }
 
+std::mutex storeMutex;
+std::shared_ptr<const TRegStore> textStore; // set by SetRegistryText: stands for the file
+
 // The registry file as last read, read again when its name or its stamp has changed.
 std::shared_ptr<const TRegStore> CurrentStore() {
-    static std::mutex mutex;
     static AnsiString cachedPath;
     static FileStamp cachedStamp;
     static timespec readAt{};
     static std::shared_ptr<const TRegStore> cached;
+    {
+        std::lock_guard lock(storeMutex);
+        if (textStore) return textStore;
+    }
     const AnsiString path = RegistryFileName();
     const FileStamp stamp = StampOf(path);
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(storeMutex);
     if (!cached || path != cachedPath || !(stamp == cachedStamp) || !Settled(stamp, readAt)) {
         clock_gettime(CLOCK_REALTIME, &readAt);
         cached = LoadStore(path);
@@ -428,6 +440,17 @@ const TRegValue* FindValue(const TRegStore* store, const TRegKeyNode* key, const
 }
 
 } // namespace
+
+void SetRegistryText(const std::string& bytes) {
+    std::shared_ptr<const TRegStore> store = ParseStore(bytes, "registry text");
+    std::lock_guard lock(storeMutex);
+    textStore = std::move(store);
+}
+
+void ClearRegistryText() {
+    std::lock_guard lock(storeMutex);
+    textStore.reset();
+}
 
 TRegistry::TRegistry() = default;
 TRegistry::~TRegistry() = default;

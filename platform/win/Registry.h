@@ -6,6 +6,7 @@
 // registry. Key and value names are compared without regard to case.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
@@ -23,6 +24,11 @@ KR_EXCEPTION(ERegistryException, Exception)
 
 struct TRegStore;
 struct TRegKeyNode;
+
+// The bytes of a registry file, parsed now and read instead of the file until ClearRegistryText
+// (for programs that hold the registry in memory, and for tests).
+void SetRegistryText(const std::string& bytes);
+void ClearRegistryText();
 
 class TRegistry : public TObject {
     KR_CLASS(TRegistry, TObject)

@@ -526,6 +526,17 @@ bool TXMLDocument::Load(const AnsiString& path) {
     });
 }
 
+bool TXMLDocument::LoadBytes(const std::string& bytes) {
+    return Parse([&](xmlParserCtxtPtr ctxt) -> xmlDocPtr {
+        if (bytes.size() > INT_MAX) {
+            RecordFailure(ctxt, XML_ERR_INTERNAL_ERROR, u"The text is too long", 0, 0);
+            return nullptr;
+        }
+        return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                 kParseOptions);
+    });
+}
+
 bool TXMLDocument::LoadXML(const WideString& text) {
     static const char* const kNativeUtf16 =
         std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";

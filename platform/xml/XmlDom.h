@@ -155,6 +155,8 @@ public:
     // A file, path in bytes as given. The declaration's encoding is honoured (GB2312 is read as code page
     // 936 and Big5 as 950, as Windows does; a UTF-16 file is recognised by its byte-order mark).
     bool Load(const AnsiString& path);
+    // A file's bytes already in memory, read as Load reads the file.
+    bool LoadBytes(const std::string& bytes);
     // Text that is already decoded: the declaration's encoding is ignored, as MSXML's loadXML does.
     bool LoadXML(const WideString& text);
     // Text in the ANSI code page, decoded to UTF-16 first (as the implicit conversion to a BSTR does).

@@ -118,6 +118,28 @@ size_t AfterParentheses(const std::vector<TToken>& tokens, size_t open) {
     return tokens.size();
 }
 
+// The WITH whose list holds the name at index at: found backwards over whole parentheses; the
+// end when there is none.
+size_t WithOf(const std::vector<TToken>& tokens, size_t at) {
+    int depth = 0;
+    for (size_t k = at; k-- > 0;) {
+        if (IsSymbol(tokens[k], ")")) ++depth;
+        if (IsSymbol(tokens[k], "(") && depth-- == 0) break;
+        if (depth == 0 && tokens[k].Kind == TToken::Word && tokens[k].Value == "WITH") return k;
+    }
+    return tokens.size();
+}
+
+// The index of the ")" that closes the parentheses around index at; the end at the top level.
+size_t ScopeEnd(const std::vector<TToken>& tokens, size_t at) {
+    int depth = 0;
+    for (size_t k = at; k < tokens.size(); ++k) {
+        if (IsSymbol(tokens[k], "(")) ++depth;
+        if (IsSymbol(tokens[k], ")") && depth-- == 0) return k;
+    }
+    return tokens.size();
+}
+
 } // namespace
 
 const std::set<std::string>& PlainSqlFunctions() {
@@ -140,19 +162,33 @@ std::string CheckReadOnlySelect(const std::string& sql, const std::set<std::stri
         return "only a SELECT may be given";
     if (tokens.size() < 2) return "the statement is incomplete";
 
-    // The statement's own WITH names: "name AS (" or "name (columns) AS (".
-    std::set<std::string> own;
+    // The statement's own WITH names: "name AS (" or "name (columns) AS (". A name stands for its
+    // own rows from the end of its definition (from the name on with RECURSIVE) to the end of the
+    // parentheses its WITH stands in; anywhere else it is a table like any other.
+    struct TOwnName {
+        std::string Name;
+        size_t Site, From, To;
+    };
+    std::vector<TOwnName> own;
     for (size_t i = 0; i + 2 < tokens.size(); ++i) {
         if (!IsName(tokens[i])) continue;
         size_t next = i + 1;
-        if (tokens[next].Value == "(" && tokens[next].Kind == TToken::Symbol) {
-            while (next < tokens.size() && tokens[next].Value != ")") ++next;
-            ++next;
-        }
-        if (next + 1 < tokens.size() && tokens[next].Kind == TToken::Word && tokens[next].Value == "AS" &&
-            tokens[next + 1].Value == "(")
-            own.insert(tokens[i].Value);
+        if (IsSymbol(tokens[next], "(")) next = AfterParentheses(tokens, next);
+        if (!(next + 1 < tokens.size() && tokens[next].Kind == TToken::Word && tokens[next].Value == "AS" &&
+              IsSymbol(tokens[next + 1], "(")))
+            continue;
+        const size_t with = WithOf(tokens, i);
+        if (with == tokens.size()) continue;
+        const bool recursive = with + 1 < tokens.size() && tokens[with + 1].Kind == TToken::Word &&
+                               tokens[with + 1].Value == "RECURSIVE";
+        own.push_back({tokens[i].Value, i, recursive ? i : AfterParentheses(tokens, next + 1),
+                       ScopeEnd(tokens, with)});
     }
+    auto isOwn = [&own](const std::string& name, size_t at) {
+        for (const TOwnName& o : own)
+            if (o.Name == name && (at == o.Site || (at >= o.From && at < o.To))) return true;
+        return false;
+    };
 
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TToken& t = tokens[i];
@@ -163,7 +199,7 @@ std::string CheckReadOnlySelect(const std::string& sql, const std::set<std::stri
         if (t.Value.rfind("PG_", 0) == 0 || t.Value.rfind("SQLITE_", 0) == 0 || t.Value == "INFORMATION_SCHEMA")
             return "the system name " + t.Value + " may not be used";
         const bool call = i + 1 < tokens.size() && tokens[i + 1].Value == "(" && tokens[i + 1].Kind == TToken::Symbol;
-        if (call && t.Kind == TToken::Word && !ParenWords().count(t.Value) && !own.count(t.Value) &&
+        if (call && t.Kind == TToken::Word && !ParenWords().count(t.Value) && !isOwn(t.Value, i) &&
             !functions.count(t.Value))
             return "the function " + t.Value + " may not be called";
         if (t.Kind != TToken::Word || (t.Value != "FROM" && t.Value != "JOIN")) continue;
@@ -185,7 +221,7 @@ std::string CheckReadOnlySelect(const std::string& sql, const std::set<std::stri
                 if (j + 1 < tokens.size() && IsSymbol(tokens[j + 1], "(")) {
                     j = AfterParentheses(tokens, j + 1); // a function, checked above
                 } else {
-                    if (!tables.count(name) && !own.count(name)) return "the table " + name + " may not be read";
+                    if (!tables.count(name) && !isOwn(name, j)) return "the table " + name + " may not be read";
                     ++j;
                 }
             }

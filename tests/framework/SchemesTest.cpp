@@ -298,6 +298,8 @@ TEST_P(SchemesTest, AServerThatVanishesFailsEveryCall) {
     EXPECT_EQ(form->lstCondition->ViewStyle(), vsIcon) << "the view style comes back also on failure";
     EXPECT_EQ(form->lstCondition->Items()->Count(), 0) << "the list was cleared before the call";
     form->lstCondition->Items()->Add()->SetCaption("kept");
+    EXPECT_NO_THROW(form->lstCondition->EndEditCaption(form->lstCondition->Items()->Item(0), "kept"))
+        << "renaming to the same name asks the server nothing";
     EXPECT_THROW(form->lstCondition->EndEditCaption(form->lstCondition->Items()->Item(0), "renamed"), Exception);
     EXPECT_EQ(form->lstCondition->Items()->Item(0)->Caption(), "kept");
     form->lstCondition->SetSelected(form->lstCondition->Items()->Item(0));

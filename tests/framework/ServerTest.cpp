@@ -265,6 +265,18 @@ TEST_F(ServerTest, WithoutAManagerNothingIsAsked) {
     EXPECT_TRUE(form->Validator().IsEmpty());
 }
 
+// The stand-alone program says so in the caption when a request sets it again.
+TEST_F(ServerTest, TheStandAloneCaptionNamesTheExeVersion) {
+    Configure("950", "950");
+    for (const char* module : {"/opt/krv/MERX52C.dll", "/opt/krv/MERX52CE"}) {
+        TfrmGeneProbe* form = NewForm(true, module);
+        form->SetTitle("销售报表", "KRV");
+        form->ApplyRunRequest(Request(0, true, "edPrintDate"));
+        const AnsiString suffix = form->IsLibraryMode() ? "" : WideCharToMultiByte(950, u"[您現在運行的是Exe版本!]");
+        EXPECT_EQ(form->Caption(), WideCharToMultiByte(950, u"銷售報表") + suffix + "[KRV]") << module;
+    }
+}
+
 // ---- Lookups ------------------------------------------------------------------------------
 
 TEST_F(ServerTest, TheLookupRequestHasTheEditionsElements) {

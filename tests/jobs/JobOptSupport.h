@@ -55,7 +55,7 @@ public:
     }
     bool FillConditionTexts(Variant& texts, int lastIndex) override {
         texts[1] = VarArrayOf({FromCaption, "edFrom"});
-        texts[2] = VarArrayOf({"range", "spRange"});
+        texts[2] = VarArrayOf({"range", RangeCaptionName});
         texts[3] = VarArrayOf({"month", "edMonth"});
         return TfrmBaseOpt::FillConditionTexts(texts, lastIndex);
     }
@@ -81,6 +81,12 @@ public:
     TMaskEdit* edMonth = nullptr;
     TComboBox* cboKind = nullptr;
     AnsiString ProgramRequiredFields; // the program's own, declared when it initialises
+    AnsiString RangeCaptionName = "spRange"; // the control the range condition's caption names
+    int Stores = 0;
+    void StoreDateRule() override {
+        ++Stores;
+        TfrmBaseOpt::StoreDateRule();
+    }
     AnsiString FromCaption = "from";
     AnsiString RangeBegin = "20240101", RangeEnd = "20240131";
 };

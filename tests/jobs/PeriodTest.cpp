@@ -103,6 +103,26 @@ TEST_F(TPeriod, APeriodicJobCarriesItsScheduleAndMovedConditions) {
     EXPECT_EQ(form->FirstRunDate(), "20240515");
 }
 
+// A rule line whose condition is not among the job's captions gets no position: the rules cannot
+// be applied and the condition values become the empty text. Storing goes through the form's
+// own StoreDateRule.
+TEST_F(TPeriod, ARuleWithoutAPositionEmptiesTheConditionValues) {
+    TfrmOptProbe* form = Launched();
+    form->RangeCaptionName = "spElsewhere";
+    form->edFrom->SetText("2024/01/15");
+    Click(form->btnPeriod);
+    const int stores = form->Stores;
+    ASSERT_TRUE(form->cbocondition->UserSelect(1));
+    Click(form->spChangeDate_B);
+    EXPECT_GT(form->Stores, stores);
+    ASSERT_TRUE(form->BuildJob()) << form->MessageTexts();
+    const Variant& job = form->JobVariant();
+    ASSERT_EQ(job.HighBound(), 4);
+    EXPECT_EQ(VarToStr(job[2]), "");
+    EXPECT_EQ(RuleFields(VarToStr(job[4][2])).size(), 13u);
+    EXPECT_EQ(RuleFields(VarToStr(job[4][1])).size(), 9u);
+}
+
 // Each cycle kind and range travels as the server expects it; a second submission from the
 // open window sends the same rule list.
 TEST_F(TPeriod, EachCycleAndRangeIsEncoded) {

@@ -277,6 +277,19 @@ TZipArchive OpenZip(const std::string& path, std::string& error) {
     return archive;
 }
 
+TZipArchive OpenZipBuffer(const void* data, size_t size, const std::string& name, std::string& error) {
+    zip_error_t reason;
+    zip_error_init(&reason);
+    zip_source_t* source = zip_source_buffer_create(data, size, 0, &reason);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &reason) : nullptr;
+    if (!archive) {
+        if (source) zip_source_free(source);
+        error = "Cannot open the zip " + ShortName(name) + ": " + zip_error_strerror(&reason);
+    }
+    zip_error_fini(&reason);
+    return TZipArchive(archive, zip_discard);
+}
+
 bool ReadZipEntry(zip_t* archive, zip_uint64_t index, const std::function<bool(const char*, size_t)>& sink,
                   std::string& error) {
     const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);

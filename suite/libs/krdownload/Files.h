@@ -92,6 +92,8 @@ bool ListZipEntries(zip_t* archive, const std::string& zipName, std::vector<TZip
 
 // Opens a zip for reading, its structure checked; null with the reason in error.
 TZipArchive OpenZip(const std::string& path, std::string& error);
+// The same for a zip held in memory, named in error texts as name; data must outlive the archive.
+TZipArchive OpenZipBuffer(const void* data, size_t size, const std::string& name, std::string& error);
 
 // Hands the unpacked content of an entry to sink piece by piece; false with the reason in error when the
 // entry cannot be read or sink returns false (sink sets error then).

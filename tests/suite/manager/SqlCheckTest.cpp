@@ -22,6 +22,9 @@ TEST(CheckReadOnlySelect, PassesPlainSelectsOverTheAllowedTables) {
         "SELECT MA003 FROM KRVINTMA WHERE MA001 IN (SELECT MQ001 FROM CMSMQ)",
         "SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, CMSMQ q WHERE q.MQ001 = t.MA003",
         "SELECT * FROM (VALUES (1)) v, KRVINTMA",
+        "WITH a AS (SELECT 1), b (x) AS (SELECT * FROM a) SELECT * FROM a, b",
+        "SELECT * FROM KRVINTMA WHERE 1 IN (WITH t AS (SELECT 1) SELECT * FROM t)",
+        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) SELECT i FROM n",
     };
     for (const char* sql : passing)
         EXPECT_EQ(CheckReadOnlySelect(sql, Tables, PlainSqlFunctions()), "") << sql;
@@ -64,6 +67,12 @@ TEST(CheckReadOnlySelect, RefusesWhatWritesOrReadsBeyondItsTables) {
         {"SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, ADMMG", "ADMMG"},
         {"SELECT * FROM (SELECT 1) AS t, KRVINTMA k, ADMMG g", "ADMMG"},
         {"SELECT * FROM KRVINTMA, UPPER('x') u, ADMMG", "ADMMG"},
+        // a WITH name stands for its own rows only after its definition and inside its statement
+        {"WITH ADMMG AS (SELECT * FROM ADMMG) SELECT * FROM ADMMG", "ADMMG"},
+        {"WITH a AS (SELECT * FROM ADMMG), ADMMG AS (SELECT 1) SELECT * FROM a", "ADMMG"},
+        {"SELECT * FROM ADMMG WHERE 1 IN (WITH ADMMG AS (SELECT 1) SELECT * FROM ADMMG)", "ADMMG"},
+        {"SELECT * FROM KRVINTMA WHERE 1 IN (WITH ADMMG AS (SELECT 1) SELECT 1) AND 2 IN (SELECT * FROM ADMMG)",
+         "ADMMG"},
     };
     for (const TCase& c : cases) {
         const std::string why = CheckReadOnlySelect(c.Sql, Tables, PlainSqlFunctions());
