@@ -1,9 +1,6 @@
 // The three run modes of the MERX52 window against the demo installation: the program's server
 // library produces the report in the client, the queue manager's viewer opens it, the web report
 // site over loopback shows it and the browser object is asked for its address.
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <regex>
 
 #include "platform/com/AutoObject.h"
@@ -13,6 +10,7 @@
 #include <memory>
 
 #include "tests/ScratchTest.h"
+#include "tests/OpenerRecorder.h"
 #include "tests/ServiceProcess.h"
 #include "tests/reports/ReportSupport.h"
 
@@ -63,17 +61,13 @@ protected:
         TReportFormTest::SetUp();
         const std::string scratch = Folder + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(scratch);
-        Opened = scratch + "/opened.txt";
         Log = scratch + "/browser.log";
-        const std::string opener = scratch + "/opener.sh";
-        WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Opened + "'\n");
-        chmod(opener.c_str(), 0755);
-        setenv("KRV_OPENER", opener.c_str(), 1);
+        Opener = std::make_unique<TOpenerRecorder>(scratch);
         setenv("KRV_BROWSER_LOG", Log.c_str(), 1);
     }
     void TearDown() override {
         Site.reset();
-        unsetenv("KRV_OPENER");
+        Opener.reset();
         unsetenv("KRV_BROWSER_LOG");
         SetSiteAddress("http://127.0.0.1:8080/WebReport/");
         ServerFails = false;
@@ -81,12 +75,6 @@ protected:
     }
     static void SetSiteAddress(const std::string& address) {
         Exec("UPDATE CMSMA SET MA002 = :a WHERE MA001 = ''", {AnsiString(address)});
-    }
-    // The opener runs on its own; what it wrote is whole once it has ended.
-    std::string OpenedText() {
-        while (ReadFile(Opened).empty() && waitpid(-1, nullptr, 0) > 0) {
-        }
-        return ReadFile(Opened);
     }
     static TCustomForm* Viewer() {
         for (int i = 0; i < Screen->FormCount(); ++i)
@@ -108,7 +96,8 @@ protected:
                                                  std::vector<std::string>{"--output", OutputFolder(), "--port", "0"});
     }
     std::unique_ptr<TServiceProcess> Site;
-    std::string Opened, Log;
+    std::unique_ptr<TOpenerRecorder> Opener;
+    std::string Log;
 };
 
 TEST_F(TRunModes, TheDesignerProducesTheReportAndOpensItInTheViewer) {
@@ -170,7 +159,7 @@ TEST_F(TRunModes, TheWebReportOpensTheSitesPageOfTheRunInTheBrowser) {
     // The browser object was asked for the address in a bare 1024 x 720 window at the corner.
     EXPECT_EQ(ReadFile(Log).substr(0, ReadFile(Log).find('\t')), address);
     EXPECT_NE(ReadFile(Log).find("\t1\t0\t0\t1024\t720\t0\t0\t0\t"), std::string::npos) << ReadFile(Log);
-    EXPECT_EQ(OpenedText(), address + "\n");
+    EXPECT_EQ(Opener->Next(), address);
     // The page the site gives for that address shows the run's report.
     httplib::Client client(Site->Address());
     client.set_read_timeout(10);
