@@ -10,8 +10,9 @@ bool IsText(const Variant& v) {
 }
 
 // Converts the texts convert picks of a single value or of the elements of an array of one
-// dimension (nested arrays at any depth) or two dimensions. An array is built anew element by
-// element: a copy of the whole array would copy every text only to replace it.
+// dimension (nested arrays at any depth) or two dimensions (nested arrays left alone). An array is
+// built anew, each element written once where it ends up: a copy of the whole array would copy
+// every text only to replace it. Both arrays have the same bounds, so an element keeps its offset.
 template <class Pick, class Convert> Variant ConvertTexts(const Variant& value, Pick pick, Convert convert) {
     if (!value.IsArray()) return IsText(value) ? convert(value) : value;
     const int dims = value.DimCount();
@@ -20,20 +21,20 @@ template <class Pick, class Convert> Variant ConvertTexts(const Variant& value, 
     for (int d = 1; d <= dims; ++d)
         bounds.insert(bounds.end(), {value.LowBound(d), value.HighBound(d)});
     Variant result = VarArrayCreate(bounds, VarType(value) & varTypeMask);
-    if (dims == 1) {
-        for (int i = value.LowBound(1); i <= value.HighBound(1); ++i) {
-            const Variant& element = value[i];
-            result[i] = element.IsArray() ? ConvertTexts(element, pick, convert)
-                        : pick(element)   ? convert(element)
-                                          : element;
-        }
-    } else {
-        for (int i = value.LowBound(1); i <= value.HighBound(1); ++i)
-            for (int j = value.LowBound(2); j <= value.HighBound(2); ++j) {
-                const Variant& element = value.At({i, j});
-                result.At({i, j}) = pick(element) ? convert(element) : element;
-            }
+    const int count = VarArrayElementCount(value);
+    const Variant* from = VarArrayLock(value);
+    Variant* to = VarArrayLock(result);
+    for (int i = 0; i < count; ++i) {
+        const Variant& element = from[i];
+        if (dims == 1 && element.IsArray())
+            to[i] = ConvertTexts(element, pick, convert);
+        else if (pick(element))
+            to[i] = convert(element);
+        else
+            to[i] = element;
     }
+    VarArrayUnlock(result);
+    VarArrayUnlock(value);
     return result;
 }
 
@@ -80,10 +81,16 @@ Variant VarToCodePage(const Variant& value, int codePage) {
 
 Variant VarFromCodePage(const Variant& value, int codePage) {
     try {
-        return ConvertTexts(value, IsText, [codePage](const Variant& v) {
+        // One converter for the whole walk.
+        const TWideReader reader(static_cast<unsigned>(codePage));
+        const auto read = [&reader](std::string_view text) {
+            if (text.empty()) return WideString();
+            WideString result = reader.Read(text);
+            return result.empty() ? MultiByteToWideChar(CP_ACP, text) : result;
+        };
+        return ConvertTexts(value, IsText, [&read](const Variant& v) {
             // An 8-bit text is read where it is held.
-            return Variant(VarType(v) == varString ? FromCodePage(v.StringBytes(), codePage)
-                                                   : FromCodePage(v.AsString(), codePage));
+            return Variant(VarType(v) == varString ? read(v.StringBytes()) : read(v.AsString()));
         });
     } catch (const Exception& e) {
         WriteAlertLog("libstrs", "LINE[115] " + e.Message(), 'D');

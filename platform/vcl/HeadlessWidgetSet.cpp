@@ -49,7 +49,7 @@ TSize THeadlessWidgetSet::TextExtent(const TFont& font, const AnsiString& text) 
         codePage = 932;
         break;
     case DEFAULT_CHARSET:
-        codePage = GetACP();
+        codePage = CP_ACP; // the code page GetACP last read: measuring must not read the registry
         break;
     default:
         codePage = 1252;

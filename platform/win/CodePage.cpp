@@ -108,10 +108,9 @@ std::string Replacement(unsigned from, unsigned to) {
 
 // Converts into out: a std::string, or a std::u16string when to is UTF-16. The conversion runs in a
 // buffer of this thread kept from call to call, so out is written once, at its final size.
-template <class Text> bool Transcode(unsigned from, unsigned to, const char* data, size_t size, Text& out) {
+template <class Text>
+bool TranscodeWith(iconv_t cd, unsigned from, unsigned to, const char* data, size_t size, Text& out) {
     out.clear();
-    const Converter converter(from, to);
-    const iconv_t cd = converter.Handle();
     if (cd == NoConverter) {
         SetLastError(ERROR_INVALID_PARAMETER,
                      "code page " + std::to_string(from == CP_UTF16LE ? to : from) + " is not available");
@@ -152,6 +151,11 @@ template <class Text> bool Transcode(unsigned from, unsigned to, const char* dat
     }
     out.assign(buffer.data(), used / unit);
     return true;
+}
+
+template <class Text> bool Transcode(unsigned from, unsigned to, const char* data, size_t size, Text& out) {
+    const Converter converter(from, to);
+    return TranscodeWith(converter.Handle(), from, to, data, size, out);
 }
 
 // The code page GetACP last read; 0 until it is first needed.
@@ -206,6 +210,19 @@ bool IsValidCodePage(unsigned codePage) {
 WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes) {
     WideString result;
     Transcode(ResolveCodePage(codePage), CP_UTF16LE, bytes.data(), bytes.size(), result);
+    return result;
+}
+
+TWideReader::TWideReader(unsigned codePage)
+    : FCodePage(ResolveCodePage(codePage)), FHandle(ConverterPool::Instance().Take(FCodePage, CP_UTF16LE)) {}
+
+TWideReader::~TWideReader() {
+    if (FHandle != NoConverter) ConverterPool::Instance().Give(FCodePage, CP_UTF16LE, FHandle);
+}
+
+WideString TWideReader::Read(std::string_view bytes) const {
+    WideString result;
+    TranscodeWith(static_cast<iconv_t>(FHandle), FCodePage, CP_UTF16LE, bytes.data(), bytes.size(), result);
     return result;
 }
 

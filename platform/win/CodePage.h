@@ -19,6 +19,20 @@ bool IsValidCodePage(unsigned codePage);
 // page becomes the code page's default character ("?"; U+FFFD for UTF-8). An unknown code page
 // gives an empty result with GetLastError() = ERROR_INVALID_PARAMETER, so callers can fall back.
 WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes);
+// MultiByteToWideChar for many texts of one code page, holding one converter for its life; for
+// walks over large arrays. Used by one thread at a time.
+class TWideReader {
+public:
+    explicit TWideReader(unsigned codePage);
+    ~TWideReader();
+    TWideReader(const TWideReader&) = delete;
+    TWideReader& operator=(const TWideReader&) = delete;
+    WideString Read(std::string_view bytes) const;
+
+private:
+    unsigned FCodePage;
+    void* FHandle;
+};
 // A character the code page lacks becomes "?". Unknown code page: as MultiByteToWideChar.
 AnsiString WideCharToMultiByte(unsigned codePage, std::u16string_view text);
 

@@ -88,10 +88,33 @@ public:
         if (!guard.Refusal.empty()) error = guard.Refusal;
         if (error.empty() && !sqlite3_stmt_readonly(raw)) error = "only a statement that reads may be given";
         if (!error.empty()) throw ESuiteDbError("Statement refused: " + error);
-        return Fetch(raw, maxRows);
+        // A statement from outside gets a fixed amount of work, far beyond what a query over the
+        // suite's small tables needs; then it is stopped.
+        TWorkBudget budget{MaxStatementSteps / StepsPerCheck};
+        sqlite3_progress_handler(FDb, StepsPerCheck, &Spend, &budget);
+        try {
+            TSuiteRows rows = Fetch(raw, maxRows);
+            sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
+            return rows;
+        } catch (const ESuiteDbError&) {
+            sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
+            if (budget.Left < 0) throw ESuiteDbError("Statement refused: it works too long");
+            throw;
+        }
     }
 
 private:
+    static constexpr int StepsPerCheck = 10000;
+    static constexpr long long MaxStatementSteps = 100'000'000;
+
+    struct TWorkBudget {
+        long long Left;
+    };
+
+    static int Spend(void* data) {
+        return --static_cast<TWorkBudget*>(data)->Left < 0 ? 1 : 0;
+    }
+
     struct TGuard {
         const std::set<std::string>& Allowed;
         std::string Refusal;

@@ -44,6 +44,7 @@ public:
     void GetVersion(WideString& version) override { version = u"MERX52S 9.0"; }
 
     void SetEnvironment(const Variant& settings) override {
+        FSettings.clear(); // the runs that follow take these settings alone
         const Variant& s = settings.Deref();
         if (!s.IsArray()) return;
         for (int i = s.LowBound(); i <= s.HighBound(); ++i) {

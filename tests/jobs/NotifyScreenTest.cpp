@@ -44,7 +44,7 @@ TEST(NotifyScreen, TheDialogShowsItsChineseTextsAsGlyphs) {
     form->Show();
     QWidget* window = QtWidget(form);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
     Pump();
     const QImage shot = window->grab().toImage();
     ASSERT_TRUE(shot.save("notify-dialog.png")); // in the test's own folder

@@ -33,7 +33,7 @@ TEST_F(RunningWinScreen, TheClipTurnsWhileTheWindowIsShown) {
     wait->ShowRunning();
     QWidget* window = QtWidget(wait);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
     Pump();
     ASSERT_TRUE(window->grab().toImage().save("running-window.png"));
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);

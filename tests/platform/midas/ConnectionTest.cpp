@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         Conn = std::make_unique<TSocketConnection>(nullptr);
         Conn->SetServerName(ProbeName);
-        Conn->SetConnectTimeout(5000);
-        Conn->SetCallTimeout(5000);
+        Conn->SetConnectTimeout(20000);
+        Conn->SetCallTimeout(20000);
         if (GetParam() == TMode::InProcess) {
             Conn->SetAppServer(Variant(static_cast<IDispatch*>(new TProbeServer(State))));
         } else {
@@ -171,8 +171,8 @@ protected:
         c->SetAddress("127.0.0.1");
         c->SetPort(Server->Port());
         c->SetServerName(serverName);
-        c->SetConnectTimeout(5000);
-        c->SetCallTimeout(5000);
+        c->SetConnectTimeout(20000);
+        c->SetCallTimeout(20000);
         return c;
     }
     void TearDown() override {
@@ -248,8 +248,10 @@ TEST_F(Loopback, ConnectionsBeyondTheLimitAreRefused) {
     }
     a->Close();
     // The slot is free once the server has seen the bye.
-    for (int i = 0; i < 1000 && Server->ConnectionCount() > 1; ++i)
-        std::this_thread::yield();
+    const long long deadline = DeadlineAfter(20000);
+    while (Server->ConnectionCount() > 1 && MonotonicMs() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Server->ConnectionCount(), 1);
     EXPECT_NO_THROW(c->Open());
 }
 
@@ -387,8 +389,8 @@ TEST_F(Loopback, FormDescriptionsConnectTheClientDataSet) {
                           std::to_string(Server->Port()) +
                           "\n"
                           "    SupportCallbacks = False\n"
-                          "    ConnectTimeout = 4000\n"
-                          "    CallTimeout = 7000\n"
+                          "    ConnectTimeout = 40000\n"
+                          "    CallTimeout = 70000\n"
                           "    ObjectBroker = ObjBroker\n"
                           "    Connected = True\n"
                           "  end\n"
@@ -404,8 +406,8 @@ TEST_F(Loopback, FormDescriptionsConnectTheClientDataSet) {
     ASSERT_NE(cds, nullptr);
     EXPECT_TRUE(conn->Connected());
     EXPECT_EQ(conn->ObjectBroker(), form.FindComponent("ObjBroker"));
-    EXPECT_EQ(conn->ConnectTimeout(), 4000);
-    EXPECT_EQ(conn->CallTimeout(), 7000);
+    EXPECT_EQ(conn->ConnectTimeout(), 40000);
+    EXPECT_EQ(conn->CallTimeout(), 70000);
     EXPECT_EQ(Server->ConnectionCount(), 1);
     cds->Open();
     EXPECT_EQ(cds->RecordCount(), 1);

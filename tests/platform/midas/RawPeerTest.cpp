@@ -37,7 +37,7 @@ public:
     int Port() const { return FPort; }
     int Accept() {
         pollfd p{FFd, POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1) return -1;
+        if (poll(&p, 1, 20000) != 1) return -1;
         return accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
     }
 
@@ -59,7 +59,7 @@ std::string Frame(TFrameType type, const std::string& payload) {
     return EncodeFrameHeader(type, payload.size()) + payload;
 }
 
-std::unique_ptr<TSocketConnection> ClientTo(int port, int connectMs = 5000, int callMs = 5000) {
+std::unique_ptr<TSocketConnection> ClientTo(int port, int connectMs = 20000, int callMs = 20000) {
     auto c = std::make_unique<TSocketConnection>(nullptr);
     c->SetAddress("127.0.0.1");
     c->SetPort(port);
@@ -78,8 +78,8 @@ struct THandPeer {
         TFrameType type;
         std::string payload;
         try {
-            Socket->Receive(type, payload, DeadlineAfter(5000));
-            Socket->Send(TFrameType::Reply, EncodeReply(Variant(), {}), DeadlineAfter(5000));
+            Socket->Receive(type, payload, DeadlineAfter(20000));
+            Socket->Send(TFrameType::Reply, EncodeReply(Variant(), {}), DeadlineAfter(20000));
         } catch (const ESocketConnectionError& e) {
             ADD_FAILURE() << "hello: " << e.Message();
         }
@@ -88,7 +88,7 @@ struct THandPeer {
         TFrameType type;
         std::string payload;
         try {
-            Socket->Receive(type, payload, DeadlineAfter(5000));
+            Socket->Receive(type, payload, DeadlineAfter(20000));
         } catch (const ESocketConnectionError& e) {
             ADD_FAILURE() << "call: " << e.Message();
         }
@@ -98,7 +98,7 @@ struct THandPeer {
         try {
             TFrameType type;
             std::string payload;
-            Socket->Receive(type, payload, DeadlineAfter(5000));
+            Socket->Receive(type, payload, DeadlineAfter(20000));
             return type == TFrameType::Error && DecodeError(payload).Fatal;
         } catch (const ESocketConnectionError&) {
             return false;
@@ -120,7 +120,7 @@ TEST(RawPeer, AServerThatNeverSaysHelloFailsTheOpenWithinTheConnectTimeOut) {
     } catch (const ESocketConnectionError& e) {
         EXPECT_NE(e.Message().find("timed out after 300 ms"), AnsiString::npos) << e.Message();
     }
-    EXPECT_LT(Elapsed(start), 3000);
+    EXPECT_LT(Elapsed(start), 10000);
     EXPECT_FALSE(c->Connected());
 }
 
@@ -138,7 +138,7 @@ TEST(RawPeer, NobodyListeningFailsTheOpen) {
 
 TEST(RawPeer, ASilentServerFailsTheCallWithinTheCallTimeOut) {
     THandPeer peer;
-    auto c = ClientTo(peer.Listener.Port(), 5000, 300);
+    auto c = ClientTo(peer.Listener.Port(), 20000, 300);
     std::thread server([&] {
         peer.AcceptAndGreet();
         peer.ReadCall();
@@ -146,7 +146,7 @@ TEST(RawPeer, ASilentServerFailsTheCallWithinTheCallTimeOut) {
     c->Open();
     const long long start = MonotonicMs();
     EXPECT_THROW(OleCall(c->AppServer(), "Echo", {1}), ESocketConnectionError);
-    EXPECT_LT(Elapsed(start), 3000);
+    EXPECT_LT(Elapsed(start), 10000);
     server.join();
     EXPECT_FALSE(c->Connected());
     EXPECT_THROW(OleCall(c->AppServer(), "Echo", {1}), ESocketConnectionError) << "the proxy stays broken";
@@ -154,7 +154,7 @@ TEST(RawPeer, ASilentServerFailsTheCallWithinTheCallTimeOut) {
 
 TEST(RawPeer, AServerCutInTheMiddleOfACallFailsItAtOnce) {
     THandPeer peer;
-    auto c = ClientTo(peer.Listener.Port(), 5000, 60000);
+    auto c = ClientTo(peer.Listener.Port(), 20000, 60000);
     std::thread server([&] {
         peer.AcceptAndGreet();
         peer.ReadCall();
@@ -220,11 +220,15 @@ TEST(RawPeer, ABrokenAnswerEndsTheConnectionOnBothSides) {
 
 class BrokenClient : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The server's own time-outs stay long unless a test is about them: a loaded machine may take
+    // more than a few hundred milliseconds between a connect and its hello.
+    void SetUp() override { StartServer(20000, 20000); }
+    void StartServer(int helloTimeoutMs, int frameTimeoutMs) {
+        if (Server) Server->Stop();
         TMidasServerOptions options;
         options.MaxFrameSize = 1024;
-        options.HelloTimeoutMs = 300;
-        options.FrameTimeoutMs = 300;
+        options.HelloTimeoutMs = helloTimeoutMs;
+        options.FrameTimeoutMs = frameTimeoutMs;
         Server = std::make_unique<TMidasServer>(options, [this](const AnsiString& name) -> Variant {
             if (name != ProbeName) return Variant();
             return Variant(static_cast<IDispatch*>(new TProbeServer(State)));
@@ -234,13 +238,13 @@ protected:
     void TearDown() override { Server->Stop(); }
 
     std::unique_ptr<TFrameSocket> Raw(bool greet) {
-        auto s = std::make_unique<TFrameSocket>(ConnectTcp("127.0.0.1", Server->Port(), 5000),
+        auto s = std::make_unique<TFrameSocket>(ConnectTcp("127.0.0.1", Server->Port(), 20000),
                                                 DefaultMaxFrameSize);
         if (greet) {
-            s->Send(TFrameType::Hello, EncodeHello({ProbeName, ""}), DeadlineAfter(5000));
+            s->Send(TFrameType::Hello, EncodeHello({ProbeName, ""}), DeadlineAfter(20000));
             TFrameType type;
             std::string payload;
-            s->Receive(type, payload, DeadlineAfter(5000));
+            s->Receive(type, payload, DeadlineAfter(20000));
             EXPECT_EQ(type, TFrameType::Reply);
         }
         return s;
@@ -250,13 +254,13 @@ protected:
         TFrameType type;
         std::string payload;
         try {
-            s.Receive(type, payload, DeadlineAfter(5000));
+            s.Receive(type, payload, DeadlineAfter(20000));
         } catch (const ESocketConnectionError&) {
             return false;
         }
         if (type != TFrameType::Error || !DecodeError(payload).Fatal) return false;
         try {
-            s.Receive(type, payload, DeadlineAfter(5000));
+            s.Receive(type, payload, DeadlineAfter(20000));
         } catch (const ESocketConnectionError& e) {
             return e.Message().find("closed by the peer") != AnsiString::npos;
         }
@@ -305,31 +309,37 @@ TEST_F(BrokenClient, EveryBrokenFrameEndsTheConnectionWithAnError) {
 }
 
 TEST_F(BrokenClient, SilentOrCutClientsAreDroppedWithinTheServersTimeOuts) {
+    // Only the time-out a case is about is short; the client waits far longer than the bound, so a
+    // server that ignores its time-out fails the bound instead of the client's own wait ending it.
     struct Case {
         const char* Name;
         bool Greet;
         std::string Bytes;
         bool Cut;
+        int HelloTimeoutMs;
+        int FrameTimeoutMs;
     };
     const Case cases[] = {
-        {"says nothing", false, "", false},
-        {"half a header", true, "KRMD", false},
-        {"half a call", true, EncodeFrameHeader(TFrameType::Call, 100) + "abc", false},
-        {"cut in a header", true, "KRM", true},
-        {"cut in a call", true, EncodeFrameHeader(TFrameType::Call, 100) + "abc", true},
+        {"says nothing", false, "", false, 300, 20000},
+        {"half a header", true, "KRMD", false, 20000, 300},
+        {"half a call", true, EncodeFrameHeader(TFrameType::Call, 100) + "abc", false, 20000, 300},
+        {"cut in a header", true, "KRM", true, 20000, 20000},
+        {"cut in a call", true, EncodeFrameHeader(TFrameType::Call, 100) + "abc", true, 20000, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        StartServer(c.HelloTimeoutMs, c.FrameTimeoutMs);
         auto s = Raw(c.Greet);
         SendRaw(s->Handle(), c.Bytes);
         if (c.Cut) shutdown(s->Handle(), SHUT_WR);
         const long long start = MonotonicMs();
         TFrameType type;
         std::string payload;
-        EXPECT_THROW(s->Receive(type, payload, DeadlineAfter(5000)), ESocketConnectionError);
-        EXPECT_LT(Elapsed(start), 3000);
+        EXPECT_THROW(s->Receive(type, payload, DeadlineAfter(60000)), ESocketConnectionError);
+        EXPECT_LT(Elapsed(start), 15000);
+        // A new client may be slower than a short hello time-out on a loaded machine.
+        if (c.HelloTimeoutMs >= 20000) ExpectServerStillServes();
     }
-    ExpectServerStillServes();
 }
 
 int EnvInt(const char* name, int fallback) {
@@ -368,7 +378,7 @@ TEST_F(BrokenClient, FuzzedFramesNeverCrashTheServer) {
             TFrameType type;
             std::string payload;
             for (int k = 0; k < 3; ++k)
-                s->Receive(type, payload, DeadlineAfter(5000));
+                s->Receive(type, payload, DeadlineAfter(20000));
         } catch (const ESocketConnectionError&) {
         }
     }

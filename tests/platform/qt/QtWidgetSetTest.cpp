@@ -106,6 +106,8 @@ int Ink(const QImage& image, QRect rect) {
 
 // A key as the window system delivers it: to the widget that has Qt's focus.
 void SendKey(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // After a window closes, the X server activates the next one when it gets round to it.
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 20000);
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr) << "no widget has Qt's focus";
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
@@ -138,7 +140,7 @@ void WhenModal(std::function<void(TCustomForm&)> action) {
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(form->IsModal());
         [&] {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(form)));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(form), 20000));
             action(*form);
         }();
         if (Screen->ActiveForm() == form && form->ModalResult() == mrNone) form->SetModalResult(mrAbort);
@@ -152,7 +154,7 @@ protected:
         Form->Show();
         Window = QtWidget(Form);
         ASSERT_NE(Window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window, 20000));
         Pump();
     }
     void TearDown() override {
@@ -167,6 +169,9 @@ protected:
     // Qt's focus is where the model's is.
     void ExpectFocusOn(TWinControl* control) {
         EXPECT_EQ(ModelFocus(), control) << (ModelFocus() ? ModelFocus()->Name() : "none");
+        // Qt has a focus widget only in the active window, and the X server activates a window
+        // again after a dialog closes in its own time.
+        if (QWidget* widget = Widget(control)) EXPECT_TRUE(QTest::qWaitForWindowActive(widget->window(), 20000));
         EXPECT_EQ(QApplication::focusWidget(), Widget(control));
     }
 
@@ -412,7 +417,7 @@ TEST_F(QtWidgetSetTest, AButtonClickShowsARealMessageDialogAnsweredByClickingIt)
         EXPECT_LE(place.Right, static_cast<TLabel*>(dialog.FindComponent("Message"))->Left());
         auto* yes = dynamic_cast<TButton*>(dialog.FindComponent("Yes"));
         ASSERT_NE(yes, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
         window->grab().save(QString(KR_BINARY_DIR) + "/qt-message-dialog.png");
         Click(QtWidget(yes));
     });

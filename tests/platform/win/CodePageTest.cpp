@@ -2,6 +2,8 @@
 #include "platform/win/Collation.h"
 
 #include <fstream>
+#include <map>
+#include <memory>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -62,6 +64,22 @@ const TextCase InvalidBytes[] = {
 TEST(CodePageTest, InvalidSequencesBecomeTheDefaultCharacter) {
     for (const TextCase& c : InvalidBytes)
         EXPECT_EQ(MultiByteToWideChar(c.CodePage, c.Bytes), c.Wide) << c.CodePage << " " << c.Bytes;
+}
+
+// A reader held over many texts reads each as a single call would, an invalid one between valid
+// ones included (the converter's state is reset from text to text).
+TEST(CodePageTest, ReaderReadsManyTextsAsSingleCallsDo) {
+    std::map<unsigned, std::unique_ptr<TWideReader>> readers;
+    for (int round = 0; round < 2; ++round)
+        for (const TextCase& c : InvalidBytes) {
+            auto& reader = readers[c.CodePage];
+            if (!reader) reader = std::make_unique<TWideReader>(c.CodePage);
+            EXPECT_EQ(reader->Read(c.Bytes), c.Wide) << c.CodePage << " " << c.Bytes;
+            EXPECT_EQ(reader->Read("\xA4\xA4"), MultiByteToWideChar(c.CodePage, "\xA4\xA4")) << c.CodePage;
+        }
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(TWideReader(12345).Read("abc"), u"");
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 const TextCase Unmappable[] = {

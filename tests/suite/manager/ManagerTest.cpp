@@ -356,4 +356,18 @@ TEST(ManagerMissingDatabase, AnswersEmptyValuesAndNeverCrashes) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/Server/suite.db"));
 }
 
+
+// A statement that would never end is stopped with an error; the manager answers the next call.
+TEST_F(SimpleSqlTest, AStatementThatNeverEndsIsStopped) {
+    AnsiString tables = "KRVINTMA t0";
+    for (int i = 1; i < 60; ++i)
+        tables += ", KRVINTMA t" + IntToStr(i);
+    try {
+        Query("SELECT COUNT(*) AS MA003 FROM " + tables);
+        ADD_FAILURE() << "a cross join of sixty tables answered";
+    } catch (const EOleException& e) {
+        EXPECT_NE(e.Message().find("too long"), AnsiString::npos) << e.Message();
+    }
+    EXPECT_EQ(VarToStr(Query("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ")[0][0]), "Y");
+}
 } // namespace

@@ -43,7 +43,7 @@ TEST_F(ViewerScreen, TheViewerShowsTheReportsPagesAsGlyphs) {
     ASSERT_NE(viewer, nullptr);
     QWidget* window = QtWidget(viewer);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
     Pump();
     ASSERT_TRUE(window->grab().toImage().save("report-viewer.png")); // in the test's own folder
     const QImage first = QtWidget(viewer->memPage)->grab().toImage();

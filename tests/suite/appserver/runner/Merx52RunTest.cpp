@@ -151,6 +151,14 @@ TEST_F(Merx52Run, LibraryAnswersBothLayoutsAndNeverRaises) {
     ASSERT_EQ(c->Run(VarArrayOf({"", "", "KRV", "DS", "KRV", values, 1, "R", "0001", 3, 1, "936"})), 0)
         << WideCharToMultiByte(CP_UTF8, c->GetErrorText());
     EXPECT_TRUE(fs::exists(Settings.OutputFolder + "KRV/local/0001/MERX52.pdf"));
+    // new settings replace the earlier ones for the runs that follow
+    const std::string other = Settings.OutputFolder + "other/";
+    c->SetEnvironment(VarArrayOf({pair("OutputFolder", other), pair("StoreKind", "SQLITE"),
+                                  pair("StoreDatabase", Store->Config().Database), pair("Today", "20250102")}));
+    ASSERT_EQ(c->Run(VarArrayOf({"", "", "KRV", "DS", "KRV", values, 2, "R", "0002", 3, 1, "936"})), 0)
+        << WideCharToMultiByte(CP_UTF8, c->GetErrorText());
+    EXPECT_FALSE(fs::exists(Settings.OutputFolder + "KRV/local/0002/MERX52.html"));
+    ASSERT_TRUE(fs::exists(other + "KRV/local/0002/MERX52.html"));
     // requests it cannot read: an error text and -1, nothing raised
     for (const Variant& bad : {Variant(), VarArrayOf({"J"}), VarArrayOf({"J", "KRV", "DS", Variant("x"), "KRV", "1", 3})}) {
         EXPECT_EQ(c->Run(bad), -1);
