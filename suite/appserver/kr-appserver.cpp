@@ -1,6 +1,7 @@
 // kr-appserver: serves ReportCounterS.dmReportCounter over TCP, one object per connection.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,9 @@ const char* const Usage =
     "                  when the address is not a loopback one\n"
     "  MaxConnections  connections served at once (64)\n"
     "  MaxFrameSize    largest frame in MiB (64)\n"
+    "  HelloTimeout    milliseconds a new connection has to send its hello (10000)\n"
+    "  FrameTimeout    milliseconds from the first byte of a frame to its last (60000)\n"
+    "  BusyTimeout     milliseconds a call waits for the database another program holds (10000)\n"
     "Section [DBE Setting] names the suite database (MainDBType SQLITE or POSTGRESQL).\n"
     "SIGTERM or SIGINT stops the server after the calls in progress have been answered.\n";
 
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
     try {
         TStoreConfig config = TStoreConfig::FromServerIni(ini);
         config.DemoRows = demo;
+        config.BusyTimeoutMs = std::max(0, file.ReadInteger("DBPasswordCtrl", "BusyTimeout", 10000));
         store = TStore::Open(config);
     } catch (const Exception& e) {
         return Fail(e.Message());
@@ -105,9 +110,13 @@ int main(int argc, char** argv) {
     options.Port = ini.DBSettings().At({2, 1}).AsInteger();
     options.MaxConnections = file.ReadInteger("DBPasswordCtrl", "MaxConnections", 64);
     options.MaxFrameSize = static_cast<std::size_t>(file.ReadInteger("DBPasswordCtrl", "MaxFrameSize", 64)) << 20;
+    options.HelloTimeoutMs = file.ReadInteger("DBPasswordCtrl", "HelloTimeout", 10000);
+    options.FrameTimeoutMs = file.ReadInteger("DBPasswordCtrl", "FrameTimeout", 60000);
     const AnsiString token = Trim(file.ReadString("DBPasswordCtrl", "SharedToken", ""));
     if (!token.empty()) options.Token = DecodeSQLSa(token);
     if (options.Port < 0 || options.Port > 65535) return Fail("[DBPasswordCtrl] ServerPort is not a port");
+    if (options.HelloTimeoutMs < 1 || options.FrameTimeoutMs < 1)
+        return Fail("[DBPasswordCtrl] HelloTimeout and FrameTimeout must be at least 1 (milliseconds)");
     if (options.MaxConnections < 1) return Fail("[DBPasswordCtrl] MaxConnections must be at least 1");
     if (options.MaxFrameSize < (1u << 16)) return Fail("[DBPasswordCtrl] MaxFrameSize must be at least 1 (MiB)");
     if (!IsLoopback(options.Address) && options.Token.empty())

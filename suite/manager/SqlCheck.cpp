@@ -87,7 +87,7 @@ const std::set<std::string>& WritingWords() {
         "ATTACH", "DETACH", "PRAGMA", "INTO",   "COPY",    "GRANT",        "REVOKE",  "TRUNCATE", "VACUUM",
         "REINDEX", "ANALYZE", "LOCK", "SET",    "RESET",   "CALL",         "DO",      "EXECUTE",  "PREPARE",
         "LISTEN", "NOTIFY", "LOAD",   "BEGIN",  "COMMIT",  "ROLLBACK",     "SAVEPOINT", "RELEASE", "RETURNING",
-        "CONFLICT", "NOTHING"};
+        "CONFLICT", "NOTHING", "TABLE" /* TABLE name reads a table outside any FROM list */};
     return words;
 }
 

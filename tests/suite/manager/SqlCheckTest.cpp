@@ -67,6 +67,8 @@ TEST(CheckReadOnlySelect, RefusesWhatWritesOrReadsBeyondItsTables) {
         {"SELECT * FROM (SELECT MA003 FROM KRVINTMA) t, ADMMG", "ADMMG"},
         {"SELECT * FROM (SELECT 1) AS t, KRVINTMA k, ADMMG g", "ADMMG"},
         {"SELECT * FROM KRVINTMA, UPPER('x') u, ADMMG", "ADMMG"},
+        {"SELECT MA001, MA003 FROM KRVINTMA UNION ALL TABLE ADMMG", "TABLE"},
+        {"SELECT * FROM KRVINTMA WHERE MA001 IN (TABLE ADMMG)", "TABLE"},
         // a WITH name stands for its own rows only after its definition and inside its statement
         {"WITH ADMMG AS (SELECT * FROM ADMMG) SELECT * FROM ADMMG", "ADMMG"},
         {"WITH a AS (SELECT * FROM ADMMG), ADMMG AS (SELECT 1) SELECT * FROM a", "ADMMG"},
