@@ -14,6 +14,7 @@
 #include "runtime/SchedraIni.h"
 #include "runtime/SqlPassword.h"
 #include "suite/appserver/dmReportCounter.h"
+#include "suite/appserver/runner/JobRunner.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ const char* const Usage =
     "  FrameTimeout    milliseconds from the first byte of a frame to its last (60000)\n"
     "  BusyTimeout     milliseconds a call waits for the database another program holds (10000)\n"
     "Section [DBE Setting] names the suite database (MainDBType SQLITE or POSTGRESQL).\n"
+    "Section [Job Runner]: the job runner started with the server (Enabled=0: none), its\n"
+    "  OutputFolder, SpoolFolder, Printer, PrintCommand, SmsCommand, MailCommand,\n"
+    "  LeaseSeconds and PollSeconds.\n"
     "SIGTERM or SIGINT stops the server after the calls in progress have been answered.\n";
 
 void Log(const AnsiString& text) {
@@ -124,11 +128,24 @@ int main(int argc, char** argv) {
                     " is not a loopback one and needs a shared token: set [DBPasswordCtrl] SharedToken "
                     "(written with krencode)");
 
-    TMidasServer server(options, [store, codePage](const AnsiString& serverName) -> Variant {
+    // The job runner, on a thread of its own; each stored job wakes it.
+    std::unique_ptr<TJobRunnerThread> runner;
+    try {
+        const TRunnerSettings settings = TRunnerSettings::FromServerIni(ini);
+        if (settings.Enabled) runner = StartJobRunner(TStoreConfig::FromServerIni(ini), settings);
+    } catch (const Exception& e) {
+        return Fail("cannot start the job runner: " + e.Message());
+    }
+    Log(runner ? "kr-appserver: the job runner is started" : "kr-appserver: no job runner ([Job Runner] Enabled=0)");
+
+    // No call reaches an object after server.Stop(), so the objects may wake the runner by pointer.
+    TJobRunnerThread* const wake = runner.get();
+    TMidasServer server(options, [store, codePage, wake](const AnsiString& serverName) -> Variant {
         if (!SameText(serverName, ReportCounterProgID))
             throw Exception("This server serves " + AnsiString(ReportCounterProgID) + ", not " + serverName);
         auto* object = new TdmReportCounter(store, codePage);
         object->SetProgID(ReportCounterProgID);
+        if (wake) object->SetOnSubmitted([wake] { wake->Wake(); });
         return Variant(static_cast<IDispatch*>(object));
     });
     server.SetOnLog([](const AnsiString& line) { Log(line); });
@@ -146,6 +163,8 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     Log("kr-appserver: stopping (" + AnsiString(strsignal(sig)) + ")");
     server.Stop();
+    // After the calls in progress: the runner ends the run in hand, then stops.
+    runner.reset();
     Log("kr-appserver: stopped");
     return 0;
 }

@@ -143,6 +143,8 @@ TRunnerSettings TRunnerSettings::FromServerIni(const TSchedraIniS& ini) {
     }
     s.LeaseSeconds = std::max(5, file.ReadInteger(section, "LeaseSeconds", 60));
     s.PollSeconds = std::max(1, file.ReadInteger(section, "PollSeconds", 2));
+    const AnsiString enabled = UpperCase(Trim(file.ReadString(section, "Enabled", "1")));
+    s.Enabled = enabled == "1" || enabled == "Y" || enabled == "YES" || enabled == "TRUE";
     return s;
 }
 

@@ -40,9 +40,11 @@ struct TRunnerSettings {
     // it is there), so that a library that crashes fails its run only; else in this process.
     bool RunApart = true;
     std::string RunHelper;
+    // Whether kr-appserver and the in-process object start a runner at all (Enabled, default 1).
+    bool Enabled = true;
     // SchedraS.ini: the work-library folders, and the section "Job Runner" with OutputFolder
     // (default the server path's "Output/"), SpoolFolder ("Spool/"), Printer, PrintCommand,
-    // SmsCommand, MailCommand, LeaseSeconds, PollSeconds. Folders are read like WorkDLLPath values.
+    // SmsCommand, MailCommand, LeaseSeconds, PollSeconds, Enabled. Folders are read like WorkDLLPath values.
     static TRunnerSettings FromServerIni(const TSchedraIniS& ini);
 };
 
