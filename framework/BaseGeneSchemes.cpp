@@ -35,6 +35,15 @@ bool SplitEntry(const AnsiString& entry, AnsiString& control, AnsiString& proper
     return !control.empty() && !property.empty();
 }
 
+// Whether name is one of the items of a comma-separated list of control names: a name that is
+// only a part of an item's name is not in the list.
+bool InNameList(const AnsiString& name, const AnsiString& list) {
+    AnsiString rest = list;
+    while (!rest.empty())
+        if (SameText(Trim(TakeNext(rest, ",")), name)) return true;
+    return false;
+}
+
 bool AllZero(const std::vector<AnsiString>& rule, int a, int b, int c) {
     return Field(rule, a) == "0" && Field(rule, b) == "0" && Field(rule, c) == "0";
 }
@@ -104,7 +113,7 @@ AnsiString TfrmBaseGene::SchemeValueList(const AnsiString& propList) {
             values += "\r\n";
             continue;
         }
-        const bool dateField = Pos(controlName, FDateFields) > 0;
+        const bool dateField = InNameList(controlName, FDateFields);
         if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
             // A date range keeps its bounds as "yyyymmdd" after the panel's date rule.
             line = panel->Style() == sp_Range && dateField
@@ -126,7 +135,7 @@ AnsiString TfrmBaseGene::SchemeValueList(const AnsiString& propList) {
             case tkString:
                 if (dateField)
                     line = SchemeDateValue(control, false, ruleIndex);
-                else if (Pos(controlName, FYearMonthFields) > 0)
+                else if (InNameList(controlName, FYearMonthFields))
                     line = NormaliseYearMonth(GetStrProp(control, prop->Name));
                 else
                     line = GetStrProp(control, prop->Name);
@@ -166,7 +175,7 @@ bool TfrmBaseGene::LoadScheme(const AnsiString& propList, const AnsiString& valu
             auto* control = dynamic_cast<TControl*>(component);
             if (!control) continue;
             BeforeSchemeValue(control, line);
-            const bool dateField = Pos(controlName, FDateFields) > 0;
+            const bool dateField = InNameList(controlName, FDateFields);
             if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
                 const std::vector<AnsiString> parts = SplitString(line, AnsiString(1, FieldSep));
                 const AnsiString kind = Field(parts, 1);
@@ -207,7 +216,7 @@ bool TfrmBaseGene::LoadScheme(const AnsiString& propList, const AnsiString& valu
                     if (dateField) {
                         if (IsPublishedProp(control, "EditMask")) SetStrProp(control, "EditMask", DateMask());
                         SetStrProp(control, prop->Name, userDate(line));
-                    } else if (Pos(controlName, FYearMonthFields) > 0) {
+                    } else if (InNameList(controlName, FYearMonthFields)) {
                         if (IsPublishedProp(control, "EditMask")) SetStrProp(control, "EditMask", YearMonthMask());
                         SetStrProp(control, prop->Name,
                                    FormatYearMonthStyle(style, separator, YMDToDate(line + "01")));

@@ -6,7 +6,9 @@
 #include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
+#include "runtime/AlertLog.h"
 #include "runtime/SchedraIni.h"
+#include "suite/appserver/runner/JobRunner.h"
 
 namespace {
 
@@ -402,6 +404,7 @@ AnsiString TdmReportCounter::Submit(const Variant& jobArg, const Variant* comput
                        {Variant(jobNo), Variant(day + "0001"), Variant(TimeText(now)), Variant(computer)});
             return jobNo;
         });
+        if (FOnSubmitted) FOnSubmitted();
         return answer.AsString();
     } catch (const Exception& e) {
         Fail(e.Message());
@@ -444,6 +447,44 @@ namespace {
 std::mutex ProcessStoreLock;
 // One store per database, kept for the life of the process.
 std::map<AnsiString, std::shared_ptr<TStore>> ProcessStores;
+// The job runner of this process, started by the first object and stopped at exit.
+std::once_flag ProcessRunnerOnce;
+std::unique_ptr<TJobRunnerThread> ProcessRunner;
+std::mutex ProcessRunnerLock;
+
+void StopProcessRunner() {
+    std::unique_ptr<TJobRunnerThread> runner;
+    {
+        std::lock_guard<std::mutex> guard(ProcessRunnerLock);
+        runner = std::move(ProcessRunner);
+    }
+    runner.reset();
+}
+
+void WakeProcessRunner() {
+    std::lock_guard<std::mutex> guard(ProcessRunnerLock);
+    if (ProcessRunner) ProcessRunner->Wake();
+}
+
+void StartProcessRunner(const TSchedraIniS& ini) {
+    std::call_once(ProcessRunnerOnce, [&] {
+        try {
+            const TRunnerSettings settings = TRunnerSettings::FromServerIni(ini);
+            if (!settings.Enabled) return;
+            auto runner = StartJobRunner(TStoreConfig::FromServerIni(ini), settings);
+            {
+                std::lock_guard<std::mutex> guard(ProcessRunnerLock);
+                ProcessRunner = std::move(runner);
+            }
+            // Registered after the runner's own statics exist, so it stops before they go.
+            std::atexit(StopProcessRunner);
+        } catch (const Exception& e) {
+            WriteAlertLog("AppServer", "the job runner did not start: " + e.Message(), 'D');
+        } catch (const std::exception& e) {
+            WriteAlertLog("AppServer", AnsiString("the job runner did not start: ") + e.what(), 'D');
+        }
+    });
+}
 } // namespace
 
 IDispatch* CreateReportCounterFromConfig() {
@@ -459,8 +500,11 @@ IDispatch* CreateReportCounterFromConfig() {
         auto& kept = ProcessStores[key];
         if (!kept) kept = TStore::Open(config);
         store = kept;
+        StartProcessRunner(ini);
     } catch (const Exception& e) {
         throw EOleSysError("The application server cannot open the suite database: " + e.Message(), E_UNEXPECTED);
     }
-    return new TdmReportCounter(store, codePage);
+    auto* object = new TdmReportCounter(store, codePage);
+    object->SetOnSubmitted(&WakeProcessRunner);
+    return object;
 }

@@ -32,6 +32,8 @@ public:
     AnsiString Request1(const Variant& job, const Variant& computerName);
     void UpdateStatus1(const Variant& jobNo, const Variant& log, const Variant& when);
     const AnsiString& ErrorDescript() const { return FErrorDescript; }
+    // Called after each job stored by Request or Request1 (the job runner's wake-up).
+    void SetOnSubmitted(std::function<void()> onSubmitted) { FOnSubmitted = std::move(onSubmitted); }
 
     // The provider "pvdConSave": the schemes of the key of the last LoadTable (none before one).
     TDataPacket GetRecords(const AnsiString& providerName);
@@ -50,6 +52,7 @@ private:
     bool FLoaded = false;
     AnsiString FLoadUser;
     AnsiString FLoadProgram;
+    std::function<void()> FOnSubmitted;
 };
 
 // The checks of a job description before it is stored; an empty answer means it is sound,
@@ -57,5 +60,7 @@ private:
 AnsiString CheckJobDescription(const Variant& job, unsigned codePage = 936);
 
 // The object of this process: the store named by SchedraS.ini, opened on first use and kept.
+// The first call also starts this process's job runner over that configuration (unless its
+// "Job Runner" section says Enabled=0), shared by every such object and stopped at exit.
 // Raises EOleSysError with the store's message when it cannot be opened.
 IDispatch* CreateReportCounterFromConfig();

@@ -1,6 +1,7 @@
 // kr-appserver: serves ReportCounterS.dmReportCounter over TCP, one object per connection.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "runtime/SchedraIni.h"
 #include "runtime/SqlPassword.h"
 #include "suite/appserver/dmReportCounter.h"
+#include "suite/appserver/runner/JobRunner.h"
 
 namespace {
 
@@ -34,7 +36,13 @@ const char* const Usage =
     "                  when the address is not a loopback one\n"
     "  MaxConnections  connections served at once (64)\n"
     "  MaxFrameSize    largest frame in MiB (64)\n"
+    "  HelloTimeout    milliseconds a new connection has to send its hello (10000)\n"
+    "  FrameTimeout    milliseconds from the first byte of a frame to its last (60000)\n"
+    "  BusyTimeout     milliseconds a call waits for the database another program holds (10000)\n"
     "Section [DBE Setting] names the suite database (MainDBType SQLITE or POSTGRESQL).\n"
+    "Section [Job Runner]: the job runner started with the server (Enabled=0: none), its\n"
+    "  OutputFolder, SpoolFolder, Printer, PrintCommand, SmsCommand, MailCommand,\n"
+    "  LeaseSeconds and PollSeconds.\n"
     "SIGTERM or SIGINT stops the server after the calls in progress have been answered.\n";
 
 void Log(const AnsiString& text) {
@@ -90,6 +98,7 @@ int main(int argc, char** argv) {
     try {
         TStoreConfig config = TStoreConfig::FromServerIni(ini);
         config.DemoRows = demo;
+        config.BusyTimeoutMs = std::max(0, file.ReadInteger("DBPasswordCtrl", "BusyTimeout", 10000));
         store = TStore::Open(config);
     } catch (const Exception& e) {
         return Fail(e.Message());
@@ -105,9 +114,13 @@ int main(int argc, char** argv) {
     options.Port = ini.DBSettings().At({2, 1}).AsInteger();
     options.MaxConnections = file.ReadInteger("DBPasswordCtrl", "MaxConnections", 64);
     options.MaxFrameSize = static_cast<std::size_t>(file.ReadInteger("DBPasswordCtrl", "MaxFrameSize", 64)) << 20;
+    options.HelloTimeoutMs = file.ReadInteger("DBPasswordCtrl", "HelloTimeout", 10000);
+    options.FrameTimeoutMs = file.ReadInteger("DBPasswordCtrl", "FrameTimeout", 60000);
     const AnsiString token = Trim(file.ReadString("DBPasswordCtrl", "SharedToken", ""));
     if (!token.empty()) options.Token = DecodeSQLSa(token);
     if (options.Port < 0 || options.Port > 65535) return Fail("[DBPasswordCtrl] ServerPort is not a port");
+    if (options.HelloTimeoutMs < 1 || options.FrameTimeoutMs < 1)
+        return Fail("[DBPasswordCtrl] HelloTimeout and FrameTimeout must be at least 1 (milliseconds)");
     if (options.MaxConnections < 1) return Fail("[DBPasswordCtrl] MaxConnections must be at least 1");
     if (options.MaxFrameSize < (1u << 16)) return Fail("[DBPasswordCtrl] MaxFrameSize must be at least 1 (MiB)");
     if (!IsLoopback(options.Address) && options.Token.empty())
@@ -115,11 +128,24 @@ int main(int argc, char** argv) {
                     " is not a loopback one and needs a shared token: set [DBPasswordCtrl] SharedToken "
                     "(written with krencode)");
 
-    TMidasServer server(options, [store, codePage](const AnsiString& serverName) -> Variant {
+    // The job runner, on a thread of its own; each stored job wakes it.
+    std::unique_ptr<TJobRunnerThread> runner;
+    try {
+        const TRunnerSettings settings = TRunnerSettings::FromServerIni(ini);
+        if (settings.Enabled) runner = StartJobRunner(TStoreConfig::FromServerIni(ini), settings);
+    } catch (const Exception& e) {
+        return Fail("cannot start the job runner: " + e.Message());
+    }
+    Log(runner ? "kr-appserver: the job runner is started" : "kr-appserver: no job runner ([Job Runner] Enabled=0)");
+
+    // No call reaches an object after server.Stop(), so the objects may wake the runner by pointer.
+    TJobRunnerThread* const wake = runner.get();
+    TMidasServer server(options, [store, codePage, wake](const AnsiString& serverName) -> Variant {
         if (!SameText(serverName, ReportCounterProgID))
             throw Exception("This server serves " + AnsiString(ReportCounterProgID) + ", not " + serverName);
         auto* object = new TdmReportCounter(store, codePage);
         object->SetProgID(ReportCounterProgID);
+        if (wake) object->SetOnSubmitted([wake] { wake->Wake(); });
         return Variant(static_cast<IDispatch*>(object));
     });
     server.SetOnLog([](const AnsiString& line) { Log(line); });
@@ -137,6 +163,8 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     Log("kr-appserver: stopping (" + AnsiString(strsignal(sig)) + ")");
     server.Stop();
+    // After the calls in progress: the runner ends the run in hand, then stops.
+    runner.reset();
     Log("kr-appserver: stopped");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -152,6 +153,8 @@ void RaiseStoreError(const AnsiString& context) {
         else if (state == "55P03" || state == "40P01" || state == "40001") kind = TStoreErrorKind::Busy;
         else if (state.starts_with("08") || state.starts_with("57P")) kind = TStoreErrorKind::Connection;
         else if (state == "22021") kind = TStoreErrorKind::Text;
+        if (state == "55P03")
+            throw EStoreError(prefix + "the database is locked by another program: " + e.get_error_message(), kind);
         throw EStoreError(prefix + e.get_error_message(), kind);
     } catch (const soci::soci_error& e) {
         const auto cat = e.get_error_category();
@@ -362,7 +365,8 @@ public:
                 };
                 std::string conn = "dbname=" + quote(c.Database) + " connect_timeout=" +
                                    std::to_string(c.ConnectTimeoutS) +
-                                   " client_encoding=UTF8 options='-c client_min_messages=warning'";
+                                   " client_encoding=UTF8 options='-c client_min_messages=warning -c lock_timeout=" +
+                                   std::to_string(std::max(1, c.BusyTimeoutMs)) + "'";
                 if (!c.Host.empty()) conn += " host=" + quote(c.Host);
                 if (c.Port > 0) conn += " port=" + std::to_string(c.Port);
                 if (!c.User.empty()) conn += " user=" + quote(c.User);

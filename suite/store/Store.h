@@ -46,7 +46,7 @@ struct TStoreConfig {
     int Port = 0;             // PostgreSQL: 0 for the default
     AnsiString User;
     AnsiString Password;
-    int BusyTimeoutMs = 10000; // SQLite: how long a statement waits for a lock
+    int BusyTimeoutMs = 10000; // how long a statement waits for a lock another program holds
     int ConnectTimeoutS = 10;  // PostgreSQL
     bool DemoRows = false;     // also apply the modules' demo rows
     unsigned CodePage = 0;     // of the narrow texts bound (0: the ANSI code page)

@@ -1,7 +1,10 @@
 // kr-jobs: the job monitor. Lists the application server's jobs and their runs, shows one job's
 // description, plans a periodic job's next runs without running anything, cancels a job, and
 // shows a user's inbox. Tables for people by default, JSON with --json.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -320,6 +323,9 @@ int Inbox(TStore& store, const TOptions& o, const std::string& user) {
 
 } // namespace
 
+// More next runs than anyone reads; a larger count is a typing error.
+constexpr int MaxCount = 10000;
+
 int main(int argc, char** argv) {
     TOptions o;
     for (int i = 1; i < argc; ++i) {
@@ -328,8 +334,15 @@ int main(int argc, char** argv) {
             o.JsonOut = true;
         else if (a == "--db" && i + 1 < argc)
             o.Db = argv[++i];
-        else if (a == "--count" && i + 1 < argc)
-            o.Count = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--count" && i + 1 < argc) {
+            char* end = nullptr;
+            const long count = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == 0 || *end != 0 || count < 1 || count > MaxCount) {
+                std::fprintf(stderr, "kr-jobs: --count takes a number from 1 to %d\n", MaxCount);
+                return 2;
+            }
+            o.Count = static_cast<int>(count);
+        }
         else if (a == "--help" || a == "-h") {
             std::printf("%s", Usage);
             return 0;
@@ -349,6 +362,11 @@ int main(int argc, char** argv) {
     try {
         TStoreConfig config;
         if (!o.Db.empty()) {
+            // A monitor reads what is there: a name that is wrong must not become an empty database.
+            if (access(o.Db.c_str(), F_OK) != 0) {
+                std::fprintf(stderr, "kr-jobs: no database %s\n", o.Db.c_str());
+                return 1;
+            }
             config.Kind = TStoreKind::SQLite;
             config.Database = o.Db;
         } else {

@@ -191,6 +191,31 @@ TEST_F(SchemeValuesTest, OpeningPutsEveryValueBack) {
     EXPECT_EQ(spUser->EndEdit()->Text(), "20");
 }
 
+// A control whose name is only a part of a date or year-month field's name is no date field:
+// its text is kept as typed.
+TEST_F(SchemeValuesTest, ANamePartOfADateFieldsNameIsNoDateField) {
+    TfrmGeneProbe* source = Window();
+    auto* edPrint = Add<TEdit>(*source, "edPrint");
+    auto* Month = Add<TEdit>(*source, "Month");
+    auto* spDate = Add<TSelectPanel>(*source, "spDate");
+    edPrint->SetText("cover page");
+    Month->SetText("March");
+    spDate->BeginEdit()->SetText("A01");
+    spDate->EndEdit()->SetText("Z99");
+    const AnsiString props = "edPrint.Text;Month.Text;spDate.style;";
+    const AnsiString values = source->SchemeValueList(props);
+    EXPECT_EQ(values, "cover page\r\nMarch\r\nsp_Range\3A01\3Z99\r\n");
+    edPrint->SetText("");
+    Month->SetText("");
+    spDate->BeginEdit()->SetText("");
+    spDate->EndEdit()->SetText("");
+    ASSERT_TRUE(source->LoadScheme(props, values));
+    EXPECT_EQ(edPrint->Text(), "cover page");
+    EXPECT_EQ(Month->Text(), "March");
+    EXPECT_EQ(spDate->BeginEdit()->Text(), "A01");
+    EXPECT_EQ(spDate->EndEdit()->Text(), "Z99");
+}
+
 TEST_F(SchemeValuesTest, AClassPropertyEndsTheLoading) {
     TfrmGeneProbe* form = Window();
     EXPECT_TRUE(form->LoadScheme("edA.Font;edA.Text;", "\r\nlater\r\n")) << "a class property ends the loading";

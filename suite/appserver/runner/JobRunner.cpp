@@ -143,6 +143,8 @@ TRunnerSettings TRunnerSettings::FromServerIni(const TSchedraIniS& ini) {
     }
     s.LeaseSeconds = std::max(5, file.ReadInteger(section, "LeaseSeconds", 60));
     s.PollSeconds = std::max(1, file.ReadInteger(section, "PollSeconds", 2));
+    const AnsiString enabled = UpperCase(Trim(file.ReadString(section, "Enabled", "1")));
+    s.Enabled = enabled == "1" || enabled == "Y" || enabled == "YES" || enabled == "TRUE";
     return s;
 }
 
@@ -611,20 +613,27 @@ public:
         } catch (...) {
         }
     }
-    void Wake() override { FWake.Raise(); }
+    void Wake() override {
+        FPending = true;
+        FWake.Raise();
+    }
 
 private:
+    // A job stored before the stop still gets its round: a client that submits and exits at
+    // once leaves no job waiting for the next runner.
     void Loop() {
-        while (!FStop) {
+        for (;;) {
+            FPending = false;
             FRunner.RunDue();
-            if (FStop) break;
-            FWake.Wait(int(FRunner.Settings().PollSeconds * 1000));
+            if (FStop && !FPending) break;
+            if (!FStop) FWake.Wait(int(FRunner.Settings().PollSeconds * 1000));
         }
     }
     std::unique_ptr<TStore> FStore;
     TJobRunner FRunner;
     TSignal FWake;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FPending{false};
     std::thread FThread;
 };
 

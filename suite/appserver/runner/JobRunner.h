@@ -40,9 +40,11 @@ struct TRunnerSettings {
     // it is there), so that a library that crashes fails its run only; else in this process.
     bool RunApart = true;
     std::string RunHelper;
+    // Whether kr-appserver and the in-process object start a runner at all (Enabled, default 1).
+    bool Enabled = true;
     // SchedraS.ini: the work-library folders, and the section "Job Runner" with OutputFolder
     // (default the server path's "Output/"), SpoolFolder ("Spool/"), Printer, PrintCommand,
-    // SmsCommand, MailCommand, LeaseSeconds, PollSeconds. Folders are read like WorkDLLPath values.
+    // SmsCommand, MailCommand, LeaseSeconds, PollSeconds, Enabled. Folders are read like WorkDLLPath values.
     static TRunnerSettings FromServerIni(const TSchedraIniS& ini);
 };
 
@@ -85,7 +87,8 @@ private:
 };
 
 // A runner on a thread of its own, for kr-appserver and the in-process application server.
-// Destroying the handle stops the thread (after the run in hand) and joins it.
+// Destroying the handle stops the thread (after the run in hand, and after one more round when
+// a Wake came since the last round began) and joins it.
 class TJobRunnerThread {
 public:
     virtual ~TJobRunnerThread() = default;

@@ -49,7 +49,8 @@ std::string TAppServerProcess::Program() {
     return std::string(KR_BINARY_DIR) + "/bin/kr-appserver";
 }
 
-TAppServerProcess::TAppServerProcess(const std::string& folder, const TStoreConfig& db, const std::string& extraCtrl)
+TAppServerProcess::TAppServerProcess(const std::string& folder, const TStoreConfig& db, const std::string& extraCtrl,
+                                     const std::string& sections)
     : FFolder(folder) {
     namespace fs = std::filesystem;
     fs::create_directories(folder + "/srv");
@@ -67,7 +68,8 @@ TAppServerProcess::TAppServerProcess(const std::string& folder, const TStoreConf
         ini << "MainDBType=POSTGRESQL\r\nMainServerName=" << db.Host << ":" << db.Port << "\r\nMainDBName="
             << db.Database << "\r\nMainUserName=" << db.User << "\r\n";
     }
-    ini << "[DBPasswordCtrl]\r\nServerPort=0\r\n" << extraCtrl;
+    ini << "[DBPasswordCtrl]\r\nServerPort=0\r\n" << extraCtrl << "\r\n" << sections;
+    if (sections.find("[Job Runner]") == std::string::npos) ini << "\r\n[Job Runner]\r\nEnabled=0\r\n";
 }
 
 TAppServerProcess::~TAppServerProcess() {

@@ -14,8 +14,10 @@ std::string NewTestFolder(const std::string& stem);
 class TAppServerProcess {
 public:
     // folder: created if needed, holds the installation; extraCtrl: more lines of the
-    // [DBPasswordCtrl] section (a listening address, a token, limits).
-    TAppServerProcess(const std::string& folder, const TStoreConfig& db, const std::string& extraCtrl = "");
+    // [DBPasswordCtrl] section (a listening address, a token, limits); sections: more sections of
+    // SchedraS.ini. Without a [Job Runner] section among them the server starts no job runner.
+    TAppServerProcess(const std::string& folder, const TStoreConfig& db, const std::string& extraCtrl = "",
+                      const std::string& sections = "");
     ~TAppServerProcess();
 
     // Starts the daemon and waits for it to listen; false when it exits first (its output is in

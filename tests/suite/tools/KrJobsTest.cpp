@@ -115,6 +115,19 @@ TEST_F(KrJobsTest, ShowCancelAndInbox) {
     EXPECT_NE(inbox.Text.find("20240506000002"), std::string::npos) << inbox.Text;
     EXPECT_EQ(KrJobs("--db '" + Db + "' show NOSUCH").Code, 1);
     EXPECT_EQ(KrJobs("--db '" + Db + "' frobnicate").Code, 2);
+    for (const char* count : {"x", "0", "-3", "2x", "''", "99999999999"})
+        EXPECT_EQ(KrJobs("--db '" + Db + "' next-runs 20240506000001 --count " + count).Code, 2) << count;
+}
+
+// A database file that is not there is an error; none is made in its place.
+TEST_F(KrJobsTest, AMissingDatabaseIsAnErrorAndStaysMissing) {
+    const std::string missing = (Folder / "no-such.db").string();
+    for (const char* command : {"list", "show 20240506000001", "cancel 20240506000001", "inbox DS"}) {
+        TOutput out = KrJobs("--db '" + missing + "' " + command);
+        EXPECT_EQ(out.Code, 1) << command << ": " << out.Text;
+        EXPECT_NE(out.Text.find("no-such.db"), std::string::npos) << out.Text;
+        EXPECT_FALSE(fs::exists(missing)) << command;
+    }
 }
 
 } // namespace

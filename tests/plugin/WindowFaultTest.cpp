@@ -1,0 +1,106 @@
+// The MERX52 window, opened through its controller on a demo installation, when the application
+// server cannot be reached or goes away.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "runtime/SchedraIni.h"
+#include "tests/plugin/HostHarness.h"
+#include "tests/suite/appserver/AppServerProcess.h"
+#include "tests/suite/host/HostInstallation.h"
+
+namespace {
+
+class WindowFaultTest : public THostTest {
+protected:
+    const char* LibraryFile() const override { return "MERX52C.dll"; }
+    void SetUp() override {
+        THostTest::SetUp();
+        ClientIni = TSchedraIniC().ClientPath() + "SchedraC.ini";
+        std::ifstream in(ClientIni);
+        SavedIni.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    void TearDown() override {
+        THostTest::TearDown();
+        std::ofstream(ClientIni) << SavedIni;
+        if (Silent >= 0) close(Silent);
+    }
+    // The client configuration names this server.
+    void PointAt(const std::string& host, int port) {
+        std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << host << "\r\nServerPort=" << port
+                                 << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
+    }
+    // A port of the address that is taken but where nobody listens: connections are refused.
+    int PortNobodyListensOn(const char* address) {
+        Silent = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address, &a.sin_addr);
+        if (bind(Silent, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+        socklen_t size = sizeof a;
+        getsockname(Silent, reinterpret_cast<sockaddr*>(&a), &size);
+        return ntohs(a.sin_port);
+    }
+    bool ClosesItself() {
+        for (int i = 0; i < 10 && !Controller->FormIsFree(); ++i) Application->ProcessMessages();
+        return Controller->FormIsFree();
+    }
+    static AnsiString DialogTexts() {
+        AnsiString texts;
+        for (const auto& shown : Headless().Shown())
+            if (shown.IsMessageDialog) texts += shown.Text + "|";
+        return texts;
+    }
+    std::string ClientIni, SavedIni;
+    int Silent = -1;
+};
+
+TEST_F(WindowFaultTest, AServerAddressWhereNobodyListensShowsE000006AndTheWindowClosesItself) {
+    const int port = PortNobodyListensOn("127.0.0.2");
+    ASSERT_GT(port, 0);
+    PointAt("127.0.0.2", port);
+    NewController();
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(5)), -1);
+    EXPECT_EQ(DialogTexts(), "text of E000006|");
+    EXPECT_TRUE(ClosesItself());
+    EXPECT_EQ(Log.back(), "304");
+}
+
+// The server goes away while a window is open: that window's job requests fail with E000013 and
+// it stays open; a new window cannot connect and closes itself with E000006.
+TEST_F(WindowFaultTest, AServerThatGoesAwayLeavesTheOpenWindowAndFailsTheNextOne) {
+    TAppServerProcess server(NewTestFolder("window"), TStoreConfig::FromServerIni(TSchedraIniS()));
+    ASSERT_TRUE(server.Start()) << server.Output();
+    PointAt("localhost", server.Port());
+    NewController();
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0) << DialogTexts();
+    Controller->SetFormVisible(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(DialogTexts(), "");
+    TDLLBaseController* first = Controller;
+    server.Kill();
+    // The next call of the open window fails and says so; the window stays.
+    const Variant values = VarArrayOf({VarArrayOf({VarArrayOf({0, "edPrintDate"})}), VarArrayOf({"2024/05/06"})});
+    const Variant runNow = VarArrayOf({0, VarArrayOf({1, VarArrayOf({true, values})})});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(Controller->RunRequest(runNow), 0);
+        Application->ProcessMessages();
+        EXPECT_EQ(DialogTexts(), "text of E000013|");
+        EXPECT_FALSE(Controller->FormIsFree());
+        Headless().Reset();
+    }
+    NewController();
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(5)), -1);
+    EXPECT_EQ(DialogTexts(), "text of E000006|");
+    EXPECT_TRUE(ClosesItself());
+    delete Controller;
+    Controller = first; // the fixture closes it
+    EXPECT_FALSE(Controller->FormIsFree()) << "the open window stays";
+    EXPECT_NE(Window(), nullptr);
+}
+
+} // namespace
