@@ -340,7 +340,8 @@ void TfrmBaseOpt::btnOkClick(TObject* sender) {
     } catch (const Exception&) {
         answer = "ERROR";
     }
-    if (!SameText(answer, "ERROR")) {
+    // A job is taken only with its number: an empty answer is no job either.
+    if (!Trim(answer).empty() && !SameText(answer, "ERROR")) {
         ShowCodedMessage((ShowCompletion() ? "I;000004;" : "I;-000004;") + answer);
         SetJobResultCode(jrSubmitted);
         SetJobResultValue(answer);

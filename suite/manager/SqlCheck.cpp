@@ -91,12 +91,10 @@ const std::set<std::string>& WritingWords() {
     return words;
 }
 
-// Words after which a name in a FROM list is an alias or the next clause, not a table.
-const std::set<std::string>& ClauseWords() {
-    static const std::set<std::string> words{"WHERE", "GROUP", "ORDER", "HAVING", "LIMIT", "OFFSET", "UNION",
-                                             "EXCEPT", "INTERSECT", "JOIN", "LEFT", "RIGHT", "FULL", "INNER",
-                                             "OUTER", "CROSS", "NATURAL", "ON", "USING", "WINDOW", "AS", "FETCH",
-                                             "FOR"};
+// Words that end a FROM clause at its own depth.
+const std::set<std::string>& FromClauseEnds() {
+    static const std::set<std::string> words{"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "OFFSET",
+                                             "FETCH", "FOR", "UNION", "EXCEPT", "INTERSECT"};
     return words;
 }
 
@@ -203,37 +201,37 @@ std::string CheckReadOnlySelect(const std::string& sql, const std::set<std::stri
             !functions.count(t.Value))
             return "the function " + t.Value + " may not be called";
         if (t.Kind != TToken::Word || (t.Value != "FROM" && t.Value != "JOIN")) continue;
-        // The FROM list: tables, sub-queries or calls separated by commas, each with an optional
-        // alias. A sub-query's own FROM lists are checked where they stand; the list goes on after it.
-        size_t j = i + 1;
-        while (j < tokens.size()) {
-            if (IsSymbol(tokens[j], "(")) {
+        // The FROM clause up to its end at this depth: an item (a table, a sub-query or a call)
+        // starts after FROM, after every comma and after every JOIN; what lies between items
+        // (aliases, ON conditions, sub-queries) is checked where it stands.
+        bool itemStarts = true;
+        for (size_t j = i + 1; j < tokens.size();) {
+            const TToken& u = tokens[j];
+            if (IsSymbol(u, ")") || IsSymbol(u, ";") ||
+                (u.Kind == TToken::Word && FromClauseEnds().count(u.Value)))
+                break;
+            if (!itemStarts) {
+                if (IsSymbol(u, ",") || (u.Kind == TToken::Word && u.Value == "JOIN")) itemStarts = true;
+                j = IsSymbol(u, "(") ? AfterParentheses(tokens, j) : j + 1;
+                continue;
+            }
+            itemStarts = false;
+            if (IsSymbol(u, "(")) {
                 const bool subQuery = j + 1 < tokens.size() && tokens[j + 1].Kind == TToken::Word &&
                                       (tokens[j + 1].Value == "SELECT" || tokens[j + 1].Value == "WITH" ||
                                        tokens[j + 1].Value == "VALUES");
                 if (!subQuery) return "tables in parentheses are not accepted after " + t.Value;
                 j = AfterParentheses(tokens, j);
-            } else {
-                if (!IsName(tokens[j])) return "a table name is expected after " + t.Value;
-                const std::string& name = tokens[j].Value;
-                if (j + 1 < tokens.size() && tokens[j + 1].Value == ".")
-                    return "qualified table names are not accepted";
-                if (j + 1 < tokens.size() && IsSymbol(tokens[j + 1], "(")) {
-                    j = AfterParentheses(tokens, j + 1); // a function, checked above
-                } else {
-                    if (!tables.count(name) && !isOwn(name, j)) return "the table " + name + " may not be read";
-                    ++j;
-                }
-            }
-            if (j < tokens.size() && tokens[j].Kind == TToken::Word && tokens[j].Value == "AS") ++j;
-            if (j < tokens.size() && IsName(tokens[j]) &&
-                !(tokens[j].Kind == TToken::Word && ClauseWords().count(tokens[j].Value)))
-                ++j; // the alias
-            if (j < tokens.size() && tokens[j].Value == "," && t.Value == "FROM") {
-                ++j;
                 continue;
             }
-            break;
+            if (!IsName(u)) return "a table name is expected after " + t.Value;
+            if (j + 1 < tokens.size() && tokens[j + 1].Value == ".") return "qualified table names are not accepted";
+            if (j + 1 < tokens.size() && IsSymbol(tokens[j + 1], "(")) {
+                j = AfterParentheses(tokens, j + 1); // a function, checked above
+                continue;
+            }
+            if (!tables.count(u.Value) && !isOwn(u.Value, j)) return "the table " + u.Value + " may not be read";
+            ++j;
         }
     }
     return "";

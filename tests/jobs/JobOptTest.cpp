@@ -149,10 +149,11 @@ TEST_F(TJobModes, ATimedJobWithoutAUsableDateSendsNothing) {
     EXPECT_FALSE(Closed());
 }
 
-// "ERROR" in any case, or a raising server, is a failure: the server's reason is shown and the
-// window stays open.
+// "ERROR" in any case, an answer without a job number, or a raising server, is a failure: the
+// server's reason is shown and the window stays open.
 TEST_F(TJobModes, AFailingServerIsReportedAndTheWindowStays) {
-    for (const auto& [answer, raise] : {std::pair{"error", false}, std::pair{"ERROR", false}, std::pair{"", true}}) {
+    for (const auto& [answer, raise] : {std::pair{"error", false}, std::pair{"ERROR", false}, std::pair{"", false},
+                                        std::pair{" ", false}, std::pair{"", true}}) {
         SCOPED_TRACE(answer);
         HeadlessWidgetSet()->Reset();
         int requests = 0;

@@ -1,75 +1,11 @@
 #pragma once
 // The suite's Portal web service (kr-portal) run as its own process on a free loopback port for
 // one test; stopped with SIGTERM, or killed, when the test ends however it ends.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/ServiceProcess.h"
 
-#include <stdexcept>
-#include <string>
-#include <vector>
-
-extern char** environ;
-
-class TPortalProcess {
+class TPortalProcess : public TServiceProcess {
 public:
-    TPortalProcess(const std::string& usersFile, const std::string& encoding = "UTF-8") {
-        const std::string program = std::string(KR_BINARY_DIR) + "/bin/kr-portal";
-        std::vector<std::string> args = {program,  "--users", usersFile, "--encoding",
-                                         encoding, "--port",  "0"};
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        int rc = posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) {
-            close(out[0]);
-            throw std::runtime_error("cannot start " + program);
-        }
-        // The first line it prints is its address: it serves from then on.
-        std::string line;
-        char c;
-        pollfd ready{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0 && read(out[0], &c, 1) == 1)
-            line += c;
-        close(out[0]);
-        if (line.empty() || line.back() != '\n') {
-            Stop();
-            throw std::runtime_error("kr-portal did not start");
-        }
-        line.pop_back();
-        FAddress = line;
-    }
-    ~TPortalProcess() { Stop(); }
-    TPortalProcess(const TPortalProcess&) = delete;
-    TPortalProcess& operator=(const TPortalProcess&) = delete;
-
-    // "http://127.0.0.1:port/PortalWS"
-    const std::string& Address() const { return FAddress; }
-
-    // The exit status after SIGTERM: 0 when it stopped cleanly.
-    int Stop() {
-        if (FPid <= 0) return FStatus;
-        kill(FPid, SIGTERM);
-        int status = 0;
-        waitpid(FPid, &status, 0);
-        FPid = 0;
-        FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return FStatus;
-    }
-
-private:
-    pid_t FPid = 0;
-    int FStatus = -1;
-    std::string FAddress;
+    // Address(): "http://127.0.0.1:port/PortalWS"
+    TPortalProcess(const std::string& usersFile, const std::string& encoding = "UTF-8")
+        : TServiceProcess("kr-portal", {"--users", usersFile, "--encoding", encoding, "--port", "0"}) {}
 };

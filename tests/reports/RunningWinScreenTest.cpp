@@ -45,6 +45,10 @@ TEST_F(RunningWinScreen, TheClipTurnsWhileTheWindowIsShown) {
     auto* timer = clip->findChild<QTimer*>("animationTimer");
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
+    // The test gives the ticks itself: the timer stays on but would fire again only in a day, so a
+    // slow machine cannot slip a tick of its own between two frames.
+    timer->setInterval(24 * 3600 * 1000);
+    ASSERT_TRUE(timer->isActive());
 
     // Twelve frames, all different, and round again to the first.
     std::vector<QImage> frames{clip->grab().toImage()};

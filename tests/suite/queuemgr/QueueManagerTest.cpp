@@ -2,8 +2,7 @@
 // it refuses, and what the browser object hands to the shell.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <memory>
 
 #include "platform/com/ComObj.h"
 #include "platform/rtl/SysUtils.h"
@@ -11,6 +10,7 @@
 #include "platform/win/CodePage.h"
 #include "suite/queuemgr/QueueManager.h"
 #include "suite/queuemgr/ReportOutputs.h"
+#include "tests/OpenerRecorder.h"
 #include "tests/suite/queuemgr/ReportFixture.h"
 
 namespace {
@@ -139,25 +139,15 @@ class BrowserTest : public TScratchTest {
 protected:
     void SetUp() override {
         TScratchTest::SetUp();
-        Opened = (Folder / "opened.txt").string();
-        Opener = (Folder / "opener.sh").string();
-        WriteFile(Opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Opened + "'\n");
-        chmod(Opener.c_str(), 0755);
-        setenv("KRV_OPENER", Opener.c_str(), 1);
+        Opener = std::make_unique<TOpenerRecorder>(Folder.string());
         setenv("KRV_BROWSER_LOG", (Folder / "browser.log").c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("KRV_OPENER");
+        Opener.reset();
         unsetenv("KRV_BROWSER_LOG");
         TScratchTest::TearDown();
     }
-    // The opener runs on its own; the file it writes is whole once it has ended.
-    std::string OpenedText() {
-        while (ReadFile(Opened).empty() && waitpid(-1, nullptr, 0) > 0) {
-        }
-        return ReadFile(Opened);
-    }
-    std::string Opened, Opener;
+    std::unique_ptr<TOpenerRecorder> Opener;
 };
 
 TEST_F(BrowserTest, NavigateOpensTheAddressAndRecordsTheWindowItWasAskedFor) {
@@ -176,7 +166,7 @@ TEST_F(BrowserTest, NavigateOpensTheAddressAndRecordsTheWindowItWasAskedFor) {
         OleCall(ie, "Navigate", {address});
         EXPECT_EQ(OleGet(ie, "LocationURL").AsString(), address);
     }
-    EXPECT_EQ(OpenedText(), address + "\n");
+    EXPECT_EQ(Opener->Next(), address);
     ASSERT_EQ(BrowserRequests().size(), before + 1);
     const TBrowserRequest& r = BrowserRequests().back();
     EXPECT_TRUE(r.Visible);
