@@ -43,12 +43,19 @@ if [ -x build/90/bin/kr-portal ]; then
   portal=$!
   trap 'kill "$portal" 2>/dev/null; wait "$portal" 2>/dev/null' EXIT
 fi
+# The demo's web report site, at the address the demo database names (CMSMA), on the installation's outputs.
+webreport=
+if [ -x build/90/bin/kr-webreport ]; then
+  build/90/bin/kr-webreport --port 8080 >/dev/null &
+  webreport=$!
+  trap 'kill $portal $webreport 2>/dev/null; wait 2>/dev/null' EXIT
+fi
 if [ -z "$submit" ]; then
   "$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}"
   exit
 fi
 out=$(mktemp)
-trap 'rm -f "$out"; if [ -n "$portal" ]; then kill "$portal" 2>/dev/null; wait "$portal" 2>/dev/null; fi' EXIT
+trap 'rm -f "$out"; kill $portal $webreport 2>/dev/null; wait 2>/dev/null' EXIT
 status=0
 "$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}" | tee "$out" || status=$?
 job=$(sed -n 's/^ResultValue \([0-9]\{12,\}\)$/\1/p' "$out" | tail -1)
