@@ -86,8 +86,6 @@ struct TProgress {
     }
 };
 
-// Runs up to calls mixed calls of one client against the model; answers false when the
-// connection broke (the model then holds the call under way in Pending).
 // Schemes shortly: each name with the first line of its values and their length.
 std::string Describe(const TSchemes& schemes) {
     std::string out = "{";
@@ -96,6 +94,8 @@ std::string Describe(const TSchemes& schemes) {
     return out + " }";
 }
 
+// Runs up to calls mixed calls of one client against the model; answers false when the
+// connection broke (the model then holds the call under way in Pending).
 bool RunClient(int port, TClientModel& model, std::mt19937& random, int calls, TProgress& progress) {
     std::unique_ptr<TSocketConnection> conn;
     try {
