@@ -94,7 +94,8 @@ public:
                "\r\n" + body;
     }
 
-    // A port on 127.0.0.1 that nobody listens on.
+    // A port on 127.0.0.1 that nobody listens on. The socket stays bound, never listening, for the
+    // rest of the program, so no other program can take the port meanwhile.
     static int UnusedPort() {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -103,7 +104,6 @@ public:
         bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t length = sizeof address;
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
         return ntohs(address.sin_port);
     }
 
