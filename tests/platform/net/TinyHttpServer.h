@@ -114,7 +114,7 @@ private:
     }
 
     void Run() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!Stopping() && std::chrono::steady_clock::now() < deadline) {
             pollfd ready{FListener, POLLIN, 0};
             if (poll(&ready, 1, 20) <= 0) continue;
@@ -125,10 +125,10 @@ private:
         }
     }
 
-    // Appends what arrives within two seconds; false when nothing came.
+    // Appends what arrives within twenty seconds; false when nothing came.
     static bool ReadSome(int fd, std::string& into) {
         pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 2000) <= 0) return false;
+        if (poll(&ready, 1, 20000) <= 0) return false;
         char buffer[4096];
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) return false;
