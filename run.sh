@@ -30,7 +30,12 @@ case " ${args[*]:-} " in
   *" --gui "*) mode=--gui ;;
   *" --headless "*) mode=--headless ;;
 esac
-if [ "$mode" = --headless ] && [[ " ${args[*]:-} " != *" --script "* ]]; then script=(--script show,caption,close); fi
+# Headless without a script of its own: submit a MERX52 job (PDF and HTML) and show where its outputs are.
+submit=
+if [ "$mode" = --headless ] && [[ " ${args[*]:-} " != *" --script "* ]]; then
+  script=(--script show,caption,click:chkHTML,ok)
+  submit=1
+fi
 # The demo's Portal web service, at the address the demo database names ("Portal WS"), while the host runs.
 portal=
 if [ -x build/90/bin/kr-portal ]; then
@@ -38,4 +43,39 @@ if [ -x build/90/bin/kr-portal ]; then
   portal=$!
   trap 'kill "$portal" 2>/dev/null; wait "$portal" 2>/dev/null' EXIT
 fi
-"$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}"
+# The demo's web report site, at the address the demo database names (CMSMA), on the installation's outputs.
+webreport=
+if [ -x build/90/bin/kr-webreport ]; then
+  build/90/bin/kr-webreport --port 8080 >/dev/null &
+  webreport=$!
+  trap 'kill $portal $webreport 2>/dev/null; wait 2>/dev/null' EXIT
+fi
+if [ -z "$submit" ]; then
+  "$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}"
+  exit
+fi
+out=$(mktemp)
+trap 'rm -f "$out"; kill $portal $webreport 2>/dev/null; wait 2>/dev/null' EXIT
+status=0
+"$host" --library build/90/bin/MERX52C.dll "$mode" "${script[@]}" "${args[@]}" | tee "$out" || status=$?
+job=$(sed -n 's/^ResultValue \([0-9]\{12,\}\)$/\1/p' "$out" | tail -1)
+if [ -z "$job" ]; then
+  echo "no job was submitted"
+  exit "$status"
+fi
+# The client's job runner runs it before the host ends; kr-appserver's, when one serves the database.
+for _ in $(seq 1 120); do
+  run=$(build/90/bin/kr-jobs --json show "$job" | grep '"run": ' | tail -1 || true)
+  case "$run" in *'"status": "done"'*|*'"status": "failed"'*) break ;; esac
+  sleep 0.5
+done
+field() { sed -n "s/.*\"$1\": \"\([^\"]*\)\".*/\1/p" <<<"$run"; }
+echo "job $job: $(field status) $(field log)"
+for file in $(field outputs); do
+  case "$file" in
+    *.pdf) echo "PDF:  $file" ;;
+    *.html) echo "HTML: $file" ;;
+    *) echo "output: $file" ;;
+  esac
+done
+exit "$status"

@@ -74,10 +74,18 @@ public:
                 TWidgetInput::CloseRequested(&form);
                 return true;
             });
-        else if (action == "cancel")
-            UserAction(action,
-                       [](TCustomForm& form) { return UserInput::ClickButton(form, "btnCancel"); });
-        else if (action == "free")
+        else if (action == "cancel" || action == "ok")
+            UserAction(action, [&action](TCustomForm& form) {
+                return UserInput::ClickButton(form, action == "ok" ? "btnOk" : "btnCancel");
+            });
+        else if (action.starts_with("click:")) {
+            const AnsiString name = action.substr(6);
+            UserAction(action, [&name](TCustomForm& form) {
+                auto* control = dynamic_cast<TControl*>(form.FindComponent(name));
+                if (control) UserInput::Click(control);
+                return control != nullptr;
+            });
+        } else if (action == "free")
             c->CloseForm();
         else if (action == "process")
             Application->ProcessMessages();

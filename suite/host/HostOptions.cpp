@@ -3,7 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-const char* const PlainActions[] = {"show", "hide",    "modal",   "close",   "cancel",
+const char* const PlainActions[] = {"show", "hide",    "modal",   "close",   "cancel",  "ok",
                                     "free", "process", "results", "version", "visible", "caption"};
 const char* const NumberedActions[] = {"run:", "message:"};
 
@@ -18,6 +18,7 @@ std::vector<AnsiString> SplitScript(const AnsiString& text) {
 bool IsHostAction(const AnsiString& action) {
     for (const char* plain : PlainActions)
         if (action == plain) return true;
+    if (action.starts_with("click:") && action.size() > 6) return true;
     int number;
     for (const AnsiString prefix : NumberedActions)
         if (action.starts_with(prefix) && TryStrToInt(action.substr(prefix.size()), number)) return true;
@@ -109,6 +110,8 @@ AnsiString HostUsage() {
            "                        modal            ShowFormModal\n"
            "                        close            the user closes the window with its close box\n"
            "                        cancel           the user clicks the Cancel button\n"
+           "                        ok               the user clicks the OK button\n"
+           "                        click:NAME       the user clicks the window's control NAME\n"
            "                        free             CloseForm\n"
            "                        process          deliver the posted messages\n"
            "                        results          GetResults\n"

@@ -141,7 +141,7 @@ struct TReader {
         case tArray: {
             const TVarType type = Byte();
             const int dims = Byte();
-            if (dims < 1 || dims > 8) Damaged();
+            if (dims < 1 || dims > 64) Damaged(); // as many as an array can have
             std::vector<int> bounds;
             std::uint64_t count = 1;
             for (int d = 0; d < dims; ++d) {

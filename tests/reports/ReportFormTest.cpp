@@ -343,4 +343,32 @@ TEST_F(TReportForm, AProgramMarkedForNoDirectQueryDisablesIt) {
     EXPECT_TRUE(form->btnDesign->Enabled());
 }
 
+TEST_F(TReportForm, AFreeFormatReportHasThreeMoreConditionsAndNoDirectQuery) {
+    TfrmMerx52Probe* form = Launched(Variant(), true);
+    EXPECT_EQ(form->ProgramKind(), "F");
+    EXPECT_EQ(form->CondBase(), 7);
+    EXPECT_EQ(form->CondCount(), 8);
+    EXPECT_FALSE(form->btnQuery->Visible());
+    form->ReportFontSize = 10;
+    form->ReportWidth = 132;
+    ASSERT_TRUE(form->BuildJob()) << form->MessageTexts();
+    const Variant texts = form->JobVariant()[1], infos = form->JobVariant()[2];
+    ASSERT_EQ(texts.HighBound(), 8);
+    const struct {
+        int Index;
+        AnsiString Caption, Name;
+    } captions[] = {{1, Gb(u8"选择单别"), "sp01"},   {2, Gb(u8"字型"), ""},           {3, Gb(u8"字型大小"), ""},
+                    {4, Gb(u8"报表可印宽度"), ""},   {5, Gb(u8"签核"), "grpSignIn"},  {6, Gb(u8"页脚"), "grpNote"},
+                    {7, Gb(u8"日期类型"), "cboDateType"}, {8, Gb(u8"制表日期"), "edPrintDate"}};
+    for (const auto& t : captions) {
+        EXPECT_EQ(Text(texts[t.Index][0]), t.Caption) << t.Index;
+        EXPECT_EQ(Text(texts[t.Index][1]), t.Name) << t.Index;
+    }
+    EXPECT_EQ(Text(infos[2]), Gb(u8"宋体"));
+    EXPECT_EQ(infos[3].AsInteger(), 10);
+    EXPECT_EQ(infos[4].AsInteger(), 132);
+    EXPECT_EQ(Text(infos[5][2]), "01"); // the sign-off after them
+    EXPECT_EQ(Text(infos[8]), "20240506");
+}
+
 } // namespace

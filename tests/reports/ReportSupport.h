@@ -26,7 +26,29 @@ public:
         TfrmMerx52::ConfigureConnection(connection);
         if (!TestServer.IsEmpty()) connection->SetAppServer(TestServer);
     }
+    void InitProgram() override {
+        TfrmMerx52::InitProgram();
+        if (FreeFormat) SetProgramKind("F");
+    }
+    bool RunJobLocally(const AnsiString& jobNo, const AnsiString& programCode, const AnsiString& extName,
+                       const AnsiString& companyID, const AnsiString& userID, const AnsiString& serverProgID,
+                       const AnsiString& programKind, const AnsiString& dbName, const Variant& values, int mode,
+                       const AnsiString& runNo) override {
+        LocalRuns.push_back({jobNo, programKind, runNo});
+        if (LocalRunFails) {
+            RecordError("the library refused");
+            return false;
+        }
+        return TfrmMerx52::RunJobLocally(jobNo, programCode, extName, companyID, userID, serverProgID, programKind,
+                                         dbName, values, mode, runNo);
+    }
     Variant TestServer;
+    bool FreeFormat = false;   // declares a free-format report before the launch
+    bool LocalRunFails = false;
+    struct TLocalRun {
+        AnsiString JobNo, Kind, RunNo;
+    };
+    std::vector<TLocalRun> LocalRuns;
 };
 
 inline std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -59,9 +81,10 @@ protected:
         Application->ProcessMessages();
         HeadlessWidgetSet()->Reset();
     }
-    TfrmMerx52Probe* Launched(const Variant& server = Variant()) {
+    TfrmMerx52Probe* Launched(const Variant& server = Variant(), bool freeFormat = false) {
         auto* form = NewComponent<TfrmMerx52Probe>(nullptr);
         Form.reset(form);
+        form->FreeFormat = freeFormat;
         form->SetModulePath("/opt/krv/MERX52C.dll");
         form->SetManager(CreateOleObject("VexaWorkCenter.Manager"));
         form->TestServer = server;

@@ -254,4 +254,48 @@ TEST_F(TRunModes, AServerAwayFromThisMachineLeavesOnlyTheWebReport) {
     }
 }
 
+TEST_F(TRunModes, AFailedLocalRunIsToldWithTheReason) {
+    TfrmMerx52Probe* form = Launched();
+    form->SetWantLog(false);
+    form->LocalRunFails = true;
+    Click(form->btnQuery);
+    ASSERT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(ErrorTexts()[0].rfind(Gb(u8"产生报表失败! 原因: ") + "\r\n", 0), 0u) << ErrorTexts()[0];
+    EXPECT_NE(ErrorTexts()[0].find("the library refused"), AnsiString::npos);
+    EXPECT_TRUE(form->btnQuery->Enabled());
+    ASSERT_EQ(form->LocalRuns.size(), 1u);
+    EXPECT_EQ(form->LocalRuns[0].JobNo, ""); // no log wanted: no registered run
+    EXPECT_EQ(form->LocalRuns[0].RunNo, "0001");
+    // The designer stops there: no queue manager, no viewer.
+    HeadlessWidgetSet()->Reset();
+    Click(form->btnDesign);
+    ASSERT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(Viewer(), nullptr);
+    EXPECT_EQ(form->LocalRuns.back().Kind, "R");
+    if (form->btnWebDesign) {
+        HeadlessWidgetSet()->Reset();
+        Click(form->btnWebDesign);
+        ASSERT_EQ(ErrorTexts().size(), 1u);
+        EXPECT_EQ(form->LocalRuns.back().Kind, "CR"); // while the web report is produced
+        EXPECT_EQ(form->ProgramKind(), "R");
+        EXPECT_TRUE(form->btnWebDesign->Enabled());
+    }
+}
+
+TEST_F(TRunModes, AQueueManagerThatCannotBeCreatedIsTold) {
+    TfrmMerx52* form = Launched();
+    RegisterComServer("QueueManagerC.Class1", []() -> IDispatch* { return nullptr; });
+    Click(form->btnDesign);
+    // The library's object again for whatever runs next.
+    RegisterComServer("QueueManagerC.Class1", [] {
+        static auto create = reinterpret_cast<TKrCreateObject>(
+            GetProcAddress(LoadLibrary(AnsiString(KR_BINARY_DIR) + "/bin/QueueManagerC.dll"), "KrCreateObject"));
+        return create("QueueManagerC.Class1");
+    });
+    ASSERT_EQ(ErrorTexts().size(), 1u) << form->MessageTexts();
+    EXPECT_EQ(ErrorTexts()[0], Gb(u8"启动队列管理员失败! "));
+    EXPECT_EQ(Viewer(), nullptr);
+    EXPECT_EQ(form->JobResultCode(), jrSubmitted); // the run was registered all the same
+}
+
 } // namespace

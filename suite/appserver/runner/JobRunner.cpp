@@ -613,20 +613,27 @@ public:
         } catch (...) {
         }
     }
-    void Wake() override { FWake.Raise(); }
+    void Wake() override {
+        FPending = true;
+        FWake.Raise();
+    }
 
 private:
+    // A job stored before the stop still gets its round: a client that submits and exits at
+    // once leaves no job waiting for the next runner.
     void Loop() {
-        while (!FStop) {
+        for (;;) {
+            FPending = false;
             FRunner.RunDue();
-            if (FStop) break;
-            FWake.Wait(int(FRunner.Settings().PollSeconds * 1000));
+            if (FStop && !FPending) break;
+            if (!FStop) FWake.Wait(int(FRunner.Settings().PollSeconds * 1000));
         }
     }
     std::unique_ptr<TStore> FStore;
     TJobRunner FRunner;
     TSignal FWake;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FPending{false};
     std::thread FThread;
 };
 

@@ -87,7 +87,8 @@ private:
 };
 
 // A runner on a thread of its own, for kr-appserver and the in-process application server.
-// Destroying the handle stops the thread (after the run in hand) and joins it.
+// Destroying the handle stops the thread (after the run in hand, and after one more round when
+// a Wake came since the last round began) and joins it.
 class TJobRunnerThread {
 public:
     virtual ~TJobRunnerThread() = default;

@@ -1,7 +1,9 @@
 // krhost: its command line, and a run against the built MERX52C.dll.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "suite/host/Host.h"
 #include "tests/suite/host/HostInstallation.h"
@@ -37,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"MissingValue", {"--user"}, false, "--user needs a value"},
                       TParseCase{"BadHandle", {"--host-window", "12a"}, false, "needs a number"},
                       TParseCase{"BadAction", {"--script", "show,jump"}, false, "unknown action 'jump'"},
-                      TParseCase{"BadMode", {"--script", "run:x"}, false, "unknown action 'run:x'"}),
+                      TParseCase{"BadMode", {"--script", "run:x"}, false, "unknown action 'run:x'"},
+                      TParseCase{"ClickAndOk", {"--script", "show,click:chkHTML,ok"}, true, ""},
+                      TParseCase{"ClickWithoutName", {"--script", "show,click:"}, false, "unknown action 'click:'"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(HostOptions, GuiShowsTheWindowUnlessAScriptIsGiven) {
@@ -166,6 +170,27 @@ TEST_F(HostRunTest, WithoutAManagerTheWindowCannotOpenAndTheHostSaysWhy) {
               std::string::npos)
         << Err.str();
     EXPECT_NE(Out.str().find("OpenForm -1"), std::string::npos) << Out.str();
+}
+
+// The user ticks the HTML output and clicks OK: the job is submitted, and the process's job
+// runner (started by the in-process application server) runs it at once.
+TEST_F(HostRunTest, OkSubmitsTheJobAndItsReportIsWritten) {
+    EXPECT_EQ(Run({"--script", "show,click:chkHTML,ok"}), 0);
+    const std::string out = Out.str();
+    const auto at = out.rfind("\nResultValue ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string job = out.substr(at + 13, out.find('\n', at + 1) - at - 13);
+    ASSERT_EQ(job.size(), 14u) << out;
+    EXPECT_EQ(Run({"--script", "show,click:nothing,close"}), 0);
+    EXPECT_NE(Out.str().find("click:nothing: nothing to act on"), std::string::npos) << Out.str();
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("KRV_REGISTRY")).parent_path() /
+                                         "Server/Output/KRV" / job / "0001";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(std::filesystem::exists(folder / "MERX52.pdf") && std::filesystem::exists(folder / "MERX52.html")) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // waiting for the files, with a deadline
+    EXPECT_TRUE(std::filesystem::exists(folder / "MERX52.pdf")) << folder;
+    EXPECT_TRUE(std::filesystem::exists(folder / "MERX52.html")) << folder;
 }
 
 TEST_F(HostRunTest, MissingLibraryIsAClearError) {

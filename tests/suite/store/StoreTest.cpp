@@ -291,6 +291,20 @@ TEST(VariantTreeTest, TreesReadBackExactly) {
     EXPECT_EQ(back[5].VarType(), varSmallint);
 }
 
+// Every array a Variant can hold is stored so that it reads back, also one of many dimensions.
+TEST(VariantTreeTest, ArraysOfManyDimensionsReadBack) {
+    for (int dims : {9, 64}) {
+        SCOPED_TRACE(dims);
+        std::vector<int> bounds;
+        for (int d = 0; d < dims; ++d) bounds.insert(bounds.end(), {0, 0});
+        Variant cube = VarArrayCreate(bounds, varVariant);
+        VarArrayElement(cube, 0) = "corner";
+        const Variant back = DecodeVariantTree(EncodeVariantTree(cube));
+        EXPECT_EQ(back.DimCount(), dims);
+        EXPECT_EQ(VarArrayElement(back, 0).AsString(), "corner");
+    }
+}
+
 TEST(VariantTreeTest, DamagedTextIsAnErrorNeverACrash) {
     const AnsiString good = EncodeVariantTree(VarArrayOf({"abc", VarArrayOf({1, 2})}));
     std::vector<AnsiString> damaged = {"", "4", "zz", good + "00", good.substr(0, good.size() - 2),
