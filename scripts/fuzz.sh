@@ -45,6 +45,9 @@ mkdir -p build
   build_replay >/dev/null
 ) 9>build/fuzz.lock
 
+# Milliseconds an input may take: Krlanguage.dll reads OpenCC's tables in every new process.
+timeout_ms=1000
+[ "$target" = big5 ] && timeout_ms=5000
 out=build/fuzz-afl/findings/$target
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,7 +58,7 @@ mkdir -p "$out"
 (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg \
   AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1 \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:symbolize=0 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
-  afl-fuzz -m none -t 1000 -V "$seconds" -i "$OLDPWD/$corpus" -o "$OLDPWD/$out" -- \
+  afl-fuzz -m none -t "$timeout_ms" -V "$seconds" -i "$OLDPWD/$corpus" -o "$OLDPWD/$out" -- \
   "$OLDPWD/build/fuzz-afl/bin/fuzz_$target" @@ >"$OLDPWD/$out/afl.log" 2>&1) || {
   tail -20 "$out/afl.log"; echo "fuzz: afl-fuzz failed for $target" >&2; exit 1; }
 

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadComponentText(form, input.Rest(), "fuzz.dfm");
         form->SetWidth(form->Width() + 1);
-    } catch (const Exception&) {
+    } catch (const EReadError&) {
+        // A broken description raises this and nothing else.
     }
     form->Free();
     Application->ProcessMessages();

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         (void)Format(pattern, args);
-    } catch (const Exception&) {
+    } catch (const EConvertError&) {
+        // A bad format or argument raises this and nothing else.
     }
     try {
         (void)FormatDateTime(pattern, 45000.5 + input.Byte());

@@ -102,3 +102,28 @@ TEST_F(IniFileTest, ToleratesBrokenLines) {
 }
 
 } // namespace
+
+namespace {
+
+// A text in memory reads exactly as the same bytes in a file.
+TEST_F(IniFileTest, TextInMemoryReadsAsTheFile) {
+    const char* texts[] = {
+        "[A]\r\nk = \"v\"\r\nK=second\r\n[a]\r\nlate=1\r\n",
+        "orphan=1\n[B]\n;c=1\n=empty key\nnoequal\n[C\nx=y\n",
+        "",
+    };
+    for (const char* text : texts) {
+        const TIniFile file = Load(text);
+        const TIniFile memory("memory.ini", text);
+        for (const char* section : {"A", "B", "C", ""}) {
+            TStringList fromFile, fromMemory;
+            file.ReadSectionValues(section, &fromFile);
+            memory.ReadSectionValues(section, &fromMemory);
+            EXPECT_EQ(fromMemory.Text(), fromFile.Text()) << text << " [" << section << "]";
+            EXPECT_EQ(memory.SectionExists(section), file.SectionExists(section)) << text;
+        }
+    }
+    EXPECT_EQ(TIniFile("memory.ini", "[S]\nv=1\n").ReadInteger("S", "v", 0), 1);
+}
+
+} // namespace

@@ -300,3 +300,26 @@ TEST_F(RegistryTest, FindsTheFileInTheUsersConfigurationThenInEtc) {
 }
 
 } // namespace
+
+namespace {
+
+// Text held in memory stands for the file, parsed as the file is, until it is cleared.
+TEST_F(RegistryTest, TextInMemoryStandsForTheFile) {
+    WriteText("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"from the file\"\n");
+    struct Cleared {
+        ~Cleared() { ClearRegistryText(); }
+    } cleared; // also when an assertion ends the test early
+    SetRegistryText(Encode("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"中文\"\r\n",
+                           Encoding::Utf16));
+    ASSERT_TRUE(FReg.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(FReg.ReadString("v"), "中文");
+    SetRegistryText("REGEDIT4\n\"v\"=\"1\"\n");
+    EXPECT_FALSE(FReg.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    EXPECT_EQ(GetLastErrorText(), "registry text: line 2: value before the first key");
+    ClearRegistryText();
+    ASSERT_TRUE(FReg.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(FReg.ReadString("v"), "from the file");
+}
+
+} // namespace

@@ -64,6 +64,12 @@ TEST_P(LoadFileEncoding, DecodesByTheDeclaration) {
     EXPECT_EQ(doc.ParseError().ErrorCode(), 0);
     EXPECT_EQ(doc.DocumentElement().Text(), c.Text);
     EXPECT_EQ(doc.DocumentElement().GetAttribute(u"a"), c.Text);
+
+    // The same bytes from memory read as the file does.
+    TXMLDocument fromBytes;
+    ASSERT_TRUE(fromBytes.LoadBytes(c.Bytes)) << WideCharToMultiByte(CP_UTF8, fromBytes.ParseError().Reason());
+    EXPECT_EQ(fromBytes.DocumentElement().Text(), c.Text);
+    EXPECT_EQ(fromBytes.DocumentElement().GetAttribute(u"a"), c.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
