@@ -17,10 +17,11 @@ template <class Pick, class Convert> Variant ConvertTexts(const Variant& value, 
     if (!value.IsArray()) return IsText(value) ? convert(value) : value;
     const int dims = value.DimCount();
     if (dims != 1 && dims != 2) return value;
-    std::vector<int> bounds;
-    for (int d = 1; d <= dims; ++d)
-        bounds.insert(bounds.end(), {value.LowBound(d), value.HighBound(d)});
-    Variant result = VarArrayCreate(bounds, VarType(value) & varTypeMask);
+    const TVarType type = VarType(value) & varTypeMask;
+    Variant result = dims == 1 ? VarArrayCreate({value.LowBound(1), value.HighBound(1)}, type)
+                               : VarArrayCreate({value.LowBound(1), value.HighBound(1), value.LowBound(2),
+                                                 value.HighBound(2)},
+                                                type);
     const int count = VarArrayElementCount(value);
     const Variant* from = VarArrayLock(value);
     Variant* to = VarArrayLock(result);
@@ -82,7 +83,7 @@ Variant VarToCodePage(const Variant& value, int codePage) {
 Variant VarFromCodePage(const Variant& value, int codePage) {
     try {
         // One converter for the whole walk.
-        const TWideReader reader(static_cast<unsigned>(codePage));
+        TWideReader reader(static_cast<unsigned>(codePage));
         const auto read = [&reader](std::string_view text) {
             if (text.empty()) return WideString();
             WideString result = reader.Read(text);

@@ -22,11 +22,14 @@ def load_results(folder):
                 data = json.load(f)
         except (OSError, ValueError):
             continue
-        entries = {}
+        # With repetitions the median stands for the benchmark; without, its single run.
+        entries, medians = {}, {}
         for b in data.get("benchmarks", []):
-            if b.get("run_type", "iteration") != "iteration":
-                continue
-            entries[b["name"]] = b
+            if b.get("run_type", "iteration") == "iteration":
+                entries.setdefault(b.get("run_name", b["name"]), b)
+            elif b.get("aggregate_name") == "median":
+                medians[b["run_name"]] = b
+        entries.update(medians)
         results[file[: -len(".json")]] = entries
     return results
 
@@ -46,7 +49,10 @@ def read_ratios(path):
 
 
 def time_ns(entry):
-    return entry["real_time"] * TO_NS[entry.get("time_unit", "ns")]
+    """CPU time of this thread, or the wall-clock time for a benchmark measured in real time
+    (across threads, processes and the network): on a busy machine CPU time varies less."""
+    real = entry.get("run_name", entry["name"]).endswith("/real_time")
+    return entry["real_time" if real else "cpu_time"] * TO_NS[entry.get("time_unit", "ns")]
 
 
 def figure_text(entry, kind):

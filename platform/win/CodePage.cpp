@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -213,6 +214,83 @@ WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes) {
     return result;
 }
 
+namespace {
+
+// The wide character of every single byte and double-byte pair of a double-byte code page, each
+// as iconv reads it alone; Unknown where iconv refuses it or reads it as anything but one UTF-16
+// unit. These code pages are read character by character, so a text made of known entries only
+// reads exactly as iconv reads it.
+struct TDoubleByteTable {
+    static constexpr char16_t Unknown = 0xFFFF;
+    bool Lead[256] = {};
+    char16_t Single[256];
+    std::vector<char16_t> Pair = std::vector<char16_t>(65536, Unknown);
+
+    explicit TDoubleByteTable(unsigned codePage) {
+        const Converter converter(codePage, CP_UTF16LE);
+        const auto read = [cd = converter.Handle()](const char* bytes, size_t size) {
+            char16_t unit[4];
+            char* in = const_cast<char*>(bytes);
+            char* out = reinterpret_cast<char*>(unit);
+            size_t inLeft = size, outLeft = sizeof unit;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+            return rc == static_cast<size_t>(-1) || inLeft != 0 || outLeft != sizeof unit - 2 ? Unknown : unit[0];
+        };
+        for (int b = 0; b < 256; ++b) {
+            Lead[b] = IsDBCSLeadByteEx(codePage, static_cast<Byte>(b));
+            const char byte = static_cast<char>(b);
+            Single[b] = Lead[b] ? Unknown : read(&byte, 1);
+            if (Lead[b])
+                for (int t = 0; t < 256; ++t) {
+                    const char pair[2] = {byte, static_cast<char>(t)};
+                    Pair[b << 8 | t] = read(pair, 2);
+                }
+        }
+    }
+
+    // False when the text holds anything not known. Read into buffer (grown as needed), then out.
+    bool Read(std::string_view bytes, WideString& buffer, WideString& out) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t size = bytes.size();
+        if (buffer.size() < size) buffer.resize(size);
+        char16_t* const first = buffer.data();
+        char16_t* to = first;
+        for (size_t i = 0; i < size; ++to) {
+            const unsigned char b = p[i];
+            char16_t c;
+            if (!Lead[b]) {
+                c = Single[b];
+                ++i;
+            } else {
+                if (i + 1 >= size) return false;
+                c = Pair[b << 8 | p[i + 1]];
+                i += 2;
+            }
+            if (c == Unknown) return false;
+            *to = c;
+        }
+        out.assign(first, static_cast<size_t>(to - first));
+        return true;
+    }
+};
+
+// Built once per code page, on the first reader that reads a lot of it; never destroyed.
+const TDoubleByteTable* DoubleByteTable(unsigned codePage) {
+    if (codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950) return nullptr;
+    static std::mutex mutex;
+    static auto* tables = new std::map<unsigned, std::unique_ptr<const TDoubleByteTable>>;
+    std::lock_guard lock(mutex);
+    auto& table = (*tables)[codePage];
+    if (!table && IsValidCodePage(codePage)) table = std::make_unique<const TDoubleByteTable>(codePage);
+    return table.get();
+}
+
+// Below this many bytes read, a reader converts through iconv alone.
+constexpr size_t TableThreshold = 64 * 1024;
+
+} // namespace
+
 TWideReader::TWideReader(unsigned codePage)
     : FCodePage(ResolveCodePage(codePage)), FHandle(ConverterPool::Instance().Take(FCodePage, CP_UTF16LE)) {}
 
@@ -220,8 +298,11 @@ TWideReader::~TWideReader() {
     if (FHandle != NoConverter) ConverterPool::Instance().Give(FCodePage, CP_UTF16LE, FHandle);
 }
 
-WideString TWideReader::Read(std::string_view bytes) const {
+WideString TWideReader::Read(std::string_view bytes) {
     WideString result;
+    if (!FTable && FRead < TableThreshold && (FRead += bytes.size()) >= TableThreshold && FHandle != NoConverter)
+        FTable = DoubleByteTable(FCodePage);
+    if (FTable && static_cast<const TDoubleByteTable*>(FTable)->Read(bytes, FBuffer, result)) return result;
     TranscodeWith(static_cast<iconv_t>(FHandle), FCodePage, CP_UTF16LE, bytes.data(), bytes.size(), result);
     return result;
 }

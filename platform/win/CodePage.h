@@ -20,18 +20,22 @@ bool IsValidCodePage(unsigned codePage);
 // gives an empty result with GetLastError() = ERROR_INVALID_PARAMETER, so callers can fall back.
 WideString MultiByteToWideChar(unsigned codePage, std::string_view bytes);
 // MultiByteToWideChar for many texts of one code page, holding one converter for its life; for
-// walks over large arrays. Used by one thread at a time.
+// walks over large arrays. Used by one thread at a time. Once it has read a lot of a double-byte
+// code page it reads through a table of that code page's characters, with the same results.
 class TWideReader {
 public:
     explicit TWideReader(unsigned codePage);
     ~TWideReader();
     TWideReader(const TWideReader&) = delete;
     TWideReader& operator=(const TWideReader&) = delete;
-    WideString Read(std::string_view bytes) const;
+    WideString Read(std::string_view bytes);
 
 private:
     unsigned FCodePage;
     void* FHandle;
+    size_t FRead = 0;             // bytes read so far, until a reader has read enough for a table
+    const void* FTable = nullptr; // the code page's table of characters, once enough was read
+    WideString FBuffer;           // where the table reads a text first
 };
 // A character the code page lacks becomes "?". Unknown code page: as MultiByteToWideChar.
 AnsiString WideCharToMultiByte(unsigned codePage, std::u16string_view text);

@@ -82,6 +82,27 @@ TEST(CodePageTest, ReaderReadsManyTextsAsSingleCallsDo) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// Past its first texts a reader of a double-byte code page reads through a table: every single
+// byte and every pair, alone and within longer texts, still reads as a single call reads it.
+TEST(CodePageTest, ReaderPastItsTableReadsEveryCharacterAsSingleCallsDo) {
+    for (unsigned codePage : {932u, 936u, 949u, 950u}) {
+        TWideReader reader(codePage);
+        const std::string warmUp(128 * 1024, 'a');
+        ASSERT_EQ(reader.Read(warmUp), std::u16string(warmUp.size(), u'a'));
+        int differences = 0;
+        for (int lead = 0; lead < 256; ++lead)
+            for (int trail = 0; trail < 256; ++trail) {
+                const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+                for (const std::string& text : {pair, "x" + pair + "y", pair.substr(0, 1)})
+                    differences += reader.Read(text) != MultiByteToWideChar(codePage, text);
+                if (IsDBCSLeadByteEx(codePage, static_cast<Byte>(lead)) == false) break;
+            }
+        EXPECT_EQ(differences, 0) << codePage;
+        for (const TextCase& c : InvalidBytes)
+            if (c.CodePage == codePage) EXPECT_EQ(reader.Read(c.Bytes), c.Wide) << codePage << " " << c.Bytes;
+    }
+}
+
 const TextCase Unmappable[] = {
     {936, "a?b", u"a\U0001F600b"},
     {936, "??", u"한글"},
