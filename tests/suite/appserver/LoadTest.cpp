@@ -86,8 +86,6 @@ struct TProgress {
     }
 };
 
-// Runs up to calls mixed calls of one client against the model; answers false when the
-// connection broke (the model then holds the call under way in Pending).
 // Schemes shortly: each name with the first line of its values and their length.
 std::string Describe(const TSchemes& schemes) {
     std::string out = "{";
@@ -96,6 +94,8 @@ std::string Describe(const TSchemes& schemes) {
     return out + " }";
 }
 
+// Runs up to calls mixed calls of one client against the model; answers false when the
+// connection broke (the model then holds the call under way in Pending).
 bool RunClient(int port, TClientModel& model, std::mt19937& random, int calls, TProgress& progress) {
     std::unique_ptr<TSocketConnection> conn;
     try {
@@ -375,10 +375,23 @@ TEST(LoadFaultTest, SilentAndHalfFrameClientsAreClosedAndTheirPlacesFreed) {
         EXPECT_TRUE(ClosedByServer(fds[i], 20000)) << cases[i].first;
         close(fds[i]);
     }
-    // The places are free again: three clients at once are served.
+    // The places are free again: three clients at once are served. A place leaves the server's
+    // count a moment after its socket closed, and a loaded machine may take longer than this
+    // server's short hello time-out to send a hello: each client tries again for a while.
+    auto connectSoon = [&] {
+        const long long deadline = DeadlineAfter(20000);
+        for (;;) {
+            try {
+                return Connect(server.Port());
+            } catch (const ESocketConnectionError&) {
+                if (DeadlineAfter(0) >= deadline) throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     std::vector<std::unique_ptr<TSocketConnection>> conns;
     for (int i = 0; i < 3; ++i) {
-        conns.push_back(Connect(server.Port()));
+        conns.push_back(connectSoon());
         EXPECT_EQ(OleCall(conns.back()->AppServer(), "Request", {ReportJob()}).AsString().size(), 14u);
     }
     conns.clear();
