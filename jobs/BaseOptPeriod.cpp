@@ -384,7 +384,9 @@ bool TfrmBaseOpt::BuildJob() {
             rules[i + 1] = line;
         }
         try {
-            FJobVariant[2] = ApplyDateRules(FJobVariant[2], rules, FFirstRunDate);
+            // The hourly cycle has no first run date: it runs from today, and its rules move from there.
+            const AnsiString runDate = FFirstRunDate.empty() ? FormatDateTime("yyyymmdd", Date()) : FFirstRunDate;
+            FJobVariant[2] = ApplyDateRules(FJobVariant[2], rules, runDate);
         } catch (const Exception&) {
             FJobVariant[2] = AnsiString();
         }

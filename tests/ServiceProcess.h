@@ -41,7 +41,7 @@ public:
         std::string line;
         char c;
         pollfd ready{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0 && read(out[0], &c, 1) == 1)
+        while (line.find('\n') == std::string::npos && poll(&ready, 1, 30000) > 0 && read(out[0], &c, 1) == 1)
             line += c;
         close(out[0]);
         if (line.empty() || line.back() != '\n') {

@@ -543,6 +543,14 @@ void TDataSet::DoOpen() {
             Error(Format("Row %d of the data packet has %d values for %d fields",
                          {int(r) + 1, int(row.size()), int(columns)}));
         auto rec = std::make_unique<TRecordData>();
+        bool stored = true;
+        for (std::size_t c = 0; c < columns && stored; ++c) stored = StoredAs(packet.Fields[c].DataType, row[c]);
+        if (stored) {
+            // A provider's rows can be many: the row's values are taken as they are.
+            rec->Values = std::move(row);
+            records.push_back(std::move(rec));
+            continue;
+        }
         rec->Values.resize(columns);
         for (std::size_t c = 0; c < columns; ++c) {
             const TFieldDesc& d = packet.Fields[c];

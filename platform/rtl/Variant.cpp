@@ -204,7 +204,18 @@ Variant& Variant::operator=(const Variant& other) {
 }
 
 Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
+    if (this == &other) return *this;
+    if (!FArray && FType != varDispatch) {
+        // Nothing this Variant lets go of can hold other: take its parts directly.
+        FType = other.FType;
+        VariantAccess::CopyScalar(*this, other);
+        FStr = std::move(other.FStr);
+        FWStr = std::move(other.FWStr);
+        FArray = std::move(other.FArray);
+        other.FType = varEmpty;
+        return *this;
+    }
+    {
         Variant taken(std::move(other)); // other may live in this Variant's array
         VariantAccess::Swap(*this, taken);
     }

@@ -485,22 +485,31 @@ private:
             FColumns.clear();
             for (int c = 0; c < columns; ++c) FColumns.push_back(sq::sqlite3_column_name(st, c));
             std::vector<TStoreRow> rows;
+            // The connection is this session's alone (the store serialises its use): holding its
+            // mutex for the whole read spares a lock per column call, and the column values may
+            // then be read directly.
+            struct TDbLock {
+                sq::sqlite3_mutex* M;
+                explicit TDbLock(sq::sqlite3* d) : M(sq::sqlite3_db_mutex(d)) { sq::sqlite3_mutex_enter(M); }
+                ~TDbLock() { sq::sqlite3_mutex_leave(M); }
+            } dbLock{db};
             while ((rc = sq::sqlite3_step(st)) == SQLITE_ROW) {
                 TStoreRow& row = rows.emplace_back();
                 row.reserve(columns);
                 for (int c = 0; c < columns; ++c) {
-                    switch (sq::sqlite3_column_type(st, c)) {
+                    sq::sqlite3_value* value = sq::sqlite3_column_value(st, c);
+                    switch (sq::sqlite3_value_type(value)) {
                     case SQLITE_NULL: row.push_back(Variant::Null()); break;
                     case SQLITE_INTEGER: {
-                        const long long v = sq::sqlite3_column_int64(st, c);
+                        const long long v = sq::sqlite3_value_int64(value);
                         if (v >= INT32_MIN && v <= INT32_MAX) row.emplace_back(static_cast<int>(v));
                         else row.emplace_back(static_cast<double>(v));
                         break;
                     }
-                    case SQLITE_FLOAT: row.emplace_back(sq::sqlite3_column_double(st, c)); break;
+                    case SQLITE_FLOAT: row.emplace_back(sq::sqlite3_value_double(value)); break;
                     default: {
-                        const char* t = reinterpret_cast<const char*>(sq::sqlite3_column_text(st, c));
-                        const std::string_view text(t, sq::sqlite3_column_bytes(st, c));
+                        const char* t = reinterpret_cast<const char*>(sq::sqlite3_value_text(value));
+                        const std::string_view text(t, sq::sqlite3_value_bytes(value));
                         // SQLite ends its texts with a NUL: an ASCII one is taken as it stands.
                         if (narrow && IsAscii(text) && text.find('\0') == std::string_view::npos) row.emplace_back(t);
                         else row.push_back(TextValue(text, narrow));

@@ -262,7 +262,7 @@ int NextRuns(TStore& store, const TOptions& o, const std::string& jobNo) {
             for (int i = j.RunsDone; i < j.RunsDone + o.Count; ++i) {
                 auto when = ScheduledRun(schedule, i, StoreTime(j.RunTime));
                 if (!when) break;
-                Variant moved = ApplyDateRules(values, rules, DateText(*when));
+                Variant moved = ApplyRunDateRules(values, rules, DateText(*when));
                 // the conditions the rules move, by their position (the last field of each line)
                 std::string dates;
                 int k = At(rules, 0).IsEmpty() ? 0 : At(rules, 0).AsInteger();

@@ -189,11 +189,19 @@ TEST_F(TPeriod, TheHourlyCycleRunsFromNow) {
     form->edEveryHour->SetText("");
     Type("1.5.x");
     EXPECT_EQ(form->edEveryHour->Text(), "1.5");
+    // A date moved by its rule: the hourly job runs from today.
+    form->edFrom->SetText("2024/01/15");
+    ASSERT_TRUE(form->cbocondition->UserSelect(0));
+    Click(form->edChangeDate);
+    const AnsiString dayBefore = FormatDateTime("yyyymmdd", Date());
     const TDateTime before = Now();
     Click(form->btnOk);
+    const AnsiString dayAfter = FormatDateTime("yyyymmdd", Date());
     ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
     const Variant job = StoredJob(VarToStr(form->JobResultValue()));
     ASSERT_TRUE(job.IsArray());
+    const AnsiString moved = VarToStr(job[2][1]);
+    EXPECT_TRUE(moved == dayBefore || moved == dayAfter) << moved;
     EXPECT_DOUBLE_EQ(job[3][2][1].AsDouble(), 1.5);
     EXPECT_EQ(job[3][2][0].AsInteger(), 3);
     EXPECT_GE(job[0][11].AsDate(), before - 1.0 / 86400);

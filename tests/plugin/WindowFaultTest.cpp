@@ -1,5 +1,5 @@
 // The MERX52 window, opened through its controller on a demo installation, when the application
-// server cannot be reached or goes away.
+// server cannot be reached, goes away or raises.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -101,6 +101,33 @@ TEST_F(WindowFaultTest, AServerThatGoesAwayLeavesTheOpenWindowAndFailsTheNextOne
     Controller = first; // the fixture closes it
     EXPECT_FALSE(Controller->FormIsFree()) << "the open window stays";
     EXPECT_NE(Window(), nullptr);
+}
+
+// The in-process server library raises when it is created (its database cannot be opened): the
+// window shows E000006 and closes itself, as when no server answers.
+TEST_F(WindowFaultTest, AnInProcessServerLibraryThatRaisesShowsE000006AndTheWindowClosesItself) {
+    const std::string serverIni = std::string(TSchedraIniS().ServerPath()) + "SchedraS.ini";
+    std::string saved;
+    {
+        std::ifstream in(serverIni);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct TRestore {
+        std::string File, Text;
+        ~TRestore() { std::ofstream(File) << Text; }
+    } restore{serverIni, saved};
+    // A folder where the database file should be.
+    const std::string folder = NewTestFolder("notadb");
+    std::string changed = saved;
+    const auto at = changed.find("MainDBName=");
+    ASSERT_NE(at, std::string::npos) << saved;
+    changed.replace(at, changed.find('\r', at) - at, "MainDBName=" + folder);
+    std::ofstream(serverIni) << changed;
+    PointAt("127.0.0.1", 211);
+    NewController();
+    EXPECT_EQ(Controller->OpenForm(LaunchArray(5)), -1);
+    EXPECT_EQ(DialogTexts(), "text of E000006|");
+    EXPECT_TRUE(ClosesItself());
 }
 
 } // namespace

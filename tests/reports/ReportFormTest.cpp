@@ -343,6 +343,15 @@ TEST_F(TReportForm, AProgramMarkedForNoDirectQueryDisablesIt) {
     EXPECT_TRUE(form->btnDesign->Enabled());
 }
 
+TEST_F(TReportForm, TheWebReportButtonHidesWhenTheCompanyTurnsWebReportsOff) {
+    if constexpr (!KrEdition90) GTEST_SKIP() << "the 7.0 edition has no web report";
+    Exec("UPDATE ADMMA SET MA003 = 'N' WHERE MA002 = 'SYS181'");
+    TfrmMerx52* form = Launched();
+    Exec("UPDATE ADMMA SET MA003 = 'Y' WHERE MA002 = 'SYS181'");
+    EXPECT_FALSE(form->btnWebDesign->Visible());
+    EXPECT_TRUE(form->btnDesign->Visible());
+}
+
 TEST_F(TReportForm, AFreeFormatReportHasThreeMoreConditionsAndNoDirectQuery) {
     TfrmMerx52Probe* form = Launched(Variant(), true);
     EXPECT_EQ(form->ProgramKind(), "F");

@@ -237,6 +237,21 @@ TEST_F(TRunModes, ARunRequestOfModeThreeOpensTheDesignerAndCloses) {
     EXPECT_FALSE(open && watched->Visible()) << "the window closes after the run request";
 }
 
+TEST_F(TRunModes, ARunRequestOfModeFourRunsTheDirectQueryAndCloses) {
+    TfrmMerx52Probe* form = Launched();
+    form->SetWantLog(false);
+    form->RunCommand(4);
+    ASSERT_EQ(form->LocalRuns.size(), 1u);
+    EXPECT_EQ(form->LocalRuns[0].RunNo, "0001");
+    EXPECT_TRUE(ErrorTexts().empty()) << form->MessageTexts();
+    TfrmMerx52* watched = Form.release();
+    Application->ProcessMessages();
+    bool open = false;
+    for (int i = 0; i < Screen->FormCount(); ++i) open = open || Screen->Forms(i) == watched;
+    if (open) Form.reset(static_cast<TfrmMerx52Probe*>(watched));
+    EXPECT_FALSE(open && watched->Visible()) << "the window closes after the run request";
+}
+
 TEST_F(TRunModes, AServerAwayFromThisMachineLeavesOnlyTheWebReport) {
     TfrmMerx52* form = Launched();
     ASSERT_TRUE(form->LocalServer());

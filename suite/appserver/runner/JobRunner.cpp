@@ -412,7 +412,7 @@ TJobRunner::TResult TJobRunner::Execute(const TClaim& c) {
         try {
             TSchedule schedule = TSchedule::Read(Element(c.Description, 3));
             if (auto when = ScheduledRun(schedule, c.Index, c.RunTime)) runDate = DateText(*when);
-            values = ApplyDateRules(values, Element(c.Description, 4), runDate);
+            values = ApplyRunDateRules(values, Element(c.Description, 4), runDate);
         } catch (const std::exception& e) {
             return fail(e.what());
         }

@@ -286,7 +286,7 @@ void Put(Variant& target, const std::string& date) {
 
 } // namespace
 
-Variant ApplyDateRules(const Variant& values, const Variant& rules, const std::string& runDate) {
+Variant ApplyRunDateRules(const Variant& values, const Variant& rules, const std::string& runDate) {
     Variant out = values.Deref();
     const Variant& list = rules.Deref();
     if (list.IsEmpty() || list.IsNull()) return out;

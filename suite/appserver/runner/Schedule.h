@@ -46,7 +46,7 @@ std::optional<TDateTime> ScheduledRun(const TSchedule& schedule, int index, TDat
 
 // The condition values of one run: each date-rule line of rules ([k, line 1..k]) moves its
 // condition from the run's date "YYYYMMDD". Raises std::runtime_error when a line cannot be read.
-Variant ApplyDateRules(const Variant& values, const Variant& rules, const std::string& runDate);
+Variant ApplyRunDateRules(const Variant& values, const Variant& rules, const std::string& runDate);
 
 // "YYYYMMDD" of a moment.
 std::string DateText(TDateTime moment);

@@ -125,15 +125,20 @@ TEST(RawPeer, AServerThatNeverSaysHelloFailsTheOpenWithinTheConnectTimeOut) {
 }
 
 TEST(RawPeer, NobodyListeningFailsTheOpen) {
-    int port;
-    {
-        TRawListener gone;
-        port = gone.Port();
-    }
+    // A port held by a socket that never listens: no other program can take it meanwhile.
+    const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
     auto c = ClientTo(port);
     EXPECT_THROW(c->Open(), ESocketConnectionError);
     c->SetAddress("");
     EXPECT_THROW(c->Open(), ESocketConnectionError) << "no host or address";
+    close(held);
 }
 
 TEST(RawPeer, ASilentServerFailsTheCallWithinTheCallTimeOut) {

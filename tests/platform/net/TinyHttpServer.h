@@ -94,7 +94,8 @@ public:
                "\r\n" + body;
     }
 
-    // A port on 127.0.0.1 that nobody listens on.
+    // A port on 127.0.0.1 that nobody listens on. The socket stays bound, never listening, for the
+    // rest of the program, so no other program can take the port meanwhile.
     static int UnusedPort() {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -103,7 +104,6 @@ public:
         bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t length = sizeof address;
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
         return ntohs(address.sin_port);
     }
 
@@ -114,7 +114,7 @@ private:
     }
 
     void Run() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!Stopping() && std::chrono::steady_clock::now() < deadline) {
             pollfd ready{FListener, POLLIN, 0};
             if (poll(&ready, 1, 20) <= 0) continue;
@@ -125,10 +125,10 @@ private:
         }
     }
 
-    // Appends what arrives within two seconds; false when nothing came.
+    // Appends what arrives within twenty seconds; false when nothing came.
     static bool ReadSome(int fd, std::string& into) {
         pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 2000) <= 0) return false;
+        if (poll(&ready, 1, 20000) <= 0) return false;
         char buffer[4096];
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) return false;

@@ -215,6 +215,30 @@ TEST(Variant, AssigningAnElementToItsArray) {
     EXPECT_EQ(b.AsString(), "inner");
 }
 
+// Moving a value of any kind over a value of any kind: the target holds exactly the source's
+// value, and the source is left Unassigned.
+TEST(Variant, MoveAssignmentTakesTheValueAndEmptiesTheSource) {
+    const std::vector<Variant> values = {Variant(),           Variant::Null(),        Variant(7),
+                                         Variant(2.5),        Variant(true),          Variant("a long narrow text, past any small buffer"),
+                                         Variant(u"wide"),    Variant::FromDate(45000.5), VarArrayOf({1, "two"})};
+    for (std::size_t to = 0; to < values.size(); ++to)
+        for (std::size_t from = 0; from < values.size(); ++from) {
+            SCOPED_TRACE(std::to_string(from) + " over " + std::to_string(to));
+            Variant target = values[to];
+            Variant source = values[from];
+            target = std::move(source);
+            EXPECT_EQ(target.VarType(), values[from].VarType());
+            EXPECT_TRUE(source.IsEmpty());
+            if (values[from].IsArray()) {
+                EXPECT_EQ(target[1].AsString(), "two");
+            } else if (!values[from].IsEmpty() && !values[from].IsNull()) {
+                EXPECT_EQ(VarToStr(target), VarToStr(values[from]));
+            }
+            source = Variant(3); // the emptied source is usable again
+            EXPECT_EQ(source.AsInteger(), 3);
+        }
+}
+
 TEST(Variant, RedimKeepsElements) {
     Variant a = VarArrayOf({1, 2, 3});
     VarArrayRedim(a, 4);

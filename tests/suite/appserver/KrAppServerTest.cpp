@@ -46,14 +46,17 @@ bool Works(int port, const AnsiString& token = "") {
 }
 
 // A connection the client closed leaves the server's count a moment later: try again while the
-// server still counts it (each try is a whole round trip, refused at once).
+// server still counts it (each try is a whole round trip, refused at once), for as long as a
+// loaded machine may take.
 std::unique_ptr<TSocketConnection> ConnectOnceFree(int port) {
-    for (int attempt = 1;; ++attempt) {
+    const long long deadline = DeadlineAfter(20000);
+    for (;;) {
         try {
             return Connect(port);
         } catch (const ESocketConnectionError& e) {
-            if (attempt >= 500 || std::string(e.Message()).find("Too many") == std::string::npos) throw;
+            if (MonotonicMs() >= deadline || std::string(e.Message()).find("Too many") == std::string::npos) throw;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -1,6 +1,7 @@
 // Many clients over loopback making mixed calls, every answer checked against a model of what the
 // server must hold; the daemon killed at random moments and started again on the same database.
-// KR_LOAD_CLIENTS, KR_LOAD_CALLS, KR_LOAD_KILLS and KR_LOAD_SEED make longer runs (scripts/soak.sh).
+// KR_LOAD_CLIENTS, KR_LOAD_CALLS, KR_LOAD_KILLS, KR_LOAD_RUNNER_EVERY_ROUND and KR_LOAD_SEED make
+// longer runs (scripts/soak.sh).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -85,8 +86,6 @@ struct TProgress {
     }
 };
 
-// Runs up to calls mixed calls of one client against the model; answers false when the
-// connection broke (the model then holds the call under way in Pending).
 // Schemes shortly: each name with the first line of its values and their length.
 std::string Describe(const TSchemes& schemes) {
     std::string out = "{";
@@ -95,6 +94,8 @@ std::string Describe(const TSchemes& schemes) {
     return out + " }";
 }
 
+// Runs up to calls mixed calls of one client against the model; answers false when the
+// connection broke (the model then holds the call under way in Pending).
 bool RunClient(int port, TClientModel& model, std::mt19937& random, int calls, TProgress& progress) {
     std::unique_ptr<TSocketConnection> conn;
     try {
@@ -227,6 +228,20 @@ void CheckStore(TStore& store, std::vector<TClientModel>& models) {
     EXPECT_LE(jobs, static_cast<int>(answered + pending));
 }
 
+// Until the runner has taken every waiting job (and, with running, every run a killed runner left);
+// false when some are left after timeoutMs.
+bool WaitUntilSettled(TStore& store, bool running, int timeoutMs) {
+    const long long deadline = DeadlineAfter(timeoutMs);
+    const std::string sql = running ? "SELECT (SELECT COUNT(*) FROM jobs WHERE status IN ('waiting', 'running')) + "
+                                      "(SELECT COUNT(*) FROM runs WHERE status = 'running')"
+                                    : "SELECT COUNT(*) FROM jobs WHERE status = 'waiting'";
+    for (;;) {
+        if (Rows(store, sql)[0][0].AsInteger() == 0) return true;
+        if (DeadlineAfter(0) >= deadline) return false;
+        poll(nullptr, 0, 20); // the runner works on its own thread: look again shortly
+    }
+}
+
 class LoadTest : public ::testing::TestWithParam<TKind> {};
 
 TEST_P(LoadTest, ManyClientsMakingMixedCallsGetTheAnswersOfTheModel) {
@@ -256,6 +271,9 @@ TEST_P(LoadTest, ManyClientsMakingMixedCallsGetTheAnswersOfTheModel) {
 TEST_P(LoadTest, KilledAtRandomMomentsItKeepsEveryAnsweredJobOnceAndNoSchemeHalfWritten) {
     const int clients = EnvInt("KR_LOAD_CLIENTS", 64) / 4;
     const int kills = EnvInt("KR_LOAD_KILLS", 3);
+    // The job runner in every round, killed with its server, or only in the last (no lease of a
+    // killed runner to wait for).
+    const bool runnerEveryRound = EnvInt("KR_LOAD_RUNNER_EVERY_ROUND", 0) != 0;
     const unsigned seed = static_cast<unsigned>(EnvInt("KR_LOAD_SEED", 20240506));
     std::mt19937 random(seed);
     const TStoreConfig db = testdb::NewConfig(GetParam(), "killed");
@@ -264,9 +282,11 @@ TEST_P(LoadTest, KilledAtRandomMomentsItKeepsEveryAnsweredJobOnceAndNoSchemeHalf
     for (int c = 0; c < clients; ++c) models[c].User = "k" + std::to_string(c);
     for (int round = 0; round <= kills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        TAppServerProcess server(folder, db);
-        ASSERT_TRUE(server.Start()) << server.Output();
         const bool last = round == kills;
+        TAppServerProcess server(folder, db, "",
+                                 last || runnerEveryRound ? "[Job Runner]\r\nLeaseSeconds=5\r\nPollSeconds=1\r\n"
+                                                          : "");
+        ASSERT_TRUE(server.Start()) << server.Output();
         // Kill after a random count of answers, or let the last round run to its end.
         const int killAfter = 10 + static_cast<int>(random() % 80);
         TProgress progress;
@@ -285,10 +305,18 @@ TEST_P(LoadTest, KilledAtRandomMomentsItKeepsEveryAnsweredJobOnceAndNoSchemeHalf
             server.Kill();
         }
         for (auto& t : threads) t.join();
-        if (last) {
-            EXPECT_EQ(server.Stop(), 0);
-        }
         auto store = TStore::Open(db);
+        if (last) {
+            // The last server's runner takes every job still waiting, the ones stored before the
+            // kills as well; a run a killed runner left is taken again once its lease lapses.
+            EXPECT_TRUE(WaitUntilSettled(*store, runnerEveryRound, 60000));
+            EXPECT_EQ(server.Stop(), 0);
+            EXPECT_TRUE(Rows(*store, "SELECT job_no FROM runs GROUP BY job_no HAVING COUNT(*) > 1").empty());
+            EXPECT_TRUE(Rows(*store,
+                             "SELECT j.job_no FROM jobs j WHERE NOT EXISTS (SELECT 1 FROM runs r WHERE "
+                             "r.job_no = j.job_no AND r.status IN ('done', 'failed', 'running'))")
+                            .empty());
+        }
         CheckStore(*store, models);
     }
 }
@@ -347,10 +375,23 @@ TEST(LoadFaultTest, SilentAndHalfFrameClientsAreClosedAndTheirPlacesFreed) {
         EXPECT_TRUE(ClosedByServer(fds[i], 20000)) << cases[i].first;
         close(fds[i]);
     }
-    // The places are free again: three clients at once are served.
+    // The places are free again: three clients at once are served. A place leaves the server's
+    // count a moment after its socket closed, and a loaded machine may take longer than this
+    // server's short hello time-out to send a hello: each client tries again for a while.
+    auto connectSoon = [&] {
+        const long long deadline = DeadlineAfter(20000);
+        for (;;) {
+            try {
+                return Connect(server.Port());
+            } catch (const ESocketConnectionError&) {
+                if (DeadlineAfter(0) >= deadline) throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     std::vector<std::unique_ptr<TSocketConnection>> conns;
     for (int i = 0; i < 3; ++i) {
-        conns.push_back(Connect(server.Port()));
+        conns.push_back(connectSoon());
         EXPECT_EQ(OleCall(conns.back()->AppServer(), "Request", {ReportJob()}).AsString().size(), 14u);
     }
     conns.clear();

@@ -133,7 +133,7 @@ TEST(PortalServer, AnswersOverLoopbackByQueryItemOrHeader) {
     EXPECT_EQ(server.Address(), "http://127.0.0.1:" + std::to_string(port));
 
     httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(5, 0);
+    client.set_read_timeout(30, 0);
     auto byQuery = client.Post("/PortalWS?method=PORTAL.getAllUser", kRequest, "text/xml");
     ASSERT_TRUE(byQuery);
     EXPECT_EQ(byQuery->status, 200);

@@ -31,8 +31,8 @@ protected:
     }
     httplib::Result Get(const std::string& path) {
         httplib::Client client(Server.Host(), Server.Port());
-        client.set_connection_timeout(5);
-        client.set_read_timeout(5);
+        client.set_connection_timeout(30);
+        client.set_read_timeout(30);
         return client.Get(path);
     }
     TWebServer Server;

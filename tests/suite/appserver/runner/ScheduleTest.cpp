@@ -177,7 +177,7 @@ class DateRules : public ::testing::TestWithParam<TRuleCase> {};
 
 TEST_P(DateRules, MoveTheConditionFromTheRunDate) {
     const TRuleCase& c = GetParam();
-    Variant out = ApplyDateRules(OneBased(Values()), Rules({c.Rule}), c.RunDate);
+    Variant out = ApplyRunDateRules(OneBased(Values()), Rules({c.Rule}), c.RunDate);
     const Variant& v = out[c.Position];
     if (c.Expected.size() == 2) {
         EXPECT_EQ(v[1].AsString(), c.Expected[0]);
@@ -224,7 +224,7 @@ TEST(DateRulesApply, EachRunGetsItsOwnDates) {
     for (int i = 0; i < 3; ++i) {
         std::string day = DateText(*ScheduledRun(s, i, anyTime));
         // Each run starts from the job's stored values, not from the previous run's.
-        Variant run = ApplyDateRules(values, rules, day);
+        Variant run = ApplyRunDateRules(values, rules, day);
         EXPECT_EQ(run[1][1].AsString(), expected[i][0]) << day;
         EXPECT_EQ(run[1][2].AsString(), expected[i][1]) << day;
     }
@@ -233,15 +233,15 @@ TEST(DateRulesApply, EachRunGetsItsOwnDates) {
 
 TEST(DateRulesApply, KeepWideTextsWide) {
     Variant values = OneBased(VarArrayOf({Variant(), WideString(u"20000101")}));
-    Variant out = ApplyDateRules(values, Rules({Line({"1", "ed", "Y", "0", "0", "0", "1", "D", "1"})}), "20240229");
+    Variant out = ApplyRunDateRules(values, Rules({Line({"1", "ed", "Y", "0", "0", "0", "1", "D", "1"})}), "20240229");
     EXPECT_EQ(out[1].VarType(), varOleStr);
     EXPECT_EQ(out[1].AsString(), "20240301");
 }
 
 TEST(DateRulesApply, NoRulesLeaveTheValues) {
     Variant values = OneBased(Values());
-    EXPECT_EQ(ApplyDateRules(values, Rules({}), "20240101")[2].AsString(), "20000101");
-    EXPECT_EQ(ApplyDateRules(values, Variant(), "20240101")[2].AsString(), "20000101");
+    EXPECT_EQ(ApplyRunDateRules(values, Rules({}), "20240101")[2].AsString(), "20000101");
+    EXPECT_EQ(ApplyRunDateRules(values, Variant(), "20240101")[2].AsString(), "20000101");
 }
 
 TEST(DateRulesApply, RefuseLinesTheyCannotRead) {
@@ -254,8 +254,8 @@ TEST(DateRulesApply, RefuseLinesTheyCannotRead) {
         Line({"7", "x", "Y"}),
     };
     for (const std::string& l : bad)
-        EXPECT_THROW(ApplyDateRules(OneBased(Values()), Rules({l}), "20240101"), std::runtime_error) << l;
-    EXPECT_THROW(ApplyDateRules(OneBased(Values()), VarArrayOf({3, "a"}), "20240101"), std::runtime_error);
+        EXPECT_THROW(ApplyRunDateRules(OneBased(Values()), Rules({l}), "20240101"), std::runtime_error) << l;
+    EXPECT_THROW(ApplyRunDateRules(OneBased(Values()), VarArrayOf({3, "a"}), "20240101"), std::runtime_error);
 }
 
 } // namespace
