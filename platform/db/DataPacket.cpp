@@ -116,8 +116,11 @@ TDataPacket PacketFromVariant(const Variant& value, Variant* movable) {
     packet.Rows.resize(std::size_t(rows));
     for (auto& row : packet.Rows) {
         row.reserve(std::size_t(columns));
-        for (int col = 0; col < columns; ++col)
-            row.push_back(from ? std::move(*from++) : *copyFrom++);
+        // Two statements: one conditional expression of both would copy the moved values as well.
+        if (from)
+            for (int col = 0; col < columns; ++col) row.push_back(std::move(*from++));
+        else
+            for (int col = 0; col < columns; ++col) row.push_back(*copyFrom++);
     }
     return packet;
 }

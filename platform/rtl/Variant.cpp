@@ -493,7 +493,10 @@ Variant VarArrayCreate(const std::vector<int>& bounds, TVarType elementType) {
         if (bounds[i + 1] < bounds[i] - 1) ArrayCreateError();
         data->Bounds.emplace_back(bounds[i], bounds[i + 1]);
     }
-    data->Items.assign(ElementCount(data->Bounds), ZeroOf(elementType));
+    if (elementType == varVariant)
+        data->Items.resize(ElementCount(data->Bounds)); // Unassigned, without a copy each
+    else
+        data->Items.assign(ElementCount(data->Bounds), ZeroOf(elementType));
     return VariantAccess::MakeArray(std::move(data));
 }
 
