@@ -59,7 +59,9 @@ def figure_text(entry, kind):
     if kind == "rate":
         return f"{entry.get('items_per_second', 0):,.0f}/s"
     if kind.startswith("counter:"):
-        return f"{entry.get(kind.split(':', 1)[1], 0):.4g}"
+        value = entry.get(kind.split(":", 1)[1], 0)
+        # Inverted rate counters hold seconds per item.
+        return f"{value * 1e9:,.1f} ns" if 0 < value < 1e-3 else f"{value:.4g}"
     ns = time_ns(entry)
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if ns >= scale:
