@@ -115,9 +115,14 @@ TEST_F(FilesTest, ReadsBinaryContentWhole) {
 }
 
 TEST_F(FilesTest, FileAgeIsTheModificationTime) {
+    // Whole seconds, between the clock read before the write and the one after, however slow
+    // the machine is meanwhile.
+    const TDateTime before = Now();
     { std::ofstream("aged.txt") << "x"; }
     const TDateTime age = FileAge("aged.txt");
-    EXPECT_LT(std::fabs(age - Now()), 5.0 / 86400);
+    const TDateTime after = Now();
+    EXPECT_GE(age, before - 1.1 / 86400); // the file clock may lag a tick
+    EXPECT_LE(age, after + 0.001 / 86400);
     EXPECT_EQ(FileAge("no-such-file"), -1);
     EXPECT_EQ(FileAge("."), -1);
 }
