@@ -1,6 +1,8 @@
 // The web report site's page shown in a real browser (headless Chromium): kr-webreport serves
 // two runs whose reports differ only in their Chinese text; both screenshots carry ink, and
 // they differ, so the characters are drawn as glyphs and not as boxes.
+#include <filesystem>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -41,6 +43,19 @@ int Ink(const QImage& image) {
     return ink;
 }
 
+// The browser keeps a socket in its profile folder, and socket paths are short: the profile
+// goes into a fresh folder of its own under /tmp, whatever the test's folder is.
+struct TShortProfile {
+    std::string Path;
+    TShortProfile() {
+        char name[] = "/tmp/krchromium-XXXXXX";
+        if (mkdtemp(name)) Path = name;
+    }
+    ~TShortProfile() {
+        if (!Path.empty()) std::filesystem::remove_all(Path);
+    }
+};
+
 class ReportPageBrowser : public TScratchTest {};
 
 TEST_F(ReportPageBrowser, TheChineseTextOfTheReportIsDrawnAsGlyphs) {
@@ -53,12 +68,14 @@ TEST_F(ReportPageBrowser, TheChineseTextOfTheReportIsDrawnAsGlyphs) {
     WriteFile(Folder / "Output/KRV/20261225000002/202612250001/MERX52.html", other);
     TServiceProcess site("kr-webreport", {"--output", output, "--port", "0"});
     std::vector<QImage> shots;
+    TShortProfile profile;
+    ASSERT_FALSE(profile.Path.empty());
     for (const char* job : {"20261225000001", "20261225000002"}) {
         const std::string url = site.Address() + "/Server/ReportView.aspx?UserID=U01&CompanyID=KRV&DbName=KRV"
                                                  "&Culture=zh-CHS&ReportID=MERX52&ExtName=&MainTable=MERX52" +
                                 std::string(job) + "202612250001&IsPageBreak='N'&SendKey=20261225103000";
         const std::string png = (Folder / (std::string(job) + ".png")).string();
-        ASSERT_EQ(Screenshot(url, png, (Folder / "profile").string()), 0) << url;
+        ASSERT_EQ(Screenshot(url, png, profile.Path), 0) << url;
         QImage shot(QString::fromStdString(png));
         ASSERT_FALSE(shot.isNull()) << png;
         shots.push_back(shot);
