@@ -3,6 +3,9 @@
 // ("127.0.0.1") and inside a kr-appserver of the test's own over loopback. Document types typed as
 // a range and picked from the manager's lookup as a list, a condition scheme saved, reopened in a
 // second window, renamed and deleted, and jobs submitted whose stored description is read back.
+#include <poll.h>
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -255,6 +258,35 @@ TEST_P(ScenarioTest, ChooseDocumentTypesSaveAndReopenASchemeAndSubmitJobs) {
     EXPECT_EQ(Text(range[0]), AnsiString(1, '\x04'));
     EXPECT_EQ(Text(range[1]), "A110");
     EXPECT_EQ(Text(range[2]), "B260");
+
+    // The in-process server's job runner runs a job submitted to run at once and leaves its report.
+    if (GetParam() != TPath::InProcess) return;
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    sp01 = Part<TComponent>(form, "sp01");
+    TypeInto(BoundEdit(sp01, 0), "A110");
+    TypeInto(BoundEdit(sp01, 1), "A150");
+    ASSERT_TRUE(Part<TWinControl>(form, "pgOption")->UserSelect(1));
+    Click(Part<TControl>(form, "rdoRealTime"));
+    const AnsiString now = SubmitAndClose(form);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(StoredJob(now)[0][10].AsInteger(), 1);
+    AnsiString run, status;
+    const LongWord started = GetTickCount();
+    while (GetTickCount() - started < 60000) {
+        auto rows = Store->Run([&](TStoreSession& s) {
+            return s.Query("SELECT run_no, status FROM runs WHERE job_no = :j", {now});
+        });
+        if (!rows.empty() && Text(rows[0][1]) != "running") {
+            run = Text(rows[0][0]);
+            status = Text(rows[0][1]);
+            break;
+        }
+        poll(nullptr, 0, 20); // the runner works on its own thread: look again shortly
+    }
+    ASSERT_EQ(status, "done") << "job " << now;
+    EXPECT_TRUE(std::filesystem::exists(std::string(TSchedraIniS().ServerPath()) + "Output/KRV/" + now + "/" + run +
+                                        "/MERX52.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ScenarioTest, ::testing::Values(TPath::InProcess, TPath::Loopback),
