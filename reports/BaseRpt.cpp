@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "controls/PropHelpers.h"
+#include "framework/Outside.h"
 #include "platform/com/ComObj.h"
 #include "platform/net/Http.h"
 #include "platform/rtl/SysUtils.h"
@@ -356,7 +357,7 @@ void TfrmBaseRpt::RegisterRun(AnsiString& jobNo, AnsiString& runNo) {
     ComputerName(computer);
     const Variant wide = VarFromCodePage(FJobVariant, 936);
     try {
-        jobNo = VarToStr(OleCall(AppServer(), "Request1", {wide, computer}));
+        jobNo = Outside::AppServer(AppServer()).Request1(wide, computer);
     } catch (const std::exception&) {
         jobNo = "ERROR";
     }
@@ -374,6 +375,28 @@ bool TfrmBaseRpt::RunLocally(const AnsiString& jobNo, const AnsiString& runNo) {
     }
 }
 
+bool TfrmBaseRpt::RegisterAndRunLocally(AnsiString& jobNo, AnsiString& runNo, const AnsiString& kind) {
+    RegisterRun(jobNo, runNo);
+    if (SameText(jobNo, "ERROR")) {
+        AnsiString reason;
+        try {
+            reason = Outside::AppServer(AppServer()).ErrorDescript();
+        } catch (const std::exception&) {
+        }
+        ShowCodedMessage("E;000013;" + reason);
+        return true;
+    }
+    SetJobResultCode(jrSubmitted);
+    SetJobResultValue(jobNo);
+    if (!kind.empty()) FProgramKind = kind;
+    FInConditionFill = false;
+    if (!RunLocally(jobNo, runNo)) {
+        ShowFailedReason("产生报表失败! 原因: ");
+        return false;
+    }
+    return true;
+}
+
 void TfrmBaseRpt::ShowFailedReason(const AnsiString& defaultText) {
     ShowDialog(RptText("sFailedReason", defaultText) + "\r\n" + ConvertUIText(MessageTexts()).AsString(), mtError,
                {mbOK});
@@ -381,7 +404,7 @@ void TfrmBaseRpt::ShowFailedReason(const AnsiString& defaultText) {
 
 void TfrmBaseRpt::UpdateStatus(const AnsiString& jobNo) {
     try {
-        OleCall(AppServer(), "UpdateStatus1", {jobNo, MessageTexts(), Variant::FromDate(Now())});
+        Outside::AppServer(AppServer()).UpdateStatus1(jobNo, MessageTexts(), Variant::FromDate(Now()));
     } catch (const std::exception&) {
     }
 }
@@ -407,23 +430,7 @@ void TfrmBaseRpt::btnDesignClick(TObject*) {
     } restore{this};
     if (!BuildJob()) return;
     AnsiString jobNo, runNo;
-    RegisterRun(jobNo, runNo);
-    if (!SameText(jobNo, "ERROR")) {
-        SetJobResultCode(jrSubmitted);
-        SetJobResultValue(jobNo);
-        FInConditionFill = false;
-        if (!RunLocally(jobNo, runNo)) {
-            ShowFailedReason("产生报表失败! 原因: ");
-            return;
-        }
-    } else {
-        AnsiString reason;
-        try {
-            reason = VarToStr(OleGet(AppServer(), "ErrorDescript"));
-        } catch (const std::exception&) {
-        }
-        ShowCodedMessage("E;000013;" + reason);
-    }
+    if (!RegisterAndRunLocally(jobNo, runNo, "")) return;
     UpdateStatus(jobNo);
     TWaitWindow wait(this);
     Variant queue;
@@ -456,24 +463,7 @@ void TfrmBaseRpt::btnWebDesignClick(TObject*) {
     } restore{this};
     if (!BuildJob()) return;
     AnsiString jobNo, runNo;
-    RegisterRun(jobNo, runNo);
-    if (!SameText(jobNo, "ERROR")) {
-        SetJobResultCode(jrSubmitted);
-        SetJobResultValue(jobNo);
-        FProgramKind = "CR";
-        FInConditionFill = false;
-        if (!RunLocally(jobNo, runNo)) {
-            ShowFailedReason("产生报表失败! 原因: ");
-            return;
-        }
-    } else {
-        AnsiString reason;
-        try {
-            reason = VarToStr(OleGet(AppServer(), "ErrorDescript"));
-        } catch (const std::exception&) {
-        }
-        ShowCodedMessage("E;000013;" + reason);
-    }
+    if (!RegisterAndRunLocally(jobNo, runNo, "CR")) return;
     UpdateStatus(jobNo);
     TWaitWindow wait(this);
     Variant site;

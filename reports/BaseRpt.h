@@ -93,6 +93,10 @@ protected:
     void RegisterRun(AnsiString& jobNo, AnsiString& runNo);
     // RunJobLocally with this window's identity; false when it failed.
     bool RunLocally(const AnsiString& jobNo, const AnsiString& runNo);
+    // RegisterRun, then, when the server gave a job number, the run produced here (as program kind
+    // kind when not empty); a refused job shows the server's reason and goes on. False when
+    // producing the run failed, after its reason was shown.
+    bool RegisterAndRunLocally(AnsiString& jobNo, AnsiString& runNo, const AnsiString& kind);
     void ShowFailedReason(const AnsiString& defaultText);
     void UpdateStatus(const AnsiString& jobNo);
     // The "ADMMB" record of the program: the direct query off when its element 3 is "Y".

@@ -10,6 +10,7 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/System.h"
 #include "suite/data/DemoInstall.h"
+#include "tests/DemoInstallation.h"
 #include "tests/framework/GeneTestSupport.h"
 
 namespace {
@@ -18,15 +19,8 @@ using namespace UserInput;
 class ManagerEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/kr-jobform-XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-        Folder = buffer.data();
-        ASSERT_EQ(LayOutDemo({Folder + "/installation", std::string(KR_BINARY_DIR) + "/bin", false}), "");
-        setenv("KRV_REGISTRY", DemoRegistryFile(Folder + "/installation").c_str(), 1);
-        GetACP();
+        LayOutTestDemo("kr-jobform", Folder);
+        if (HasFatalFailure()) return;
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
     void SetUp() override { HeadlessWidgetSet()->Reset(); }

@@ -15,6 +15,7 @@
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
 #include "suite/data/DemoInstall.h"
+#include "tests/DemoInstallation.h"
 #include "suite/store/Store.h"
 #include "tests/FormTest.h"
 #include "tests/suite/appserver/AppServerProcess.h"
@@ -94,15 +95,8 @@ public:
 class TJobOptTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/kr-jobopt-XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-        Folder = buffer.data();
-        ASSERT_EQ(LayOutDemo({Folder + "/installation", std::string(KR_BINARY_DIR) + "/bin", false}), "");
-        setenv("KRV_REGISTRY", DemoRegistryFile(Folder + "/installation").c_str(), 1);
-        GetACP();
+        LayOutTestDemo("kr-jobopt", Folder);
+        if (HasFatalFailure()) return;
         const TStoreConfig db = TStoreConfig::FromServerIni(TSchedraIniS());
         Store = TStore::Open(db);
         Daemon = std::make_unique<TAppServerProcess>(NewTestFolder("krapp"), db);

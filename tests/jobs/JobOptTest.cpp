@@ -5,6 +5,14 @@
 #include "runtime/Common.h"
 #include "tests/jobs/JobOptSupport.h"
 
+#include <fstream>
+#include <functional>
+
+#include "jobs/Notify.h"
+#include "jobs/PortalUser.h"
+#include "platform/vcl/ListView.h"
+#include "tests/jobs/PortalProcess.h"
+
 namespace {
 using namespace UserInput;
 
@@ -251,6 +259,97 @@ TEST_F(TJobModes, TheRecipientButtonOpensTheDialogWithThePortalSettings) {
     EXPECT_EQ(form->PortalEnabled(), "Y");
     EXPECT_EQ(form->PortalAddress(), "http://127.0.0.1:8090/PortalWS");
     EXPECT_EQ(form->RecipientXml(), list);
+}
+
+// A recipient looked up in the suite's user master, then (the installation now using the Portal)
+// one picked from the Portal service: the submitted job carries both to the server.
+TEST_F(TJobModes, RecipientsFromTheSuiteAndThePortalReachTheServer) {
+    const std::string users = Folder + "/portal-users.tsv";
+    {
+        std::ofstream out(users, std::ios::binary);
+        out << "KRV\tP0001\tLinda\nKRV\tP0002\tMarco\n";
+    }
+    TPortalProcess portal(users);
+    auto setting = [](const AnsiString& name, const AnsiString& value) {
+        Store->Run([&](TStoreSession& s) {
+            return s.Exec("UPDATE KRVINTMA SET MA003 = :v WHERE MA001 = :n", {value, name});
+        });
+    };
+    struct TRestore {
+        std::function<void()> Undo;
+        ~TRestore() { Undo(); }
+    } restore{[&] {
+        setting("StartupPortal", "Y");
+        setting("Portal WS", "http://127.0.0.1:8090/PortalWS");
+    }};
+    TfrmOptProbe* form = Launched();
+    ASSERT_TRUE(form->pgOption->UserSelect(1));
+    Click(form->chkNotify);
+
+    // Without the Portal: F2 in column 0 of the job form's own row opens the lookup window.
+    setting("StartupPortal", "N");
+    std::vector<AnsiString> lookups;
+    HeadlessWidgetSet()->SetResponder([&lookups](TCustomForm& window) -> TModalResult {
+        if (auto* notify = dynamic_cast<TfrmNotify*>(&window)) {
+            notify->grReceive->SetFocus();
+            notify->grReceive->SetRow(1);
+            notify->grReceive->SetCol(0);
+            notify->grReceive->SetCells(0, 1, "80"); // typed over the current user's number
+            PressKey(VK_F2);
+            ClickButton(window, "BitBtn1");
+            return mrCancel;
+        }
+        auto* list = dynamic_cast<TListView*>(window.FindComponent("lvData"));
+        if (!list) return mrCancel;
+        lookups.push_back(dynamic_cast<TEdit*>(window.FindComponent("edSearch"))->Text());
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            if (list->Items()->Item(i)->Caption() == "802") list->UserSelect(i);
+        ClickButton(window, "btnOk");
+        return mrNone;
+    });
+    Click(form->btnNotify);
+    EXPECT_EQ(lookups, std::vector<AnsiString>{"80"}) << form->MessageTexts();
+    EXPECT_EQ(form->PortalEnabled(), "N");
+    const AnsiString decl = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+    EXPECT_EQ(form->RecipientXml(), decl + "<Root><R1 ID=\"802\" Name=\"" + Gb(u"王建国") +
+                                         "\" Mob=\"0934567890\" Mail=\"wang@example.com\" Type=\"1\" "
+                                         "Msg=\"YNN\"/></Root>");
+
+    // With the Portal: a second row, its recipient picked from the service's users.
+    setting("StartupPortal", "Y");
+    setting("Portal WS", portal.Address());
+    std::vector<AnsiString> offered;
+    HeadlessWidgetSet()->SetResponder([&offered](TCustomForm& window) -> TModalResult {
+        if (auto* notify = dynamic_cast<TfrmNotify*>(&window)) {
+            notify->grReceive->SetFocus();
+            notify->grReceive->SetRow(1);
+            PressKey(VK_DOWN);
+            notify->grReceive->SetCol(0);
+            PressKey(VK_F2);
+            ClickButton(window, "BitBtn1");
+            return mrCancel;
+        }
+        if (auto* users = dynamic_cast<TfrmPortalUser*>(&window)) {
+            for (int row = 0; row < users->grUser->RowCount(); ++row)
+                offered.push_back(users->grUser->Rows(row)->CommaText());
+            users->grUser->SetRow(2);
+            ClickButton(window, "BitBtn1");
+            return mrCancel;
+        }
+        return mrCancel;
+    });
+    Click(form->btnNotify);
+    EXPECT_EQ(form->PortalAddress(), portal.Address());
+    EXPECT_EQ(offered, (std::vector<AnsiString>{Gb(u"用户编号,用户名称"), "P0001,Linda", "P0002,Marco"}))
+        << form->MessageTexts();
+
+    Click(form->btnOk);
+    ASSERT_EQ(form->JobResultCode(), jrSubmitted) << form->MessageTexts();
+    // The first row's type "1" is not offered in Portal mode, so reopening there left it unset.
+    EXPECT_EQ(VarToStr(StoredJob(VarToStr(form->JobResultValue()))[0][12]),
+              decl + "<Root><R1 ID=\"802\" Name=\"" + Gb(u"王建国") +
+                  "\" Mob=\"0934567890\" Mail=\"wang@example.com\" Msg=\"YNN\"/>"
+                  "<R2 ID=\"P0002\" Name=\"Marco\" Type=\"5\" Msg=\"YNN\"/></Root>");
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include "reports/Merx52.h"
 #include "runtime/SchedraIni.h"
 #include "suite/data/DemoInstall.h"
+#include "tests/DemoInstallation.h"
 #include "suite/store/Store.h"
 #include "tests/FormTest.h"
 
@@ -58,15 +59,8 @@ inline AnsiString Gb(const char8_t* text) { return Utf8ToAnsi(U8(text)); }
 class TReportFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/kr-reports-XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-        Folder = buffer.data();
-        ASSERT_EQ(LayOutDemo({Folder + "/installation", std::string(KR_BINARY_DIR) + "/bin", false}), "");
-        setenv("KRV_REGISTRY", DemoRegistryFile(Folder + "/installation").c_str(), 1);
-        GetACP();
+        LayOutTestDemo("kr-reports", Folder);
+        if (HasFatalFailure()) return;
         Store = TStore::Open(TStoreConfig::FromServerIni(TSchedraIniS()));
     }
     static void TearDownTestSuite() {
