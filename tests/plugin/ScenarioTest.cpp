@@ -277,7 +277,7 @@ TEST_P(ScenarioTest, ChooseDocumentTypesSaveAndReopenASchemeAndSubmitJobs) {
         auto rows = Store->Run([&](TStoreSession& s) {
             return s.Query("SELECT run_no, status FROM runs WHERE job_no = :j", {now});
         });
-        if (!rows.empty() && Text(rows[0][1]) != "running") {
+        if (!rows.empty() && (Text(rows[0][1]) == "done" || Text(rows[0][1]) == "failed")) {
             run = Text(rows[0][0]);
             status = Text(rows[0][1]);
             break;
