@@ -30,7 +30,14 @@ int Screenshot(const std::string& url, const std::string& png, const std::string
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, CHROMIUM, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    // Its singleton socket goes into TMPDIR: the short profile folder serves for that too.
+    std::vector<std::string> env = {"TMPDIR=" + profile};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid, CHROMIUM, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -43,8 +50,8 @@ int Ink(const QImage& image) {
     return ink;
 }
 
-// The browser keeps a socket in its profile folder, and socket paths are short: the profile
-// goes into a fresh folder of its own under /tmp, whatever the test's folder is.
+// The browser keeps a socket in its profile and temporary folders, and socket paths are short:
+// both go into a fresh folder of its own under /tmp, whatever the test's folder is.
 struct TShortProfile {
     std::string Path;
     TShortProfile() {
