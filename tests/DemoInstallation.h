@@ -9,6 +9,7 @@
 
 #include "platform/win/CodePage.h"
 #include "suite/data/DemoInstall.h"
+#include "suite/store/Store.h"
 
 // Folder becomes the new folder (named from prefix); the installation is Folder + "/installation".
 inline void LayOutTestDemo(const char* prefix, std::string& folder) {
@@ -21,4 +22,13 @@ inline void LayOutTestDemo(const char* prefix, std::string& folder) {
     ASSERT_EQ(LayOutDemo({folder + "/installation", std::string(KR_BINARY_DIR) + "/bin", false}), "");
     setenv("KRV_REGISTRY", DemoRegistryFile(folder + "/installation").c_str(), 1);
     GetACP();
+}
+
+// The job description the application server stored under number, as it was sent; Unassigned
+// when there is no such job.
+inline Variant StoredJob(TStore& store, const AnsiString& number) {
+    auto rows = store.Run(
+        [&](TStoreSession& s) { return s.Query("SELECT description FROM jobs WHERE job_no = :j", {number}); });
+    if (rows.size() != 1) return Variant();
+    return DecodeVariantTree(rows[0][0].AsString());
 }

@@ -101,3 +101,11 @@ inline std::vector<TDrawOp> TextsOf(const TDisplayList& list, const AnsiString& 
         if (op.Text == text) ops.push_back(op);
     return ops;
 }
+
+// The message dialogs the headless widget set has shown, in order.
+inline std::vector<TShownModal> ShownMessageDialogs() {
+    std::vector<TShownModal> dialogs;
+    for (const TShownModal& shown : HeadlessWidgetSet()->Shown())
+        if (shown.IsMessageDialog) dialogs.push_back(shown);
+    return dialogs;
+}

@@ -91,16 +91,10 @@ protected:
         Store->Run([&](TStoreSession& s) { s.Exec(sql, params); });
     }
     static Variant StoredJob(const AnsiString& number) {
-        auto rows = Store->Run(
-            [&](TStoreSession& s) { return s.Query("SELECT description FROM jobs WHERE job_no = :j", {number}); });
-        if (rows.size() != 1) return Variant();
-        return DecodeVariantTree(rows[0][0].AsString());
+        return ::StoredJob(*Store, number);
     }
     static std::vector<TShownModal> Dialogs() {
-        std::vector<TShownModal> dialogs;
-        for (const TShownModal& shown : HeadlessWidgetSet()->Shown())
-            if (shown.IsMessageDialog) dialogs.push_back(shown);
-        return dialogs;
+        return ShownMessageDialogs();
     }
     static std::string OutputFolder() { return Folder + "/installation/Server/Output/"; }
     static inline std::string Folder;
