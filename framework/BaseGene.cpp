@@ -185,11 +185,7 @@ void TfrmBaseGene::FormShow(TObject* sender) {
     LoadSchemeList();
 }
 
-void TfrmBaseGene::FormClose(TObject*, TCloseAction& action) {
-    action = caFree;
-}
-
-void TfrmBaseGene::FormDestroy(TObject*) {
+void TfrmBaseGene::ReleaseSessionState() {
     FSysInfoCache.Clear();
     FPageEndControls.clear();
     FSavedColours.Clear();
@@ -198,6 +194,14 @@ void TfrmBaseGene::FormDestroy(TObject*) {
     FF2Window = Variant();
     FValidator = Variant();
     FCounter = Variant();
+}
+
+void TfrmBaseGene::FormClose(TObject*, TCloseAction& action) {
+    action = caFree;
+}
+
+void TfrmBaseGene::FormDestroy(TObject*) {
+    ReleaseSessionState();
     if (!FLocalServer && MainMidas) MainMidas->Close();
     FAppServer = Variant();
     FManager = Variant();
@@ -272,14 +276,7 @@ bool TfrmBaseGene::InitFromLaunchParams(const Variant& params) {
         }
     } close{this};
     try {
-        FSysInfoCache.Clear();
-        FPageEndControls.clear();
-        FSavedColours.Clear();
-        FSavedDateHandlers.Clear();
-        FSavedButtonHandlers.Clear();
-        FF2Window = Variant();
-        FValidator = Variant();
-        FCounter = Variant();
+        ReleaseSessionState();
         FCondBase = 1;
         RecordError("");
         edPrintDate->SetText("");

@@ -326,6 +326,8 @@ protected:
     bool FInConditionFill = false;
 
 private:
+    // The lists, saved handlers and service objects of one launch, emptied again.
+    void ReleaseSessionState();
     bool RequestValuesFit(const Variant& items);
     // The application server object, in process for "127.0.0.1"; false on failure (recorded).
     bool ConnectAppServer();

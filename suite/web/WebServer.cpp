@@ -1,6 +1,9 @@
 #include "suite/web/WebServer.h"
 
+#include <signal.h>
+
 #include <chrono>
+#include <iostream>
 #include <stdexcept>
 
 TWebServer::TWebServer() {
@@ -35,9 +38,17 @@ int TWebServer::Start(const std::string& host, int port) {
     return FPort;
 }
 
-int TWebServer::Run(const std::string& host, int port) {
-    Bind(host, port);
-    return FHttp.listen_after_bind() ? 0 : 1;
+void TWebServer::ServeUntilSignalled(const std::string& host, int port, const std::string& suffix) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); // the server's threads inherit the mask
+    Start(host, port);
+    std::cout << Address() << suffix << std::endl;
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    Stop();
 }
 
 void TWebServer::Stop() {

@@ -19,8 +19,9 @@ public:
     // Listens on host and port (0: a free one) and serves on a thread of its own; returns when the
     // server accepts requests. Raises std::runtime_error when it cannot listen.
     int Start(const std::string& host = "127.0.0.1", int port = 0);
-    // Serves on the calling thread until Stop is called from elsewhere (a signal handler's thread).
-    int Run(const std::string& host, int port);
+    // A service program's life: starts, prints Address() followed by suffix on standard output, and
+    // serves until SIGTERM or SIGINT. Raises as Start does.
+    void ServeUntilSignalled(const std::string& host, int port, const std::string& suffix = "");
     void Stop();
 
     int Port() const { return FPort; }

@@ -40,20 +40,11 @@ int main(int argc, char** argv) {
     }
     if (users.empty() || port < 0 || port > 65535) return Usage();
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); // the server's threads inherit the mask
     try {
         TPortalDirectory directory = TPortalDirectory::FromFile(users);
         TWebServer server;
         MountPortal(server, directory, encoding, path);
-        server.Start(host, port);
-        std::cout << server.Address() << path << std::endl;
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.Stop();
+        server.ServeUntilSignalled(host, port, path);
     } catch (const std::exception& e) {
         std::cerr << "kr-portal: " << e.what() << "\n";
         return 1;

@@ -33,19 +33,10 @@ int main(int argc, char** argv) {
     if (port < 0 || port > 65535) return Usage();
     if (!output.empty() && output.back() != '/') output += '/';
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); // the server's threads inherit the mask
     try {
         TWebServer server;
         MountReportSite(server, output);
-        server.Start(host, port);
-        std::cout << server.Address() << std::endl;
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.Stop();
+        server.ServeUntilSignalled(host, port);
     } catch (const std::exception& e) {
         std::cerr << "kr-webreport: " << e.what() << "\n";
         return 1;
