@@ -30,7 +30,7 @@ inline constexpr TEditionRow EditionRows[] = {
      "25 hooks, PrepareDataSets the 7th",
      "24 hooks: no PrepareDataSets, the hooks after it one slot earlier",
      "on TfrmBaseGene: PrepareDataSets is a member or not; slot distances of LoadEnvironment and "
-     "AfterSchemeValue from ArrangeSystemPage",
+     "AfterSchemeValue from ArrangeSystemPage; text handlers of a string field of a window's own data set",
      TWhere::Class},
     {"CodedMessageWhileCancelFocused", "Message catalogue: ShowCodedMessage while Cancel has the focus",
      "does nothing: the run request's \"W;000014\" is neither shown nor recorded",
