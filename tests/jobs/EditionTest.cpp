@@ -12,7 +12,8 @@
 #include "lang/CodeConverter.h"
 #include "platform/db/DBClient.h"
 #include "runtime/Common.h"
-#include "tests/jobs/JobOptSupport.h"
+#include "runtime/Common90.h"
+#include "tests/jobs/JobOptTest.h"
 #include "tests/plugin/EditionTable.h"
 
 namespace {
