@@ -10,8 +10,10 @@
 #include "jobs/Notify.h"
 #include "jobs/WebService.h"
 #include "lang/CodeConverter.h"
+#include "platform/db/DBClient.h"
 #include "runtime/Common.h"
-#include "tests/jobs/JobOptSupport.h"
+#include "runtime/Common90.h"
+#include "tests/jobs/JobOptTest.h"
 #include "tests/plugin/EditionTable.h"
 
 namespace {
@@ -47,6 +49,20 @@ template <class PMF> std::ptrdiff_t Slot(PMF member) {
     return (raw[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
 }
 
+// A program window with a client data set of its own, there before the window's creation handler.
+class TfrmDataSetProbe : public TfrmOptProbe {
+public:
+    explicit TfrmDataSetProbe(TComponent* owner) : TfrmOptProbe(owner) {
+        Data = NewComponent<TClientDataSet>(this);
+        Label = NewComponent<TStringField>(this);
+        Label->SetFieldName("LABEL");
+        Label->SetDisplayLabel("label");
+        Label->SetDataSet(Data);
+    }
+    TClientDataSet* Data = nullptr;
+    TStringField* Label = nullptr;
+};
+
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -60,6 +76,11 @@ public:
         EXPECT_EQ(Slot(&TfrmBaseGene::RunJobLocally) - first, 5) << "the hooks before it keep their slots";
         EXPECT_EQ(Slot(&TfrmBaseGene::LoadEnvironment) - first, KrEdition90 ? 7 : 6);
         EXPECT_EQ(Slot(&TfrmBaseGene::AfterSchemeValue) - first, KrEdition90 ? 24 : 23);
+        // What the hook does when the window is created: text handlers for the data set's texts.
+        TOwned<TfrmDataSetProbe> form(NewComponent<TfrmDataSetProbe>(nullptr));
+        EXPECT_EQ(form->Label->OnGetText().Assigned(), KrEdition90);
+        EXPECT_EQ(form->Label->OnSetText().Assigned(), KrEdition90);
+        EXPECT_EQ(form->Label->DisplayLabel(), "label");
     }
     void RecordErrorWhileCancelFocused() {
         TfrmOptProbe* form = Launched();

@@ -1,8 +1,8 @@
 #pragma once
 // Everything the 7.0 edition does differently from 9.0, one row per difference. Each row is
-// checked in both edition trees by the program its Where names: test_plugin_editions drives the
-// window that MERX52C.dll opens through its controller, with the suite's work-center manager and
-// application server; test_jobs_editions checks what no host can reach through the controller on
+// checked in both edition trees by the program its Where names: test_plugin_editions reads the
+// library the host loads and drives the window it opens through its controller, with the suite's
+// work-center manager and application server; test_jobs_editions checks what no host can reach through the controller on
 // the classes the window is made of.
 #include <string_view>
 
@@ -18,6 +18,10 @@ struct TEditionRow {
 };
 
 inline constexpr TEditionRow EditionRows[] = {
+    {"LibrariesByName", "Deliverable: the libraries MERX52C links and loads",
+     "links Glyphlib5; loads Krlanguage, Wscall, KRDownLoad and the server library by name",
+     "links Glyphlib5; loads Krlanguage, KRDownLoad and the server library by name: no Wscall",
+     "the names in the library file the host loads", TWhere::Window},
     {"DisabledGlyphs", "Base form: glyphs of one-image buttons",
      "FormCreate widens every one-image glyph to a normal and a disabled image (NumGlyphs 2)",
      "FormCreate only clears ImeName and applies the 437 font rule: glyphs stay as loaded (NumGlyphs 1)",
@@ -26,7 +30,7 @@ inline constexpr TEditionRow EditionRows[] = {
      "25 hooks, PrepareDataSets the 7th",
      "24 hooks: no PrepareDataSets, the hooks after it one slot earlier",
      "on TfrmBaseGene: PrepareDataSets is a member or not; slot distances of LoadEnvironment and "
-     "AfterSchemeValue from ArrangeSystemPage",
+     "AfterSchemeValue from ArrangeSystemPage; text handlers of a string field of a window's own data set",
      TWhere::Class},
     {"CodedMessageWhileCancelFocused", "Message catalogue: ShowCodedMessage while Cancel has the focus",
      "does nothing: the run request's \"W;000014\" is neither shown nor recorded",

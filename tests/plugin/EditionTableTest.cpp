@@ -17,7 +17,7 @@
 #include "suite/store/Store.h"
 #include "tests/DemoInstallation.h"
 #include "tests/plugin/EditionTable.h"
-#include "tests/plugin/HostHarness.h"
+#include "tests/plugin/HostTest.h"
 #include "tests/suite/host/HostInstallation.h"
 
 namespace {
@@ -154,6 +154,7 @@ protected:
     }
 
 public:
+    void LibrariesByName();
     void DisabledGlyphs();
     void CodedMessageWhileCancelFocused();
     void DateExitWhileCancelFocused();
@@ -178,6 +179,18 @@ protected:
     std::vector<int> Codes;
     int CreatedWidth = -1;
 };
+
+void EditionWindowTest::LibrariesByName() {
+    std::ifstream in(std::string(KR_BINARY_DIR) + "/bin/" + LibraryFile(), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(image.empty());
+    auto names = [&image](const char* name) { return image.find(std::string(name) + '\0') != std::string::npos; };
+    EXPECT_TRUE(names("libGlyphlib5.so")) << "linked";
+    EXPECT_TRUE(names("Krlanguage.dll"));
+    EXPECT_TRUE(names("KRDownLoad.dll"));
+    EXPECT_EQ(names("Wscall.dll"), KrEdition90);
+    EXPECT_EQ(names("WscallFx"), KrEdition90);
+}
 
 void EditionWindowTest::DisabledGlyphs() {
     TCustomForm* form = Open();
@@ -457,6 +470,7 @@ void EditionWindowTest::ValidDateRange() {
 
 using TRowCheck = void (EditionWindowTest::*)();
 const std::map<std::string_view, TRowCheck> WindowChecks{
+    {"LibrariesByName", &EditionWindowTest::LibrariesByName},
     {"DisabledGlyphs", &EditionWindowTest::DisabledGlyphs},
     {"CodedMessageWhileCancelFocused", &EditionWindowTest::CodedMessageWhileCancelFocused},
     {"DateExitWhileCancelFocused", &EditionWindowTest::DateExitWhileCancelFocused},
