@@ -11,8 +11,9 @@
 #include "jobs/WebService.h"
 #include "lang/CodeConverter.h"
 #include "platform/db/DBClient.h"
-#include "runtime/Common.h"
-#include "tests/jobs/JobOptSupport.h"
+#include "runtime/Common90.h"
+#include "runtime/Common90.h"
+#include "tests/jobs/JobOptTest.h"
 #include "tests/plugin/EditionTable.h"
 
 namespace {

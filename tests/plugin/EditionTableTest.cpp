@@ -17,7 +17,7 @@
 #include "suite/store/Store.h"
 #include "tests/DemoInstallation.h"
 #include "tests/plugin/EditionTable.h"
-#include "tests/plugin/HostHarness.h"
+#include "tests/plugin/HostTest.h"
 #include "tests/plugin/WindowParts.h"
 #include "tests/suite/host/HostInstallation.h"
 
