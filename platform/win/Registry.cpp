@@ -224,8 +224,7 @@ private:
 
     TRegKeyNode* Root(std::string_view name) {
         for (const RootName& root : RootNames)
-            if (Fold(name) == root.Long || Fold(name) == root.Short)
-                return RootOf(FStore, root.Key);
+            if (Fold(name) == root.Long || Fold(name) == root.Short) return RootOf(FStore, root.Key);
         throw ParseError{"unknown root key \"" + std::string(name) + "\""};
     }
 
@@ -386,7 +385,8 @@ unsigned NamedCodePage(const TRegStore& store) {
 
 bool SameLeadBytes(unsigned a, unsigned b) {
     for (int c = 0x80; c <= 0xFF; ++c)
-        if (IsDBCSLeadByteEx(a, static_cast<Byte>(c)) != IsDBCSLeadByteEx(b, static_cast<Byte>(c))) return false;
+        if (IsDBCSLeadByteEx(a, static_cast<Byte>(c)) != IsDBCSLeadByteEx(b, static_cast<Byte>(c)))
+            return false;
     return true;
 }
 

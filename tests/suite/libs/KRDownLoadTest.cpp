@@ -504,8 +504,10 @@ protected:
     void SetUp() override {
         KRDownLoadTest::SetUp();
         const fs::path registry = Dir / "registry.reg";
-        WriteFile(registry, std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\"
-                                        "CodePage]\n\"ACP\"=\"") + GetParam().Acp + "\"\n");
+        WriteFile(registry,
+                  std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\"
+                              "CodePage]\n\"ACP\"=\"") +
+                      GetParam().Acp + "\"\n");
         setenv("KRV_REGISTRY", registry.c_str(), 1);
         ASSERT_EQ(std::to_string(GetACP()), GetParam().Acp);
     }
@@ -545,20 +547,16 @@ TEST_P(KRDownLoadFold, NamesDifferingOnlyInCaseAreOneFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, KRDownLoadFold,
-                         ::testing::Values(TFoldCase{"936", "ABC", "abc", true},
-                                           TFoldCase{"936", "\xC4" "A", "\xC4" "a", false},
-                                           TFoldCase{"936", "\xB9\xA6" "A", "\xB9\xA6" "a", true},
-                                           TFoldCase{"950", "ABC", "abc", true},
-                                           TFoldCase{"950", "\xC4" "A", "\xC4" "a", false},
-                                           TFoldCase{"950", "\xA4\x41", "\xA4\x61", false},
-                                           TFoldCase{"950", "\xA5\x5C" "A", "\xA5\x5C" "a", true},
-                                           TFoldCase{"1252", "ABC", "abc", true},
-                                           TFoldCase{"1252", "\xC4" "A", "\xC4" "a", true},
-                                           TFoldCase{"1252", "\xA4\x41", "\xA4\x61", true}),
-                         [](const auto& info) {
-                             return "Acp" + std::string(info.param.Acp) + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, KRDownLoadFold,
+    ::testing::Values(TFoldCase{"936", "ABC", "abc", true}, TFoldCase{"936", "\xC4\x41", "\xC4\x61", false},
+                      TFoldCase{"936", "\xB9\xA6\x41", "\xB9\xA6\x61", true},
+                      TFoldCase{"950", "ABC", "abc", true}, TFoldCase{"950", "\xC4\x41", "\xC4\x61", false},
+                      TFoldCase{"950", "\xA4\x41", "\xA4\x61", false},
+                      TFoldCase{"950", "\xA5\x5C\x41", "\xA5\x5C\x61", true},
+                      TFoldCase{"1252", "ABC", "abc", true}, TFoldCase{"1252", "\xC4\x41", "\xC4\x61", true},
+                      TFoldCase{"1252", "\xA4\x41", "\xA4\x61", true}),
+    [](const auto& info) { return "Acp" + std::string(info.param.Acp) + "_" + std::to_string(info.index); });
 
 // A link in the place of a file is replaced; the file it points to stays as it was.
 TEST_F(KRDownLoadTest, LinkInThePlaceOfAFileIsReplaced) {
