@@ -6,7 +6,7 @@
 #include "Edition.h"
 #include "controls/SelectPanel.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 using namespace UserInput;

@@ -7,7 +7,7 @@
 #include "platform/midas/MidasServer.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/SqlPassword.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "runtime/SchedraIni.h"
 #include "runtime/SqlPassword.h"
-#include "tests/plugin/HostHarness.h"
+#include "tests/plugin/HostTest.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
 
