@@ -35,15 +35,6 @@ bool SplitEntry(const AnsiString& entry, AnsiString& control, AnsiString& proper
     return !control.empty() && !property.empty();
 }
 
-// Whether name is one of the items of a comma-separated list of control names: a name that is
-// only a part of an item's name is not in the list.
-bool InNameList(const AnsiString& name, const AnsiString& list) {
-    AnsiString rest = list;
-    while (!rest.empty())
-        if (SameText(Trim(TakeNext(rest, ",")), name)) return true;
-    return false;
-}
-
 bool AllZero(const std::vector<AnsiString>& rule, int a, int b, int c) {
     return Field(rule, a) == "0" && Field(rule, b) == "0" && Field(rule, c) == "0";
 }
@@ -67,6 +58,13 @@ struct TListBusy {
     TListView* List;
 };
 } // namespace
+
+bool InNameList(const AnsiString& name, const AnsiString& list) {
+    AnsiString rest = list;
+    while (!rest.empty())
+        if (SameText(Trim(TakeNext(rest, ",")), name)) return true;
+    return false;
+}
 
 Variant TfrmBaseGene::SchemeKey(const AnsiString& name) {
     return VarArrayOf({ConvertForServer(name), FUserID, FProgramCode});
@@ -151,14 +149,24 @@ AnsiString TfrmBaseGene::SchemeValueList(const AnsiString& propList) {
 }
 
 bool TfrmBaseGene::SaveScheme(const AnsiString& propList, const AnsiString& name, bool replace) {
+    FSchemeSaveError.clear();
     try {
         const AnsiString values = SchemeValueList(propList);
         Variant record = VarArrayOf({ConvertForServer(name), FUserID, FormatDateTime("yyyymmdd", Date()),
                                      FProgramCode, propList, ConvertForServer(values), replace});
-        return Outside::AppServer(FAppServer).InsertConTable(record).empty();
-    } catch (const Exception&) {
-        return false;
+        const AnsiString answer = Outside::AppServer(FAppServer).InsertConTable(record);
+        if (answer.empty()) return true;
+        FSchemeSaveError = VarToStr(ConvertServerText(answer));
+    } catch (const Exception& e) {
+        FSchemeSaveError = e.Message();
     }
+    return false;
+}
+
+void TfrmBaseGene::ShowSchemeSaveFailure() {
+    AnsiString text;
+    GetResString("TfrmBaseGene", "sFailedSave", "保存方案失败!", true, text);
+    ShowMessageDlg(text + "\r\n" + FSchemeSaveError, mtError, {mbOK});
 }
 
 bool TfrmBaseGene::LoadScheme(const AnsiString& propList, const AnsiString& values) {

@@ -20,10 +20,6 @@ namespace {
 // The one system whose loader must keep a server library loaded once it was used.
 const char* const KeepLoadedVersion = "4.90.73010104";
 
-bool IsArrayValue(const Variant& v) {
-    return v.Deref().IsArray();
-}
-
 AnsiString OSVersionText() {
     TOSVersionInfo info;
     if (!GetVersionEx(info)) return "";
@@ -282,6 +278,8 @@ bool TfrmBaseGene::ConfigureServerAddress() {
             MainMidas->SetObjectBroker(nullptr);
             MainMidas->SetPort(servers.At({1, 0}).AsInteger());
         }
+        // A server off loopback admits only clients that know its shared token.
+        MainMidas->SetToken(config.SharedToken());
     } catch (const Exception& e) {
         RecordError(e.Message());
         return false;

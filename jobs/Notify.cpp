@@ -3,6 +3,7 @@
 #include "framework/BaseGene.h"
 #include "jobs/PortalUser.h"
 #include "jobs/WebService.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 // The 7.0 edition has no such dialog.
@@ -105,9 +106,10 @@ void TfrmNotify::LoadList(const AnsiString& list) {
     if (!root) return;
     const int children = root.ChildNodes().Length();
     grReceive->SetRowCount(std::max(children, 1) + 1);
+    const std::vector<TXMLNode> elements = NumberedChildElements(root, u"R", children);
     for (int i = 1; i <= children; ++i) {
         ClearRow(i);
-        TXMLNode element = kr_jobs::FindOrAddElement(root, "R" + IntToStr(i), false);
+        const TXMLNode& element = elements[i - 1];
         if (!element) continue;
         grReceive->SetCells(0, i, kr_jobs::GetAttributeText(element, "ID"));
         grReceive->SetCells(1, i, kr_jobs::GetAttributeText(element, "Name"));
@@ -262,20 +264,8 @@ AnsiString TfrmNotify::PortalUserQuery() {
 AnsiString kr_jobs::ShowRecipientDialog(TComponent* owner, const AnsiString& list,
                                         const AnsiString& portalEnabled, const AnsiString& portalAddress) {
     auto* form = new TfrmNotify(owner, portalEnabled, portalAddress);
-    AnsiString result = list;
-    try {
-        form->AfterConstruction();
-    } catch (...) {
-        form->Free();
-        throw;
-    }
-    try {
-        form->LoadList(list);
-        if (form->ShowModal() == mrOk) result = form->ResultList;
-    } catch (...) {
-        form->Free();
-        throw;
-    }
-    form->Free();
-    return result;
+    TScopeExit release([&] { form->Free(); });
+    form->AfterConstruction();
+    form->LoadList(list);
+    return form->ShowModal() == mrOk ? form->ResultList : list;
 }
