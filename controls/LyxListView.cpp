@@ -14,7 +14,6 @@ int Length(const AnsiString& text) {
 } // namespace
 
 TLyxListView::TLyxListView(TComponent* owner) : TListView(owner) {
-    SetOnCompare(TLVCompareEvent::Bind<&TLyxListView::CompareItems>(this));
     SetOnColumnClick(TLVColumnClickEvent::Bind<&TLyxListView::HeaderClick>(this));
 }
 
@@ -33,36 +32,33 @@ void TLyxListView::WndProc(TMessage& message) {
 }
 
 void TLyxListView::BeginSort() {
-    // One collation key per item and column compared, instead of a conversion per comparison.
-    FSortKeys.clear();
-    FSortKeys.reserve(Items()->Count());
-    for (int i = 0; i < Items()->Count(); ++i) {
-        const TListItem* item = Items()->Item(i);
-        FSortKeys.push_back({InterfaceSortKey(ColumnText(item, FSortColumn)),
-                             FSortColumn != 0 ? InterfaceSortKey(item->Caption()) : std::string(),
-                             FSortColumn != 1 ? InterfaceSortKey(ColumnText(item, 1)) : std::string()});
-    }
+    // A change of the interface language changes the order.
+    if (FKeysCodePage != InterfaceCodePage()) SortKeysChanged();
+    FKeysCodePage = InterfaceCodePage();
 }
 
-void TLyxListView::EndSort() {
-    FSortKeys.clear();
-    FSortKeys.shrink_to_fit();
-}
-
-
-void TLyxListView::CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result) {
-    // In the interface language's order (pinyin, stroke order), without regard to case. A sort
-    // takes the keys made once per item; placing one row makes only the keys a comparison needs.
-    const bool sorting = !FSortKeys.empty();
-    const auto compare = [&](int column, std::string TSortKeys::*key) {
-        if (sorting) return (FSortKeys[a->Index()].*key).compare(FSortKeys[b->Index()].*key);
-        return InterfaceSortKey(ColumnText(a, column)).compare(InterfaceSortKey(ColumnText(b, column)));
+std::string TLyxListView::SortKey(const TListItem* item) const {
+    // In the interface language's order (pinyin, stroke order), without regard to case. Between
+    // the columns go two zero bytes, and a zero byte inside a column's key becomes 0 1, so that a
+    // column whose key ends first sorts first.
+    std::string key;
+    bool first = true;
+    const auto add = [&](int column) {
+        if (!first) key.append(2, '\0');
+        first = false;
+        const std::string part = InterfaceSortKey(ColumnText(item, column));
+        for (size_t at = 0;;) {
+            const size_t zero = part.find('\0', at);
+            key.append(part, at, zero == std::string::npos ? std::string::npos : zero + 1 - at);
+            if (zero == std::string::npos) break;
+            key += '\1';
+            at = zero + 1;
+        }
     };
-    result = compare(FSortColumn, &TSortKeys::Sort);
-    if (result == 0 && FSortColumn != 0) result = compare(0, &TSortKeys::Caption);
-    if (result == 0 && FSortColumn != 1) result = compare(1, &TSortKeys::Second);
-    result = result < 0 ? -1 : result > 0 ? 1 : 0;
-    if (!FSortAscending) result = -result;
+    add(FSortColumn);
+    if (FSortColumn != 0) add(0);
+    if (FSortColumn != 1) add(1);
+    return key;
 }
 
 void TLyxListView::HeaderClick(TObject*, TListColumn* column) {
@@ -71,6 +67,7 @@ void TLyxListView::HeaderClick(TObject*, TListColumn* column) {
 
 void TLyxListView::SortByColumn(int column) {
     FSortAscending = column == FSortColumn ? !FSortAscending : true;
+    if (column != FSortColumn) SortKeysChanged();
     FSortColumn = column;
     AlphaSort();
 }
