@@ -62,6 +62,10 @@ void TListColumns::Update(TCollectionItem*) {
 // A run of neighbouring items of a list, with its place among the runs.
 struct TListItemChunk {
     std::vector<TListItem*> Items;
+    // The first bytes of each item's sort key (see HeadOf), while HeadsFor is the list view's key
+    // generation; 0 where not known (the item's texts changed).
+    std::vector<std::uint64_t> Heads;
+    unsigned HeadsFor = 0;
     size_t Ordinal = 0;
     std::uint64_t Stamp = 0; // changes whenever the items' places in the chunk change
 };
@@ -70,6 +74,18 @@ namespace {
 // A chunk splits in two when it passes ChunkMax items; a list made again fills chunks to
 // ChunkFill, leaving room for insertions.
 constexpr size_t ChunkMax = 512, ChunkFill = 384;
+
+std::uint64_t HeadOf(const std::string& key) {
+    // Zero bytes after a short key keep the order: a key that ends first sorts first.
+    std::uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return head;
+}
+
+int Sign(int c) {
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
 } // namespace
 
 TListItem::TListItem(TListItems* owner) : FOwner(owner), FSubItems(std::make_unique<TStringList>()) {
@@ -79,8 +95,13 @@ TListItem::TListItem(TListItems* owner) : FOwner(owner), FSubItems(std::make_uni
 TListItem::~TListItem() = default;
 
 void TListItem::SubItemsChanged(TObject*) {
-    FSortKeyFor = 0;
+    TextsChanged();
     FOwner->Changed();
+}
+
+void TListItem::TextsChanged() {
+    FSortKeyFor = 0;
+    if (FChunk && FChunk->HeadsFor) FChunk->Heads[static_cast<size_t>(FOwner->SlotOf(this))] = 0;
 }
 
 TCustomListView* TListItem::ListView() const {
@@ -100,7 +121,7 @@ void TListItem::Assign(TPersistent* source) {
 void TListItem::SetCaption(const AnsiString& value) {
     if (value == FCaption || !ListView()->CanChange(this, ctText)) return;
     FCaption = value;
-    FSortKeyFor = 0;
+    TextsChanged();
     ListView()->Change(this, ctText);
     ListView()->Resort(this, false);
 }
@@ -236,21 +257,25 @@ TListItem* TListItems::At(int index) const {
     return FChunks[k]->Items[index - FStarts[k]];
 }
 
-int TListItems::PlaceOf(const TListItem* item) const {
+int TListItems::SlotOf(const TListItem* item) const {
     const TListItemChunk* chunk = item->FChunk;
-    if (!chunk) return -1; // being moved
     if (item->FStamp != chunk->Stamp) {
         item->FSlot = static_cast<int>(std::find(chunk->Items.begin(), chunk->Items.end(), item) - chunk->Items.begin());
         item->FStamp = chunk->Stamp;
     }
-    return FStarts[chunk->Ordinal] + item->FSlot;
+    return item->FSlot;
+}
+
+int TListItems::PlaceOf(const TListItem* item) const {
+    if (!item->FChunk) return -1; // being moved
+    return FStarts[item->FChunk->Ordinal] + SlotOf(item);
 }
 
 void TListItems::Touch(TListItemChunk* chunk) {
     chunk->Stamp = ++FStamps;
 }
 
-void TListItems::InsertAt(int index, TListItem* item) {
+void TListItems::InsertAt(int index, TListItem* item, const std::uint64_t* head) {
     if (FChunks.empty()) {
         FChunks.push_back(std::make_unique<TListItemChunk>());
         FStarts.push_back(0);
@@ -260,6 +285,7 @@ void TListItems::InsertAt(int index, TListItem* item) {
     TListItemChunk* chunk = FChunks[k].get();
     const int slot = index - FStarts[k];
     chunk->Items.insert(chunk->Items.begin() + slot, item);
+    if (chunk->HeadsFor) chunk->Heads.insert(chunk->Heads.begin() + slot, head ? *head : 0);
     // Only the items after the new one change places, in this chunk.
     if (slot + 1 < static_cast<int>(chunk->Items.size())) Touch(chunk);
     item->FChunk = chunk;
@@ -273,6 +299,11 @@ void TListItems::InsertAt(int index, TListItem* item) {
     const size_t half = chunk->Items.size() / 2;
     next->Items.assign(chunk->Items.begin() + static_cast<std::ptrdiff_t>(half), chunk->Items.end());
     chunk->Items.resize(half);
+    if (chunk->HeadsFor) {
+        next->Heads.assign(chunk->Heads.begin() + static_cast<std::ptrdiff_t>(half), chunk->Heads.end());
+        chunk->Heads.resize(half);
+        next->HeadsFor = chunk->HeadsFor;
+    }
     Touch(next.get());
     for (TListItem* moved : next->Items)
         moved->FChunk = next.get();
@@ -288,6 +319,7 @@ void TListItems::EraseAt(int index) {
     const int slot = index - FStarts[k];
     chunk->Items[slot]->FChunk = nullptr;
     chunk->Items.erase(chunk->Items.begin() + slot);
+    if (chunk->HeadsFor) chunk->Heads.erase(chunk->Heads.begin() + slot);
     if (slot < static_cast<int>(chunk->Items.size())) Touch(chunk);
     for (size_t c = k + 1; c < FStarts.size(); ++c)
         --FStarts[c];
@@ -307,7 +339,8 @@ std::vector<TListItem*> TListItems::All() const {
     return items;
 }
 
-void TListItems::Rebuild(const std::vector<TListItem*>& items) {
+void TListItems::Rebuild(const std::vector<TListItem*>& items, const std::vector<std::uint64_t>* heads,
+                         unsigned headsFor) {
     FChunks.clear();
     FStarts.clear();
     FLastChunk = 0;
@@ -318,6 +351,11 @@ void TListItems::Rebuild(const std::vector<TListItem*>& items) {
         const size_t last = std::min(first + ChunkFill, items.size());
         chunk->Items.assign(items.begin() + static_cast<std::ptrdiff_t>(first),
                             items.begin() + static_cast<std::ptrdiff_t>(last));
+        if (heads) {
+            chunk->Heads.assign(heads->begin() + static_cast<std::ptrdiff_t>(first),
+                                heads->begin() + static_cast<std::ptrdiff_t>(last));
+            chunk->HeadsFor = headsFor;
+        }
         for (size_t i = first; i < last; ++i) {
             items[i]->FChunk = chunk.get();
             items[i]->FSlot = static_cast<int>(i - first);
@@ -554,10 +592,7 @@ int TCustomListView::Compare(TListItem* a, TListItem* b, TLVCompare compare, LPA
         FOnCompare(this, a, b, static_cast<int>(data), result);
         return result;
     }
-    if (const int order = SortKeyOrder()) {
-        const int c = KeyOf(a).compare(KeyOf(b));
-        return c < 0 ? -order : c > 0 ? order : 0;
-    }
+    if (const int order = SortKeyOrder()) return Sign(KeyOf(a).compare(KeyOf(b))) * order;
     return AnsiCompareStr(a->FCaption, b->FCaption);
 }
 
@@ -570,14 +605,6 @@ struct TKeyedItem {
     const std::string* Key;
     TListItem* Item;
 };
-
-std::uint64_t HeadOf(const std::string& key) {
-    // Zero bytes after a short key keep the order: a key that ends first sorts first.
-    std::uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i)
-        head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return head;
-}
 
 bool KeyLess(const TKeyedItem& a, const TKeyedItem& b) {
     return a.Head != b.Head ? a.Head < b.Head : *a.Key < *b.Key;
@@ -603,12 +630,17 @@ void TCustomListView::SortAll(TLVCompare compare, LPARAM data) {
             else
                 std::stable_sort(keyed.begin(), keyed.end(),
                                  [](const TKeyedItem& a, const TKeyedItem& b) { return KeyLess(b, a); });
-            for (size_t i = 0; i < items.size(); ++i)
+            std::vector<std::uint64_t> heads(items.size());
+            for (size_t i = 0; i < items.size(); ++i) {
                 items[i] = keyed[i].Item;
-        } else {
-            std::stable_sort(items.begin(), items.end(),
-                             [&](TListItem* a, TListItem* b) { return Compare(a, b, compare, data) < 0; });
+                heads[i] = keyed[i].Head;
+            }
+            FItems->Rebuild(items, &heads, FSortKeyGeneration);
+            FItems->Changed();
+            return;
         }
+        std::stable_sort(items.begin(), items.end(),
+                         [&](TListItem* a, TListItem* b) { return Compare(a, b, compare, data) < 0; });
     }
     FItems->Rebuild(items);
     FItems->Changed();
@@ -630,6 +662,11 @@ void TCustomListView::Resort(TListItem* item, bool dataChanged) {
     if (FItems->Updating()) return; // EndUpdate sorts once
     // After every item it does not sort before, as if it were inserted into the list without it.
     const int from = item->Index();
+    if (const int order = KeyedOrder(nullptr)) {
+        PlaceByKey(item, from, order);
+        FItems->Changed();
+        return;
+    }
     const auto after = [&](TListItem* other) { return Compare(other, item, nullptr, 0) <= 0; };
     const bool stays = (from == 0 || after(FItems->At(from - 1))) &&
                        (from + 1 == FItems->Count() || !after(FItems->At(from + 1)));
@@ -638,6 +675,43 @@ void TCustomListView::Resort(TListItem* item, bool dataChanged) {
         FItems->InsertAt(FItems->PartitionPoint(after), item);
     }
     FItems->Changed();
+}
+
+void TCustomListView::PlaceByKey(TListItem* item, int from, int order) {
+    const std::string& key = KeyOf(item);
+    const std::uint64_t head = HeadOf(key);
+    const auto after = [&](const TListItem* other) { return Sign(KeyOf(other).compare(key)) * order <= 0; };
+    if ((from == 0 || after(FItems->At(from - 1))) && (from + 1 == FItems->Count() || !after(FItems->At(from + 1))))
+        return; // in place already
+    FItems->EraseAt(from);
+    // The chunk by the chunks' last items, then the place in it by the heads of the keys, which
+    // spares reading the items themselves.
+    const auto& chunks = FItems->FChunks;
+    const auto found = std::partition_point(chunks.begin(), chunks.end(),
+                                            [&](const auto& chunk) { return after(chunk->Items.back()); });
+    int to = FItems->Count();
+    if (found != chunks.end()) {
+        TListItemChunk& chunk = **found;
+        if (chunk.HeadsFor != FSortKeyGeneration) {
+            chunk.Heads.resize(chunk.Items.size());
+            for (size_t i = 0; i < chunk.Items.size(); ++i)
+                chunk.Heads[i] = HeadOf(KeyOf(chunk.Items[i]));
+            chunk.HeadsFor = FSortKeyGeneration;
+        }
+        size_t low = 0, high = chunk.Items.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            const std::uint64_t other = chunk.Heads[mid];
+            const bool before = other != head && other != 0 ? (other < head ? -1 : 1) * order < 0
+                                                             : after(chunk.Items[mid]);
+            if (before)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        to = FItems->FStarts[chunk.Ordinal] + static_cast<int>(low);
+    }
+    FItems->InsertAt(to, item, &head);
 }
 
 AnsiString TCustomListView::ColumnText(const TListItem* item, int index) {

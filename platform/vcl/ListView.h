@@ -90,6 +90,7 @@ private:
     friend class TListItems;
     friend class TCustomListView;
     void SubItemsChanged(TObject*);
+    void TextsChanged(); // the sort key must be made again
     TListItems* FOwner;
     // The chunk of the list that holds the item, and its place in it, true while FStamp is the
     // chunk's: a change in a chunk renumbers its items only when a place is next asked for.
@@ -141,11 +142,14 @@ private:
     // moves one chunk's pointers and a count per chunk, never the whole list.
     TListItem* At(int index) const;
     int PlaceOf(const TListItem* item) const;
-    void InsertAt(int index, TListItem* item);
+    int SlotOf(const TListItem* item) const; // in its chunk
+    // head: the first bytes of the item's sort key, when known.
+    void InsertAt(int index, TListItem* item, const std::uint64_t* head = nullptr);
     void EraseAt(int index);
     // The items in order, and the list made of items in the given order.
     std::vector<TListItem*> All() const;
-    void Rebuild(const std::vector<TListItem*>& items);
+    void Rebuild(const std::vector<TListItem*>& items, const std::vector<std::uint64_t>* heads = nullptr,
+                 unsigned headsFor = 0);
     // The first place whose item does not satisfy before, where before holds for a first part
     // of the list only.
     template <class F> int PartitionPoint(F before) const;
@@ -307,6 +311,7 @@ private:
     void Resort(TListItem* item, bool dataChanged);
     int Compare(TListItem* a, TListItem* b, TLVCompare compare, LPARAM data);
     int KeyedOrder(TLVCompare compare) const;
+    void PlaceByKey(TListItem* item, int from, int order);
     const std::string& KeyOf(const TListItem* item) const;
     void SortAll(TLVCompare compare, LPARAM data);
     int FitColumn(int index, bool withCaption) const;
