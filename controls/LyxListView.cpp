@@ -75,23 +75,41 @@ void TLyxListView::SortByColumn(int column) {
 bool TLyxListView::SameCaption(int a, int b) const {
     const AnsiString& x = Items()->Item(a)->Caption();
     const AnsiString& y = Items()->Item(b)->Caption();
-    return FCheckDuplicate == cd_CaseInsensitive ? AnsiUpperCase(x) == AnsiUpperCase(y) : x == y;
+    return FCheckDuplicate == cd_CaseInsensitive ? AnsiSameText(x, y) : x == y;
+}
+
+void TLyxListView::CountTexts(const TListItem* item, int delta) {
+    for (int k = 0; k < Columns()->Count(); ++k) {
+        const size_t length = ColumnText(item, k).size();
+        if (length == 0) continue;
+        std::vector<int>& counts = FLengthCounts[k];
+        if (counts.size() <= length) counts.resize(length + 1, 0);
+        counts[length] += delta;
+    }
+}
+
+void TLyxListView::LongestFromCounts() {
+    for (int k = 0; k < Columns()->Count(); ++k) {
+        std::vector<int>& counts = FLengthCounts[k];
+        while (!counts.empty() && counts.back() == 0)
+            counts.pop_back();
+        FLongest[k] = std::max(Length(Columns()->Items(k)->Caption()), static_cast<int>(counts.size()) - 1);
+    }
 }
 
 void TLyxListView::Survey() {
     FSubItemCount = 0;
     for (int i = 0; i < Items()->Count(); ++i)
         FSubItemCount = std::max(FSubItemCount, Items()->Item(i)->SubItems()->Count());
+    FLengthCounts.assign(Columns()->Count(), {});
     FLongest.assign(Columns()->Count(), 0);
-    for (int k = 0; k < Columns()->Count(); ++k)
-        FLongest[k] = Length(Columns()->Items(k)->Caption());
     for (int i = 0; i < Items()->Count(); ++i) {
         TListItem* item = Items()->Item(i);
         while (item->SubItems()->Count() < FSubItemCount)
             item->SubItems()->Add("");
-        for (int k = 0; k < Columns()->Count(); ++k)
-            FLongest[k] = std::max(FLongest[k], Length(ColumnText(item, k)));
+        CountTexts(item, 1);
     }
+    LongestFromCounts();
     FItemsChanged = false;
 }
 
@@ -118,6 +136,7 @@ bool TLyxListView::AddRow(const TRowValues& values) {
             TListColumn* column = Columns()->Add();
             column->SetCaption("Data" + IntToStr(Columns()->Count()));
             FLongest.push_back(Length(column->Caption()));
+            FLengthCounts.emplace_back();
         }
         TListItem* item = Items()->Add();
         for (size_t i = 1; i < values.size(); ++i)
@@ -133,26 +152,30 @@ bool TLyxListView::AddRow(const TRowValues& values) {
         }
         while (item->SubItems()->Count() < FSubItemCount)
             item->SubItems()->Add("");
+        CountTexts(item, 1);
         for (int k = 0; k < Columns()->Count(); ++k)
             FLongest[k] = std::max(FLongest[k], Length(ColumnText(item, k)));
         if (batch) return true;
 
         bool removed = false;
         if (FCheckDuplicate != cd_None && changedElsewhere) {
+            FItemsChanged = false; // surveyed above, and this row counted
             removed = RemoveDuplicates();
         } else if (FCheckDuplicate != cd_None) {
             // The rows had no equal neighbours, so only the new row can have made a pair.
             const int at = item->Index();
             if (at + 1 < Items()->Count() && SameCaption(at + 1, at)) {
+                CountTexts(Items()->Item(at + 1), -1);
                 Items()->Delete(at + 1);
                 removed = true;
             }
             if (at > 0 && SameCaption(at, at - 1)) {
+                CountTexts(item, -1);
                 Items()->Delete(at);
                 removed = true;
             }
+            if (removed) LongestFromCounts(); // the longest texts may have gone with a row
         }
-        if (removed) Survey(); // the longest texts may have gone with a row
         if (FColumnsAutoSize) ApplyColumnWidths();
         FItemsChanged = false;
         return true;
@@ -169,9 +192,14 @@ void TLyxListView::BeginRows() {
 
 void TLyxListView::EndRows() {
     if (FRowsLevel == 0 || --FRowsLevel > 0) return;
+    // The rows were only appended, each with its records: sorting them changes none.
+    const bool current = !FItemsChanged;
     Items()->EndUpdate();
+    FItemsChanged = !current;
     if (FCheckDuplicate != cd_None) RemoveDuplicates();
-    if (FColumnsAutoSize) AutoSizeColumns();
+    if (!FColumnsAutoSize) return;
+    if (FItemsChanged) Survey();
+    ApplyColumnWidths();
 }
 
 void TLyxListView::ClearRows() {
@@ -188,6 +216,14 @@ bool TLyxListView::RemoveDuplicates() {
 
 bool TLyxListView::DeleteRows(const std::vector<bool>& doomed) {
     if (std::find(doomed.begin(), doomed.end(), true) == doomed.end()) return false;
+    const bool current = !FItemsChanged;
+    if (current)
+        for (size_t i = 0; i < doomed.size(); ++i)
+            if (doomed[i]) CountTexts(Items()->Item(static_cast<int>(i)), -1);
     Items()->DeleteMarked(doomed);
+    if (current) {
+        LongestFromCounts();
+        FItemsChanged = false;
+    }
     return true;
 }

@@ -51,6 +51,9 @@ private:
     void HeaderClick(TObject*, TListColumn* column);
     bool SameCaption(int a, int b) const;
     bool DeleteRows(const std::vector<bool>& doomed);
+    // Adds delta to the counts of the lengths of the item's texts; the longest texts from the counts.
+    void CountTexts(const TListItem* item, int delta);
+    void LongestFromCounts();
     // Brings the padding and column-size records up to date after changes made elsewhere.
     void Survey();
     void ApplyColumnWidths();
@@ -64,5 +67,7 @@ private:
     bool FItemsChanged = true;
     int FSubItemCount = 0;     // of every row
     std::vector<int> FLongest; // bytes of the longest text per column, captions included
+    // Per column, how many rows have a text of each length (in bytes) above 0 in it.
+    std::vector<std::vector<int>> FLengthCounts;
     unsigned FKeysCodePage = 0; // the interface code page the kept sort keys were made for
 };
