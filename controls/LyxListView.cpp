@@ -209,8 +209,11 @@ void TLyxListView::ClearRows() {
 bool TLyxListView::RemoveDuplicates() {
     if (FCheckDuplicate == cd_None) return false;
     std::vector<bool> doomed(Items()->Count(), false);
-    for (int i = Items()->Count() - 1; i >= 1; --i)
+    for (int i = Items()->Count() - 1; i >= 1; --i) {
+        // The rows are seldom in memory order (after a sort): fetch ahead.
+        if (i >= 9) __builtin_prefetch(&Items()->Item(i - 9)->Caption());
         if (SameCaption(i, i - 1)) doomed[i] = true;
+    }
     return DeleteRows(doomed);
 }
 

@@ -210,17 +210,13 @@ void TListItems::Delete(int index) {
 }
 
 void TListItems::DeleteMarked(const std::vector<bool>& doomed) {
-    std::vector<TListItem*> kept, gone;
-    kept.reserve(FCount);
-    size_t i = 0;
-    ForEach([&](TListItem* item) {
-        (i < doomed.size() && doomed[i] ? gone : kept).push_back(item);
-        ++i;
-    });
+    std::vector<TListItem*> gone;
+    for (size_t i = 0; i < doomed.size() && i < static_cast<size_t>(FCount); ++i)
+        if (doomed[i]) gone.push_back(At(static_cast<int>(i)));
     if (gone.empty()) return;
     for (TListItem* item : gone)
         FOwner->ItemDeleting(item);
-    Rebuild(kept);
+    EraseMarked(doomed);
     for (TListItem* item : gone)
         delete item;
     Changed();
@@ -331,6 +327,42 @@ void TListItems::EraseAt(int index) {
         FChunks[c]->Ordinal = c;
 }
 
+void TListItems::EraseMarked(const std::vector<bool>& doomed) {
+    // Each chunk closes up in place: the items kept are not read, and keep their chunks.
+    std::vector<std::unique_ptr<TListItemChunk>> chunks;
+    chunks.reserve(FChunks.size());
+    FStarts.clear();
+    size_t place = 0;
+    int start = 0;
+    for (auto& chunk : FChunks) {
+        std::vector<TListItem*>& items = chunk->Items;
+        const bool heads = chunk->HeadsFor != 0;
+        size_t kept = 0;
+        for (size_t i = 0; i < items.size(); ++i, ++place) {
+            if (place < doomed.size() && doomed[place]) {
+                items[i]->FChunk = nullptr;
+                continue;
+            }
+            items[kept] = items[i];
+            if (heads) chunk->Heads[kept] = chunk->Heads[i];
+            ++kept;
+        }
+        if (kept == 0) continue;
+        if (kept != items.size()) {
+            items.resize(kept);
+            if (heads) chunk->Heads.resize(kept);
+            Touch(chunk.get());
+        }
+        chunk->Ordinal = chunks.size();
+        FStarts.push_back(start);
+        start += static_cast<int>(kept);
+        chunks.push_back(std::move(chunk));
+    }
+    FChunks = std::move(chunks);
+    FCount = start;
+    FLastChunk = 0;
+}
+
 std::vector<TListItem*> TListItems::All() const {
     std::vector<TListItem*> items;
     items.reserve(FCount);
@@ -357,6 +389,8 @@ void TListItems::Rebuild(const std::vector<TListItem*>& items, const std::vector
             chunk->HeadsFor = headsFor;
         }
         for (size_t i = first; i < last; ++i) {
+            // The items are seldom in memory order (after a sort): fetch ahead.
+            if (i + 16 < items.size()) __builtin_prefetch(items[i + 16], 1);
             items[i]->FChunk = chunk.get();
             items[i]->FSlot = static_cast<int>(i - first);
             items[i]->FStamp = chunk->Stamp;
@@ -540,12 +574,16 @@ void TCustomListView::ClearSelection() {
 
 void TCustomListView::DeleteSelected() {
     if (FSelCount == 0) return;
-    std::vector<TListItem*> kept, gone;
-    kept.reserve(FItems->Count());
-    FItems->ForEach([&](TListItem* item) { (item->FSelected ? gone : kept).push_back(item); });
+    std::vector<TListItem*> gone;
+    std::vector<bool> doomed;
+    doomed.reserve(FItems->Count());
+    FItems->ForEach([&](TListItem* item) {
+        doomed.push_back(item->FSelected);
+        if (item->FSelected) gone.push_back(item);
+    });
     for (TListItem* item : gone)
         ItemDeleting(item);
-    FItems->Rebuild(kept);
+    FItems->EraseMarked(doomed);
     for (TListItem* item : gone)
         delete item;
     FItems->Changed();
@@ -710,6 +748,9 @@ void TCustomListView::PlaceByKey(TListItem* item, int from, int order) {
                 high = mid;
         }
         to = FItems->FStarts[chunk.Ordinal] + static_cast<int>(low);
+        // The new neighbours are often read next (a check for duplicates): fetch them early.
+        if (low > 0) __builtin_prefetch(&chunk.Items[low - 1]->FCaption);
+        if (low < chunk.Items.size()) __builtin_prefetch(&chunk.Items[low]->FCaption);
     }
     FItems->InsertAt(to, item, &head);
 }

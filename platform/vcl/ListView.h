@@ -148,6 +148,7 @@ private:
     void EraseAt(int index);
     // The items in order, and the list made of items in the given order.
     std::vector<TListItem*> All() const;
+    void EraseMarked(const std::vector<bool>& doomed); // by place
     void Rebuild(const std::vector<TListItem*>& items, const std::vector<std::uint64_t>* heads = nullptr,
                  unsigned headsFor = 0);
     // The first place whose item does not satisfy before, where before holds for a first part
