@@ -4,6 +4,8 @@
 // assembles the job description, shows the coded messages of the suite's catalogue, and checks
 // date and required fields. Descendants override the virtual hooks below, in their order, and
 // never replace the skeleton.
+#include <unordered_map>
+
 #include "controls/DBLabel.h"
 #include "controls/ExtPageControl.h"
 #include "controls/GlyphButtons.h"
@@ -30,6 +32,11 @@ TSelectPanel* OwningSelectPanel(TControl* control);
 
 // Gives control the focus when it, and the window it is on, can take it; false otherwise.
 bool FocusWhenPossible(TWinControl* control);
+
+// Whether name is one of the items of a comma-separated list of control names (trimmed, without
+// regard to case, as components are found by name): a name that is only a part of an item's name
+// is not in the list.
+bool InNameList(const AnsiString& name, const AnsiString& list);
 
 // The pale yellow of required fields.
 constexpr TColor RequiredColour = static_cast<TColor>(0xAFFFFF);
@@ -368,7 +375,8 @@ private:
     bool FCheckingPageExit = false;
 
     AnsiString FDateFields, FYearMonthFields, FRequiredDecl;
-    TStringList FSysInfoCache, FSavedColours, FSavedDateHandlers, FSavedButtonHandlers;
+    TStringList FSysInfoCache, FSavedDateHandlers, FSavedButtonHandlers;
+    std::unordered_map<AnsiString, TColor> FSavedColours; // by the upper-case control key
     bool FFieldCheckFailed = false;
     TNotifyEvent FOnDateFieldEnter, FOnDateFieldExit, FOnRequiredExit;
 
