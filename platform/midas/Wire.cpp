@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
 
 // Payload layouts (MessagePack):
@@ -57,11 +58,6 @@ struct TStringStream {
 };
 using TPacker = msgpack::packer<TStringStream>;
 
-void PackBin(TPacker& p, const std::string& bytes) {
-    p.pack_bin(static_cast<std::uint32_t>(bytes.size()));
-    p.pack_bin_body(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
-
 void PackExt(TPacker& p, std::int8_t type, const char* data, std::size_t size) {
     p.pack_ext(size, type);
     p.pack_ext_body(data, static_cast<std::uint32_t>(size));
@@ -74,6 +70,24 @@ void PackBigEndian(TPacker& p, std::int8_t type, std::uint64_t value, int bytes)
         value >>= 8;
     }
     PackExt(p, type, data, std::size_t(bytes));
+}
+
+void PackDouble(TPacker& p, double d) {
+    // pack_double would write an integral value as an integer, which reads back as Integer.
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char data[9];
+    data[0] = char(0xcb);
+    for (int i = 8; i >= 1; --i) {
+        data[i] = char(bits & 0xFF);
+        bits >>= 8;
+    }
+    p.pack_str_body(data, 9); // raw bytes: the body writers add no header
+}
+
+void PackBin(TPacker& p, std::string_view bytes) {
+    p.pack_bin(static_cast<std::uint32_t>(bytes.size()));
+    p.pack_bin_body(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 void PackVariant(TPacker& p, const Variant& value) {
@@ -111,20 +125,9 @@ void PackVariant(TPacker& p, const Variant& value) {
     case varInteger:
         p.pack_int32(v.AsInteger());
         return;
-    case varDouble: {
-        // pack_double would write an integral value as an integer, which reads back as Integer.
-        const double d = v.AsDouble();
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        char data[9];
-        data[0] = char(0xcb);
-        for (int i = 8; i >= 1; --i) {
-            data[i] = char(bits & 0xFF);
-            bits >>= 8;
-        }
-        p.pack_str_body(data, 9); // raw bytes: the body writers add no header
+    case varDouble:
+        PackDouble(p, v.AsDouble());
         return;
-    }
     case varDate: {
         const double d = v.AsDate();
         std::uint64_t bits;
@@ -174,9 +177,9 @@ struct TItem {
     std::int8_t ExtType = 0;
 };
 
-class TReader {
+class TPayloadReader {
 public:
-    explicit TReader(const std::string& payload) : FP(payload.data()), FEnd(payload.data() + payload.size()) {}
+    explicit TPayloadReader(const std::string& payload) : FP(payload.data()), FEnd(payload.data() + payload.size()) {}
 
     TItem Next() {
         if (++FItems > MaxPayloadItems) Malformed("beyond the size limits");
@@ -312,9 +315,9 @@ bool ElementTypeAllowed(std::int64_t type) {
     return false;
 }
 
-Variant ReadVariant(TReader& r);
+Variant ReadVariant(TPayloadReader& r);
 
-Variant ReadArray(TReader& r, const TItem& head) {
+Variant ReadArray(TPayloadReader& r, const TItem& head) {
     if (head.Size != 3) Malformed("variant array");
     r.Enter();
     const long long elementType = r.Integer(0, varTypeMask, "array element type");
@@ -349,7 +352,7 @@ Variant ReadArray(TReader& r, const TItem& head) {
     return result;
 }
 
-Variant ReadVariant(TReader& r) {
+Variant ReadVariant(TPayloadReader& r) {
     const TItem it = r.Next();
     switch (it.Kind) {
     case TItem::Nil:
@@ -357,7 +360,7 @@ Variant ReadVariant(TReader& r) {
     case TItem::Boolean:
         return Variant(it.Flag);
     case TItem::Integer:
-        return Variant(int(TReader::Checked(it, INT32_MIN, INT32_MAX, "integer out of range")));
+        return Variant(int(TPayloadReader::Checked(it, INT32_MIN, INT32_MAX, "integer out of range")));
     case TItem::Float64: {
         double d;
         std::memcpy(&d, &it.Bits, sizeof d);
@@ -458,7 +461,7 @@ std::string EncodeHello(const THelloMessage& hello) {
 }
 
 THelloMessage DecodeHello(const std::string& payload) {
-    TReader r(payload);
+    TPayloadReader r(payload);
     r.Array("hello", 2);
     THelloMessage hello;
     hello.ServerName = r.Bin("server name");
@@ -485,7 +488,7 @@ std::string EncodeCall(const AnsiString& name, TInvokeKind kind, const std::vect
 }
 
 TCallMessage DecodeCall(const std::string& payload) {
-    TReader r(payload);
+    TPayloadReader r(payload);
     r.Array("call", 4);
     TCallMessage call;
     call.Name = r.Bin("member name");
@@ -518,7 +521,7 @@ std::string EncodeReply(const Variant& result, const std::vector<Variant>& outs)
 }
 
 TReplyMessage DecodeReply(const std::string& payload) {
-    TReader r(payload);
+    TPayloadReader r(payload);
     r.Array("reply", 2);
     TReplyMessage reply;
     reply.Result = ReadVariant(r);
@@ -527,6 +530,16 @@ TReplyMessage DecodeReply(const std::string& payload) {
         reply.Outs.push_back(ReadVariant(r));
     r.Finish();
     return reply;
+}
+
+std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs) {
+    return Pack([&](TPacker& p) {
+        p.pack_array(2);
+        p.pack_str_body(encodedResult.data(), static_cast<std::uint32_t>(encodedResult.size()));
+        p.pack_array(std::uint32_t(outs.size()));
+        for (const Variant& v : outs)
+            PackVariant(p, v);
+    });
 }
 
 std::string EncodeError(const TErrorMessage& error) {
@@ -544,7 +557,7 @@ std::string EncodeError(const TErrorMessage& error) {
 }
 
 TErrorMessage DecodeError(const std::string& payload) {
-    TReader r(payload);
+    TPayloadReader r(payload);
     r.Array("error", 5);
     TErrorMessage e;
     e.ClassName = r.Bin("exception class");
@@ -561,10 +574,77 @@ std::string EncodeVariant(const Variant& value) {
 }
 
 Variant DecodeVariant(const std::string& payload) {
-    TReader r(payload);
+    TPayloadReader r(payload);
     Variant value = ReadVariant(r);
     r.Finish();
     return value;
+}
+
+// ---- Data packets ------------------------------------------------------------------------------
+
+TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {}
+
+void TDataPacketEncoder::Null() {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackExt(p, extNull, nullptr, 0);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Integer(int value) {
+    TStringStream stream{FValues};
+    TPacker(stream).pack_int32(value);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Real(double value) {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackDouble(p, value);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Text(std::string_view bytes) {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackBin(p, bytes);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Value(const Variant& value) {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackVariant(p, value);
+    ++FCount;
+}
+
+std::string TDataPacketEncoder::Finish() {
+    const std::size_t columns = FFields.size();
+    if (columns ? FCount % columns != 0 : FCount != 0)
+        throw EDatabaseError("Invalid data packet: a row of the wrong length");
+    const int rows = columns ? int(FCount / columns) : 0;
+    // The packet without rows gives every part but the rows, which come last: its rows array is
+    // put in place of that one.
+    TDataPacket skeleton;
+    skeleton.Fields = FFields;
+    std::string out = EncodeVariant(DataPacketToVariant(skeleton));
+    const std::string noRows = EncodeVariant(VarArrayCreate({0, int(columns) - 1, 0, -1}, varVariant));
+    if (out.size() < noRows.size() || out.compare(out.size() - noRows.size(), noRows.size(), noRows) != 0)
+        throw EOleError("The data packet's rows are not its last part");
+    out.resize(out.size() - noRows.size());
+    out.reserve(out.size() + FValues.size() + 32);
+    TStringStream stream{out};
+    TPacker p(stream);
+    p.pack_array(3);
+    p.pack_uint32(varVariant);
+    p.pack_array(4);
+    p.pack_int32(0);
+    p.pack_int32(int(columns) - 1);
+    p.pack_int32(0);
+    p.pack_int32(rows - 1);
+    p.pack_array(std::uint32_t(FCount));
+    out += FValues;
+    return out;
 }
 
 // ---- Sockets -----------------------------------------------------------------------------------
