@@ -31,6 +31,11 @@ TSelectPanel* OwningSelectPanel(TControl* control);
 // Gives control the focus when it, and the window it is on, can take it; false otherwise.
 bool FocusWhenPossible(TWinControl* control);
 
+// Whether name is one of the items of a comma-separated list of control names (trimmed, without
+// regard to case, as components are found by name): a name that is only a part of an item's name
+// is not in the list.
+bool InNameList(const AnsiString& name, const AnsiString& list);
+
 // The pale yellow of required fields.
 constexpr TColor RequiredColour = static_cast<TColor>(0xAFFFFF);
 

@@ -313,9 +313,9 @@ void TfrmBaseGene::Dispatch(TWinControl* control, const AnsiString& eventName) {
     // A refused exit puts the focus back, which enters the field again inside its own check; so an
     // exit is judged by its own checks alone, never by the failure of the exit before.
     bool failed = entering && FFieldCheckFailed;
-    if (!control->Name().empty() && Pos(control->Name(), FDateFields) > 0)
+    if (!control->Name().empty() && InNameList(control->Name(), FDateFields))
         failed = !CheckDate(control, entering) || failed;
-    if (!control->Name().empty() && Pos(control->Name(), FYearMonthFields) > 0)
+    if (!control->Name().empty() && InNameList(control->Name(), FYearMonthFields))
         failed = !CheckYearMonth(control, entering) || failed;
     FFieldCheckFailed = failed;
     if (!FFieldCheckFailed) CallSaved(FSavedDateHandlers, control, eventName);

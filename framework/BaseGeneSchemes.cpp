@@ -35,15 +35,6 @@ bool SplitEntry(const AnsiString& entry, AnsiString& control, AnsiString& proper
     return !control.empty() && !property.empty();
 }
 
-// Whether name is one of the items of a comma-separated list of control names: a name that is
-// only a part of an item's name is not in the list.
-bool InNameList(const AnsiString& name, const AnsiString& list) {
-    AnsiString rest = list;
-    while (!rest.empty())
-        if (SameText(Trim(TakeNext(rest, ",")), name)) return true;
-    return false;
-}
-
 bool AllZero(const std::vector<AnsiString>& rule, int a, int b, int c) {
     return Field(rule, a) == "0" && Field(rule, b) == "0" && Field(rule, c) == "0";
 }
@@ -67,6 +58,13 @@ struct TListBusy {
     TListView* List;
 };
 } // namespace
+
+bool InNameList(const AnsiString& name, const AnsiString& list) {
+    AnsiString rest = list;
+    while (!rest.empty())
+        if (SameText(Trim(TakeNext(rest, ",")), name)) return true;
+    return false;
+}
 
 Variant TfrmBaseGene::SchemeKey(const AnsiString& name) {
     return VarArrayOf({ConvertForServer(name), FUserID, FProgramCode});

@@ -282,6 +282,8 @@ bool TfrmBaseGene::ConfigureServerAddress() {
             MainMidas->SetObjectBroker(nullptr);
             MainMidas->SetPort(servers.At({1, 0}).AsInteger());
         }
+        // A server off loopback admits only clients that know its shared token.
+        MainMidas->SetToken(config.SharedToken());
     } catch (const Exception& e) {
         RecordError(e.Message());
         return false;

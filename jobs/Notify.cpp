@@ -105,9 +105,10 @@ void TfrmNotify::LoadList(const AnsiString& list) {
     if (!root) return;
     const int children = root.ChildNodes().Length();
     grReceive->SetRowCount(std::max(children, 1) + 1);
+    const std::vector<TXMLNode> elements = NumberedChildElements(root, u"R", children);
     for (int i = 1; i <= children; ++i) {
         ClearRow(i);
-        TXMLNode element = kr_jobs::FindOrAddElement(root, "R" + IntToStr(i), false);
+        const TXMLNode& element = elements[i - 1];
         if (!element) continue;
         grReceive->SetCells(0, i, kr_jobs::GetAttributeText(element, "ID"));
         grReceive->SetCells(1, i, kr_jobs::GetAttributeText(element, "Name"));

@@ -4,7 +4,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/win/System.h"
-#include "Edition.h"
 
 // ---- Texts -------------------------------------------------------------------------------
 
@@ -26,13 +25,6 @@ bool IsLocalHost(const AnsiString& host);
 AnsiString ButtonCaption(const AnsiString& buttonName);
 // prefix #3 element0 #3, then elements 1..element0 each followed by #3.
 WideString JoinCountedArray(const WideString& prefix, const Variant& counted);
-
-// 9.0 only: the 7.0 edition has no such routine, so a call does not compile there.
-template <class = void>
-requires KrEdition90 double StrToFloatDef(const AnsiString& text, double defaultValue) {
-    double value;
-    return TryStrToFloat(text, value) ? value : defaultValue;
-}
 
 // ---- Dates -------------------------------------------------------------------------------
 
@@ -56,12 +48,6 @@ AnsiString FormatYearMonthStyle(int style, const AnsiString& separator, TDateTim
 // Reads a date written in one of the styles above; the day is added as an offset to the first of
 // the month, so 31 February is early March. 0 for anything unreadable.
 TDateTime ParseDateStyle(const AnsiString& text, int style, const AnsiString& separator);
-
-// 9.0 only: the temporary folder in its long form, with a trailing delimiter.
-template <class = void>
-requires KrEdition90 AnsiString GetLongTempPath() {
-    return GetLongPathName(GetTempPath());
-}
 
 // ---- Variants and code pages -------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "runtime/Common.h"
 
+#include "Edition.h"
+
 namespace {
 
 // "yyyymmdd"; empty outside the years 1..9999.

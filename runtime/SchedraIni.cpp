@@ -106,6 +106,7 @@ TSchedraIniC::TSchedraIniC() : TSchedraIni("ClientPath", "SchedraC.ini", "C_PKG/
 
 bool TSchedraIniC::ReadKeys(const TIniFile& ini) {
     FServers = Variant();
+    FSharedToken.clear();
     FLangType = ini.ReadString("Client Components", "LangType", "ENG");
     ReadProductVersion(ini);
     if constexpr (KrEdition90)
@@ -115,6 +116,13 @@ bool TSchedraIniC::ReadKeys(const TIniFile& ini) {
     AnsiString names = Trim(ini.ReadString("Server Information", "ComputerName", "127.0.0.1"));
     if (names.ends_with(";")) names.pop_back();
     const int port = ini.ReadInteger("Server Information", "ServerPort", 211);
+    // Stored as krencode writes it, as the server's own. A text that is not in that form gives
+    // the value it decodes to, without the decoder's report, which would quote part of it.
+    const AnsiString token = Trim(ini.ReadString("DBPasswordCtrl", "SharedToken", ""));
+    if (token.find_first_not_of("0123456789ABCDEFabcdef") != AnsiString::npos)
+        FSharedToken = PasswordErrorMarker;
+    else if (!token.empty())
+        FSharedToken = DecodeSQLSa(token);
     ReadWorkDLLPaths(ini);
     if constexpr (KrEdition90) {
         FAutoCheckNewMsg = ini.ReadString("TaskMessageCenter Setting", "AutoCheckNewMsg", "1");

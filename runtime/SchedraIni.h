@@ -88,6 +88,9 @@ public:
     const AnsiString& CheckInterval() const { return FCheckInterval; }
     const AnsiString& PopupMsg() const { return FPopupMsg; }
     const AnsiString& LoginCheck() const { return FLoginCheck; }
+    // [DBPasswordCtrl] SharedToken, decoded: what the connection's hello carries to a server that
+    // requires a shared token; empty when the file has none. A secret: never logged or shown.
+    const AnsiString& SharedToken() const { return FSharedToken; }
 
 protected:
     bool ReadKeys(const TIniFile& ini) override;
@@ -100,6 +103,7 @@ private:
     AnsiString FCheckInterval;
     AnsiString FPopupMsg;
     AnsiString FLoginCheck;
+    AnsiString FSharedToken;
 };
 
 class TSchedraIniS : public TSchedraIni {

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <unordered_set>
 
 #include <libxml/encoding.h>
@@ -474,6 +476,25 @@ TXMLNode TXMLNamedNodeMap::GetNamedItem(const WideString& name) const {
     for (const TXMLNode& node : *this)
         if (node.NodeName() == name) return node;
     return TXMLNode();
+}
+
+std::vector<TXMLNode> NumberedChildElements(const TXMLNode& node, const WideString& prefix, int count) {
+    std::vector<TXMLNode> found(std::max(count, 0));
+    const std::string start = ToUtf8(prefix);
+    for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling()) {
+        const xmlNode* element = child.FNode;
+        if (element->type != XML_ELEMENT_NODE || element->ns) continue;
+        const std::string_view name(reinterpret_cast<const char*>(element->name));
+        if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0) continue;
+        const std::string_view digits = name.substr(start.size());
+        if (digits[0] == '0' || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        int number = 0;
+        for (char c : digits) number = number * 10 + (c - '0');
+        if (number <= count && !found[number - 1]) found[number - 1] = child;
+    }
+    return found;
 }
 
 AnsiString TXMLParseError::ReasonA(unsigned codePage) const {

@@ -99,6 +99,7 @@ public:
 
 private:
     friend class TXMLDocument;
+    friend std::vector<TXMLNode> NumberedChildElements(const TXMLNode&, const WideString&, int);
     TXMLNode(std::shared_ptr<TXMLTree> tree, _xmlNode* node) : FTree(std::move(tree)), FNode(node) {}
     _xmlNode* Need() const;
     void Detach(_xmlNode* node) const;
@@ -128,6 +129,11 @@ public:
     // The attribute with that qualified name, or an unassigned node.
     TXMLNode GetNamedItem(const WideString& name) const;
 };
+
+// The child elements of node named prefix + "1", prefix + "2", ... prefix + count (no namespace,
+// the way an XPath name test without prefix selects them): entry i - 1 is the first child element
+// named prefix + i, or an unassigned node. One pass over the children.
+std::vector<TXMLNode> NumberedChildElements(const TXMLNode& node, const WideString& prefix, int count);
 
 class TXMLParseError {
 public:

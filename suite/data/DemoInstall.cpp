@@ -113,10 +113,15 @@ std::string LayOutDemo(const TDemoLayout& layout, bool* created) {
         "@=" + RegString(bin + "QueueManagerC.dll") + "\r\n\r\n";
     const std::string clientIni =
         "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n\r\n"
+        "[DBPasswordCtrl]\r\n"
+        "; the server's SharedToken, written with krencode, for a server that requires one\r\n"
+        "SharedToken=\r\n\r\n"
         "[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n";
     const std::string serverIni =
         "[DBE Setting]\r\nMainDBType=SQLITE\r\nMainDBName=suite.db\r\n\r\n"
-        "[DBPasswordCtrl]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n\r\n"
+        "[DBPasswordCtrl]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n"
+        "; written with krencode; once set, clients must send it (SchedraC.ini, same key)\r\n"
+        "SharedToken=\r\n\r\n"
         "[CodePage]\r\nDBCodePage=936\r\n\r\n"
         "[Manager]\r\nSimpleSQLTables=KRVINTMA\r\n";
     if (!WriteFile(client + "SchedraC.ini", clientIni) || !WriteFile(server + "SchedraS.ini", serverIni))

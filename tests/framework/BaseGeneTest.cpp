@@ -4,7 +4,7 @@
 
 #include "controls/SelectPanel.h"
 #include "Edition.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 class BaseGeneTest : public TGeneTest {};

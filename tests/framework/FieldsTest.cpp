@@ -6,7 +6,7 @@
 #include "Edition.h"
 #include "controls/SelectPanel.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 using namespace UserInput;
@@ -225,6 +225,54 @@ TEST_F(FieldsTest, YearMonthFieldsAreRoutedLikeDates) {
     EXPECT_EQ(ShownTexts(), std::vector<AnsiString>{"invalid date"});
     EXPECT_EQ(FocusedControl(), edMonth);
 }
+
+// Which check a field gets is decided by its whole name: a field whose name is only a part of
+// another field's name is checked as what its own list makes it.
+struct TFieldKindCase {
+    const char* DateFields;
+    const char* YearMonthFields;
+    const char* Control;
+    bool YearMonth;    // checked as a year-month (else as a date)
+    const char* Typed; // valid for that kind only
+};
+
+class FieldKindTest : public FieldsTest, public ::testing::WithParamInterface<TFieldKindCase> {};
+
+TEST_P(FieldKindTest, AFieldIsCheckedByItsOwnName) {
+    const TFieldKindCase& c = GetParam();
+    TfrmGeneProbe* form = NewForm();
+    for (const char* name : {"edDate", "edDateYM", "meStart", "meStartDate", "edMonth", "edMonthEnd"})
+        AddControl<TMaskEdit>(form, name);
+    if (*c.DateFields) form->SetDateFields(c.DateFields);
+    form->SetYearMonthFields(c.YearMonthFields);
+    form->Show();
+    auto* edit = static_cast<TMaskEdit*>(form->FindComponent(c.Control));
+    edit->SetFocus();
+    EXPECT_EQ(edit->EditMask(), c.YearMonth ? "9999/99;1; " : "9999/99/99;1; ");
+    Type(c.Typed);
+    PressKey(VK_TAB);
+    EXPECT_TRUE(ShownTexts().empty()) << ShownTexts().front();
+    EXPECT_NE(FocusedControl(), edit) << "left";
+    EXPECT_FALSE(form->FieldCheckFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FieldKindTest,
+    ::testing::Values(
+        // the whole name matches, in any place of the list, trimmed, without regard to case
+        TFieldKindCase{"", "edMonth", "edMonth", true, "202401"},
+        TFieldKindCase{"", "edOther , edMonth ,x", "edMonth", true, "202401"},
+        TFieldKindCase{"", "EDMONTH", "edMonth", true, "202401"},
+        TFieldKindCase{"edDate", "", "edDate", false, "20240131"},
+        // a date field whose name begins a year-month field's name is a date field only
+        TFieldKindCase{"edDate", "edDateYM", "edDate", false, "20240131"},
+        TFieldKindCase{"edDate", "edDateYM", "edDateYM", true, "202401"},
+        // a year-month field whose name begins a date field's name is a year-month field only
+        TFieldKindCase{"meStartDate", "meStart", "meStart", true, "202401"},
+        TFieldKindCase{"meStartDate", "meStart", "meStartDate", false, "20240131"},
+        TFieldKindCase{"edMonthEnd", "edMonth", "edMonth", true, "202401"},
+        TFieldKindCase{"edMonthEnd", "edMonth", "edMonthEnd", false, "20240131"}),
+    [](const auto& info) { return std::string(info.param.Control) + "_" + std::to_string(info.index); });
 
 // Leaving through Cancel: 9.0 lets the user go without a check, 7.0 still checks.
 TEST_F(FieldsTest, LeavingForCancel) {

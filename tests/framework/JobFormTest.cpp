@@ -7,7 +7,7 @@
 #include "controls/SelectPanel.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 using namespace UserInput;

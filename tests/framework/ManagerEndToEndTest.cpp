@@ -11,7 +11,7 @@
 #include "platform/win/System.h"
 #include "suite/data/DemoInstall.h"
 #include "tests/DemoInstallation.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 using namespace UserInput;

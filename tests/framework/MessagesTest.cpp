@@ -4,7 +4,7 @@
 
 #include "Edition.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 class MessagesTest : public TGeneTest {

@@ -4,7 +4,7 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 
 // An edit with a published floating-point property.
 class TRateEdit : public TEdit {

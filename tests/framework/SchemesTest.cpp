@@ -12,7 +12,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/CodePage.h"
 #include "suite/data/DemoInstall.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "tests/framework/GeneTest.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 
 namespace {

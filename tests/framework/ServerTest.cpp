@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/midas/MidasServer.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/framework/GeneTestSupport.h"
+#include "runtime/SqlPassword.h"
+#include "tests/framework/GeneTest.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -481,6 +483,69 @@ TEST_F(ServerTest, AnInProcessServerIsCreatedByItsProgID) {
     EXPECT_TRUE(form->MainMidas->Connected()) << "the object stands in for the connection";
     EXPECT_TRUE(Dialogs().empty());
 }
+
+// A server that requires a shared token is reached with the one of the client configuration
+// ([DBPasswordCtrl] SharedToken, stored encoded) and refuses a wrong or missing one, which the
+// window tells with E;000006 and the server's reason in its message log.
+struct TTokenCase {
+    const char* Name;
+    const char* Line; // the client's SharedToken line; "<right>" and "<wrong>" stand for the encoded tokens
+    bool Connects;
+};
+
+class TokenTest : public ServerTest, public ::testing::WithParamInterface<TTokenCase> {};
+
+TEST_P(TokenTest, TheClientSendsTheTokenOfItsConfiguration) {
+    const AnsiString token = "s3cret-token";
+    TMidasServerOptions options;
+    options.Token = token;
+    struct TTokenServer : TAutoObject {
+        TTokenServer() {
+            RegisterMethod("Ping", [](TArgs&) { return Variant("pong"); });
+        }
+    };
+    TMidasServer server(options, [](const AnsiString&) { return Variant(static_cast<IDispatch*>(new TTokenServer())); });
+    server.Start();
+    std::string line = GetParam().Line;
+    for (const auto& [marker, plain] : {std::pair<std::string, AnsiString>{"<right>", token}, {"<wrong>", "s3cret-tokeN"}})
+        if (const size_t at = line.find(marker); at != std::string::npos) line.replace(at, marker.size(), EncodeSQLSa(plain));
+    WriteFile(Folder / "app" / "SchedraC.ini", "[Server Information]\nComputerName=localhost\nServerPort=" +
+                                                   std::to_string(server.Port()) + "\n" + line +
+                                                   "\n[CodePage]\nDBCodePage=936\nUICodePage=936\n");
+    auto* form = NewComponent<TfrmConnectProbe>(nullptr);
+    Form.reset(form);
+    form->ServerName = "Test.TokenServer";
+    form->SetModulePath("/opt/krv/MERX52C.dll");
+    form->SetManager(Variant(static_cast<IDispatch*>(new TServiceManager(Services))));
+    State.Catalogue["E000006"] = "no server";
+    const bool opened = form->InitFromLaunchParams(Launch());
+    EXPECT_FALSE(form->LocalServer());
+    EXPECT_EQ(form->MessageTexts().find("s3cret"), std::string::npos) << "the token is never shown";
+    if (GetParam().Connects) {
+        EXPECT_TRUE(opened) << form->MessageTexts();
+        EXPECT_EQ(OleCall(form->AppServer(), "Ping", {}).AsString(), "pong");
+        EXPECT_TRUE(Dialogs().empty());
+    } else {
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(form->AppServer().IsEmpty());
+        EXPECT_NE(form->MessageTexts().find("wrong token"), std::string::npos) << form->MessageTexts();
+        ASSERT_EQ(Dialogs().size(), 1u);
+        EXPECT_EQ(Dialogs()[0].Text.find("s3cret"), std::string::npos);
+        EXPECT_NE(Dialogs()[0].Text.find("E000006"), std::string::npos) << Dialogs()[0].Text;
+        EXPECT_TRUE(ClosesItself());
+    }
+    Form.reset();
+    server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TokenTest,
+                         ::testing::Values(TTokenCase{"Right", "[DBPasswordCtrl]\nSharedToken=<right>", true},
+                                           TTokenCase{"RightWithBlanks", "[DBPasswordCtrl]\nSharedToken=  <right>  ", true},
+                                           TTokenCase{"Wrong", "[DBPasswordCtrl]\nSharedToken=<wrong>", false},
+                                           TTokenCase{"NotEncoded", "[DBPasswordCtrl]\nSharedToken=s3cret-token", false},
+                                           TTokenCase{"Empty", "[DBPasswordCtrl]\nSharedToken=", false},
+                                           TTokenCase{"Missing", "", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Jobs run in the client ----------------------------------------------------------------
 

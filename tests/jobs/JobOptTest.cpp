@@ -3,7 +3,7 @@
 #include "platform/com/AutoObject.h"
 #include "platform/win/System.h"
 #include "runtime/Common.h"
-#include "tests/jobs/JobOptSupport.h"
+#include "tests/jobs/JobOptTest.h"
 
 #include <fstream>
 #include <functional>

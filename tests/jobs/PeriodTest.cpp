@@ -2,7 +2,7 @@
 // jobs read back from the application server's store.
 #include "jobs/GeneCondition.h"
 #include "runtime/Common.h"
-#include "tests/jobs/JobOptSupport.h"
+#include "tests/jobs/JobOptTest.h"
 
 namespace {
 using namespace UserInput;

@@ -7,6 +7,7 @@
 #include "jobs/WebService.h"
 #include "platform/win/System.h"
 #include "runtime/Common.h"
+#include "runtime/Common90.h"
 #include "tests/framework/FrameworkTest.h"
 #include "tests/jobs/PortalProcess.h"
 #include "tests/platform/net/TinyHttpServer.h"

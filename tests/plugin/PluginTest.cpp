@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/rtl/SysUtils.h"
-#include "tests/plugin/HostHarness.h"
+#include "tests/plugin/HostTest.h"
 // The real window connects to the application server of a demo installation.
 #include "tests/suite/host/HostInstallation.h"
 

@@ -2,7 +2,7 @@
 // a library: missing class registrations, the window's own handlers behind the relays, and the
 // job result kept after the window is gone.
 #include "platform/vcl/UserInput.h"
-#include "tests/plugin/HostHarness.h"
+#include "tests/plugin/HostTest.h"
 
 namespace {
 using TSetProbeClasses = void(bool controllerClass, bool windowClass);

@@ -18,7 +18,7 @@
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
 #include "suite/store/Store.h"
-#include "tests/plugin/HostHarness.h"
+#include "tests/plugin/HostTest.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
 

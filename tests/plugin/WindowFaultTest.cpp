@@ -8,7 +8,8 @@
 #include <fstream>
 
 #include "runtime/SchedraIni.h"
-#include "tests/plugin/HostHarness.h"
+#include "runtime/SqlPassword.h"
+#include "tests/plugin/HostTest.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
 
@@ -28,9 +29,10 @@ protected:
         std::ofstream(ClientIni) << SavedIni;
         if (Silent >= 0) close(Silent);
     }
-    // The client configuration names this server.
-    void PointAt(const std::string& host, int port) {
+    // The client configuration names this server (and the shared token's line, if any).
+    void PointAt(const std::string& host, int port, const std::string& tokenLine = "") {
         std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << host << "\r\nServerPort=" << port
+                                 << "\r\n\r\n[DBPasswordCtrl]\r\n" << tokenLine
                                  << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
     }
     // A port of the address that is taken but where nobody listens: connections are refused.
@@ -101,6 +103,44 @@ TEST_F(WindowFaultTest, AServerThatGoesAwayLeavesTheOpenWindowAndFailsTheNextOne
     Controller = first; // the fixture closes it
     EXPECT_FALSE(Controller->FormIsFree()) << "the open window stays";
     EXPECT_NE(Window(), nullptr);
+}
+
+// A server that requires a shared token: the window opens with the token of SchedraC.ini and
+// closes itself with E000006 when the token is wrong or missing.
+TEST_F(WindowFaultTest, AServerWithASharedTokenIsReachedOnlyWithTheRightOne) {
+    TAppServerProcess server(NewTestFolder("window-token"), TStoreConfig::FromServerIni(TSchedraIniS()),
+                             "SharedToken=" + EncodeSQLSa("window-s3cret") + "\r\n");
+    ASSERT_TRUE(server.Start()) << server.Output();
+    const struct {
+        std::string Line;
+        bool Opens;
+    } cases[] = {
+        {"SharedToken=" + EncodeSQLSa("window-s3cret"), true},
+        {"SharedToken=" + EncodeSQLSa("window-s3creT"), false},
+        {"SharedToken=", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        PointAt("localhost", server.Port(), c.Line);
+        NewController();
+        if (c.Opens) {
+            ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0) << DialogTexts();
+            Controller->SetFormVisible(true);
+            Application->ProcessMessages();
+            EXPECT_EQ(DialogTexts(), "");
+            EXPECT_FALSE(Controller->FormIsFree());
+        } else {
+            EXPECT_EQ(Controller->OpenForm(LaunchArray(5)), -1);
+            EXPECT_EQ(DialogTexts(), "text of E000006|");
+            EXPECT_TRUE(ClosesItself());
+        }
+        delete Controller;
+        Controller = nullptr;
+        Application->ProcessMessages();
+        Headless().Reset();
+    }
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 // The in-process server library raises when it is created (its database cannot be opened): the

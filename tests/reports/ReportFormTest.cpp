@@ -2,7 +2,7 @@
 // description the server stores, the footer and sign-off checks and lookups.
 #include "platform/com/AutoObject.h"
 #include "runtime/Common.h"
-#include "tests/reports/ReportSupport.h"
+#include "tests/reports/ReportFormTest.h"
 
 KR_PUBLISH(TfrmMerx52Probe);
 

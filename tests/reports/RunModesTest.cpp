@@ -12,7 +12,7 @@
 #include "tests/ScratchTest.h"
 #include "tests/OpenerRecorder.h"
 #include "tests/ServiceProcess.h"
-#include "tests/reports/ReportSupport.h"
+#include "tests/reports/ReportFormTest.h"
 
 KR_PUBLISH(TfrmMerx52Probe);
 

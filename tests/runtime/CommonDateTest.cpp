@@ -30,21 +30,6 @@ TEST(CommonDateTest, YMDToDate) {
         EXPECT_EQ(YMDToDate(c.Text), c.Expected) << c.Text;
 }
 
-TEST(CommonDateTest, IsValidYMD) {
-    const struct {
-        const char* Text;
-        bool Expected90;
-        bool Expected70;
-    } cases[] = {
-        {"", true, true},           {"17530101", true, true},   {"99991231", true, true},
-        {"17521231", false, true},  {"00010101", false, true},  {"20240229", true, true},
-        {"20230229", false, false}, {"20241301", false, false}, {"2024ab01", false, false},
-        {"202401", false, false},   {"abcdefgh", false, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsValidYMD(c.Text), KrEdition90 ? c.Expected90 : c.Expected70) << c.Text;
-}
-
 TEST(CommonDateTest, DaysInMonth) {
     const struct {
         int Year, Month, Expected;

@@ -122,32 +122,4 @@ TEST(CommonTextTest, JoinCountedArrayOfBadInputIsEmpty) {
         EXPECT_EQ(JoinCountedArray(u"P", bad), u"");
 }
 
-// The 7.0 edition has no StrToFloatDef and no GetLongTempPath: a call does not compile there.
-template <class T>
-concept HasStrToFloatDef = requires {
-    StrToFloatDef<T>(AnsiString(), 0.0);
-};
-template <class T>
-concept HasGetLongTempPath = requires {
-    GetLongTempPath<T>();
-};
-static_assert(HasStrToFloatDef<void> == KrEdition90);
-static_assert(HasGetLongTempPath<void> == KrEdition90);
-
-template <class T> void ExpectStrToFloatDef() {
-    const struct {
-        const char* Text;
-        double Expected;
-    } cases[] = {{"1.5", 1.5}, {"-2", -2}, {" 3 ", 3}, {"1.5x", -1}, {"", -1}, {"abc", -1}, {"1e3", 1000}};
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(StrToFloatDef<T>(c.Text, -1.0), c.Expected) << c.Text;
-}
-
-TEST(CommonTextTest, StrToFloatDef) {
-    if constexpr (KrEdition90)
-        ExpectStrToFloatDef<void>();
-    else
-        GTEST_SKIP() << "not in the 7.0 edition";
-}
-
 } // namespace

@@ -184,6 +184,40 @@ TEST_F(SchedraIniTest, BlankServerNameGivesE000016) {
     }
 }
 
+TEST_F(SchedraIniTest, SharedTokenIsDecodedAndEmptyWhenAbsent) {
+    const struct {
+        std::string File;
+        AnsiString Expected;
+    } cases[] = {
+        {"", ""},
+        {"[Server Information]\nComputerName=srv\n", ""},
+        {"[DBPasswordCtrl]\nSharedToken=\n", ""},
+        {"[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("s3cret") + "\n", "s3cret"},
+        {"[dbpasswordctrl]\nsharedtoken=  " + EncodeSQLSa("\xB9\xA6\xC4\xDC;=x") + "  \n", "\xB9\xA6\xC4\xDC;=x"},
+        {"[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("") + "\n", ""},
+        {"[Server Information]\nSharedToken=" + EncodeSQLSa("elsewhere") + "\n", ""},
+        // Not as krencode writes it: never the raw text, and never quoted in a log.
+        {"[DBPasswordCtrl]\nSharedToken=plain-secret\n", PasswordErrorMarker},
+        // Read even when the server names are missing.
+        {"[Server Information]\nComputerName=\n[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("t") + "\n", "t"},
+    };
+    for (const auto& c : cases) {
+        InstallHere();
+        ClientFile(c.File);
+        SCOPED_TRACE(c.File);
+        TSchedraIniC client;
+        EXPECT_EQ(client.SharedToken(), c.Expected);
+        EXPECT_EQ(client.LoadConfig(), c.File.find("ComputerName=\n") == std::string::npos);
+    }
+    InstallHere();
+    ClientFile("[DBPasswordCtrl]\nSharedToken=plain-secret\n");
+    TSchedraIniC client;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder)) {
+        if (entry.is_regular_file() && entry.path().filename() != "SchedraC.ini") // the decoder's quote
+            EXPECT_EQ(ReadFile(entry.path()).find("$pl"), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(SchedraIniTest, SupportCallBackRule) {
     const struct {
         const char* Value;

@@ -82,10 +82,10 @@ std::vector<TRecipient> ReadRecipients(const std::string& xml) {
     if (!doc.LoadXML(Wide(xml))) return out;
     TXMLNode root = doc.DocumentElement();
     if (!root) return out;
-    TXMLNodeList children = root.ChildNodes();
-    for (int i = 1; i <= children.Length(); ++i) {
-        std::string tag = "R" + std::to_string(i);
-        TXMLNode r = root.SelectSingleNode(Wide(tag));
+    // R1 ... Rn, n being the number of the root's children.
+    int children = 0;
+    for (TXMLNode c = root.FirstChild(); c; c = c.NextSibling()) ++children;
+    for (const TXMLNode& r : NumberedChildElements(root, u"R", children)) {
         if (!r) continue;
         TRecipient p;
         p.ID = FromWide(r.GetAttribute(u"ID"));

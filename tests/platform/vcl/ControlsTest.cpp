@@ -4,7 +4,7 @@
 
 #include "platform/vcl/UserInput.h"
 #include "platform/win/Shell.h"
-#include "tests/platform/vcl/TestForms.h"
+#include "tests/platform/vcl/VclTest.h"
 
 namespace {
 

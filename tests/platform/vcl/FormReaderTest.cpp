@@ -6,7 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "platform/vcl/FormReader.h"
-#include "tests/platform/vcl/TestForms.h"
+#include "tests/platform/vcl/VclTest.h"
 
 namespace {
 

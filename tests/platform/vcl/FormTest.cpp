@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/UserInput.h"
-#include "tests/platform/vcl/TestForms.h"
+#include "tests/platform/vcl/VclTest.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/TreeView.h"
-#include "tests/platform/vcl/TestForms.h"
+#include "tests/platform/vcl/VclTest.h"
 
 namespace {
 

@@ -188,6 +188,29 @@ INSTANTIATE_TEST_SUITE_P(
                     XPathCase{u"/Root", u"@*", u"a=1"}, XPathCase{nullptr, u"/", u"#document"},
                     XPathCase{nullptr, u"//Nothing", u""}));
 
+// Numbered children are the ones the name test "R" + i selects, found in one pass.
+TEST(Selection, NumberedChildrenAreThoseTheNameTestSelects) {
+    for (const char16_t* xml :
+         {u"<Root><R1 a='1'/><R2 a='2'/><R3 a='3'/></Root>",
+          u"<Root><R3 a='3'/>text<R1 a='1'/><!-- c --><R2 a='2'/></Root>", // any order, other nodes counted
+          u"<Root><R1 a='first'/><R1 a='second'/><R2 a='2'/></Root>",      // the first of a name
+          u"<Root><R01 a='0'/><R1x a='x'/><R a='-'/><r1 a='r'/><R2 a='2'/></Root>",
+          u"<Root xmlns:p='urn:p'><p:R1 a='p'/><R2 a='2'/><R5 a='far'/></Root>",
+          u"<Root><Q><R1 a='deep'/></Q><R9999999999 a='big'/></Root>", u"<Root/>",
+          u"<Root xmlns='urn:d'><R1 a='default namespace'/></Root>"}) {
+        TXMLDocument doc;
+        ASSERT_TRUE(doc.LoadXML(WideString(xml)));
+        TXMLNode root = doc.DocumentElement();
+        const int count = root.ChildNodes().Length();
+        const std::vector<TXMLNode> numbered = NumberedChildElements(root, u"R", count);
+        ASSERT_EQ(static_cast<int>(numbered.size()), count);
+        for (int i = 1; i <= count; ++i) {
+            TXMLNode expected = root.SelectSingleNode(u"R" + MultiByteToWideChar(CP_UTF8, std::to_string(i)));
+            EXPECT_TRUE(numbered[i - 1] == expected) << WideCharToMultiByte(CP_UTF8, xml) << " R" << i;
+        }
+    }
+}
+
 TEST(Selection, BadExpressionsRaise) {
     TXMLDocument doc = Loaded(kAnswer);
     for (const char16_t* expression :

@@ -12,7 +12,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/win/CodePage.h"
-#include "tests/suite/manager/ManagerFixture.h"
+#include "tests/suite/manager/ManagerTest.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ TCustomForm* ShownForm(const char* className) {
     return nullptr;
 }
 
-class F2WindowGuiTest : public ManagerTest {
+class F2WindowGuiTest : public TManagerTest {
 protected:
     void SetUp() override {
-        ManagerTest::SetUp();
+        TManagerTest::SetUp();
         F2 = OleGet(Manager, "Com_F2Window");
     }
 

@@ -3,7 +3,7 @@
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
-#include "tests/suite/manager/ManagerFixture.h"
+#include "tests/suite/manager/ManagerTest.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ std::vector<AnsiString> Codes(TCustomForm& form) {
     return codes;
 }
 
-class F2WindowTest : public ManagerTest {
+class F2WindowTest : public TManagerTest {
 protected:
     void SetUp() override {
-        ManagerTest::SetUp();
+        TManagerTest::SetUp();
         F2 = OleGet(Manager, "Com_F2Window");
     }
 

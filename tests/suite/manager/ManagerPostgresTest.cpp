@@ -5,7 +5,7 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/win/CodePage.h"
 #include "suite/data/SuiteModule.h"
-#include "tests/suite/manager/ManagerFixture.h"
+#include "tests/suite/manager/ManagerTest.h"
 #include "tests/suite/store/TestDatabases.h"
 
 namespace {

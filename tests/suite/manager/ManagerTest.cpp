@@ -4,7 +4,7 @@
 #include "lang/CodeConverter.h"
 #include "runtime/DownLoad.h"
 #include "platform/win/CodePage.h"
-#include "tests/suite/manager/ManagerFixture.h"
+#include "tests/suite/manager/ManagerTest.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string FileBytes(const std::string& file) {
 
 // ---- Manager ---------------------------------------------------------------------------------
 
-TEST_F(ManagerTest, GetMessageAnswersTheCatalogueTextInTheDatabaseCodePage) {
+TEST_F(TManagerTest, GetMessageAnswersTheCatalogueTextInTheDatabaseCodePage) {
     const std::pair<const char*, const char*> cases[] = {
         {"E", "000038"}, {"I", "000004"}, {"R", "200235"}, {"W", "000003"}, {"e", "000001"}};
     const char* texts[] = {"启动参数不完整, 本程序无法执行!", "作业已提交, 作业编号: %s", "条件方案读取失败, 资料已损坏!",
@@ -28,7 +28,7 @@ TEST_F(ManagerTest, GetMessageAnswersTheCatalogueTextInTheDatabaseCodePage) {
             << cases[i].first << cases[i].second;
 }
 
-TEST_F(ManagerTest, AnUnknownCodeAnswersATextNamingItWithoutFormatPlaces) {
+TEST_F(TManagerTest, AnUnknownCodeAnswersATextNamingItWithoutFormatPlaces) {
     for (const char* number : {"999999", "12%s4"}) {
         const AnsiString text = VarToStr(OleCall(Manager, "GetMessage", {"E", number}));
         EXPECT_NE(text.find(AnsiString("E")), AnsiString::npos);
@@ -37,12 +37,12 @@ TEST_F(ManagerTest, AnUnknownCodeAnswersATextNamingItWithoutFormatPlaces) {
     }
 }
 
-TEST_F(ManagerTest, VersionAndProductComeFromTheInstallation) {
+TEST_F(TManagerTest, VersionAndProductComeFromTheInstallation) {
     EXPECT_FALSE(VarToStr(OleGet(Manager, "VersionType")).empty());
     EXPECT_EQ(OleGet(Manager, "ProductID").AsInteger(), 3);
 }
 
-TEST_F(ManagerTest, EachServiceObjectIsOneObjectPerManager) {
+TEST_F(TManagerTest, EachServiceObjectIsOneObjectPerManager) {
     for (const char* member : {"Com_Counter", "Com_Validator", "Com_F2Window"}) {
         const Variant first = OleGet(Manager, member);
         ASSERT_EQ(first.VarType(), varDispatch) << member;
@@ -50,7 +50,7 @@ TEST_F(ManagerTest, EachServiceObjectIsOneObjectPerManager) {
     }
 }
 
-TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
+TEST_F(TManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
     const std::string file = *Folder + "/Server/S_PKG/MERX53S.DLL"; // not one of the linked libraries
     WriteText(file, "abc");
     const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx53s.dll"})}));
@@ -67,7 +67,7 @@ TEST_F(ManagerTest, GetFileListDescribesAFileOfThePackageFolder) {
         << info;
 }
 
-TEST_F(ManagerTest, TheDownloadReadsTheAnswerForTheProgramsServerLibrary) {
+TEST_F(TManagerTest, TheDownloadReadsTheAnswerForTheProgramsServerLibrary) {
     // The installation links the built MERX52S.DLL into the package folder.
     const AnsiString info = VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({"merx52s.dll"})}));
     const TFileInfo parsed = ParseFileInfo(info);
@@ -82,13 +82,13 @@ TEST_F(ManagerTest, TheDownloadReadsTheAnswerForTheProgramsServerLibrary) {
     EXPECT_EQ(parsed.Sha256, hex);
 }
 
-TEST_F(ManagerTest, GetFileListOfAMissingOrOutsideFileIsEmpty) {
+TEST_F(TManagerTest, GetFileListOfAMissingOrOutsideFileIsEmpty) {
     WriteText(*Folder + "/Server/SchedraS.copy", "x");
     for (const char* name : {"none.dll", "../SchedraS.copy", "", ".."})
         EXPECT_EQ(VarToStr(OleCall(Manager, "GetFileList", {VarArrayOf({name})})), "") << name;
 }
 
-TEST_F(ManagerTest, CallHelpOpensTheProgramsPageOrSaysItIsMissing) {
+TEST_F(TManagerTest, CallHelpOpensTheProgramsPageOrSaysItIsMissing) {
     setenv("KRV_OPENER", "/bin/true", 1);
     WriteText(*Folder + "/Client/Help/1520000.htm", "<html></html>");
     OleCall(Manager, "CallHelp", {VarArrayOf({"MER", "1520000"})});
@@ -105,7 +105,7 @@ TEST_F(ManagerTest, CallHelpOpensTheProgramsPageOrSaysItIsMissing) {
 
 // ---- Counter ---------------------------------------------------------------------------------
 
-TEST_F(ManagerTest, GetSysInfoAnswersNamesAndValuesOfTheCompany) {
+TEST_F(TManagerTest, GetSysInfoAnswersNamesAndValuesOfTheCompany) {
     const Variant counter = OleGet(Manager, "Com_Counter");
     Variant company = "KRV";
     const Variant info = OleCall(counter, "GetSysInfo", {Variant::ByRef(company)});
@@ -126,7 +126,7 @@ TEST_F(ManagerTest, GetSysInfoAnswersNamesAndValuesOfTheCompany) {
     EXPECT_EQ(none.HighBound(2), -1);
 }
 
-class SimpleSqlTest : public ManagerTest {
+class SimpleSqlTest : public TManagerTest {
 protected:
     Variant Query(const AnsiString& statement, const AnsiString& column = "MA003") {
         Variant params = VarArrayOf({statement, column});
@@ -174,10 +174,10 @@ TEST_F(SimpleSqlTest, AnUnknownCounterNameAnswersUnassigned) {
 
 // ---- Validator -------------------------------------------------------------------------------
 
-class ValidatorTest : public ManagerTest {
+class ValidatorTest : public TManagerTest {
 protected:
     void SetUp() override {
-        ManagerTest::SetUp();
+        TManagerTest::SetUp();
         Validator = OleGet(Manager, "Com_Validator");
     }
     bool Call(const char* member, const char* table, const char* key, const Variant& params, Variant& result) {

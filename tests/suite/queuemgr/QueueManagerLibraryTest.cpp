@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/ComObj.h"
-#include "tests/suite/queuemgr/ReportFixture.h"
+#include "tests/suite/queuemgr/ReportSamples.h"
 
 namespace {
 

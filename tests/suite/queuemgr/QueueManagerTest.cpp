@@ -11,7 +11,7 @@
 #include "suite/queuemgr/QueueManager.h"
 #include "suite/queuemgr/ReportOutputs.h"
 #include "tests/OpenerRecorder.h"
-#include "tests/suite/queuemgr/ReportFixture.h"
+#include "tests/suite/queuemgr/ReportSamples.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/qt/QtWidgetSet.h"
 #include "suite/queuemgr/QueueManager.h"
-#include "tests/suite/queuemgr/ReportFixture.h"
+#include "tests/suite/queuemgr/ReportSamples.h"
 
 namespace {
 

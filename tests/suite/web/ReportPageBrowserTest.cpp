@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ServiceProcess.h"
-#include "tests/suite/queuemgr/ReportFixture.h"
+#include "tests/suite/queuemgr/ReportSamples.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ inline void WriteText(const std::string& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
-class ManagerTest : public ::testing::Test {
+class TManagerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Folder = new std::string(InstallDemo("demo")); }
     static void TearDownTestSuite() { delete Folder; }
@@ -54,7 +54,7 @@ protected:
     static std::string* Folder;
     Variant Manager;
 };
-inline std::string* ManagerTest::Folder = nullptr;
+inline std::string* TManagerTest::Folder = nullptr;
 
 // What SimpleSQL refuses on every kind of database: more than one statement, writes (plain or
 // hidden in a WITH), ATTACH, PRAGMA, functions beyond the plain ones, tables beyond the allowed.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/platform/vcl/TestForms.h"
+#include "tests/platform/vcl/VclTest.h"
 
 std::vector<AnsiString> EventLog;
 
