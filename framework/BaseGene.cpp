@@ -188,7 +188,7 @@ void TfrmBaseGene::FormShow(TObject* sender) {
 void TfrmBaseGene::ReleaseSessionState() {
     FSysInfoCache.Clear();
     FPageEndControls.clear();
-    FSavedColours.Clear();
+    FSavedColours.clear();
     FSavedDateHandlers.Clear();
     FSavedButtonHandlers.Clear();
     FF2Window = Variant();

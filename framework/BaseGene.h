@@ -4,6 +4,8 @@
 // assembles the job description, shows the coded messages of the suite's catalogue, and checks
 // date and required fields. Descendants override the virtual hooks below, in their order, and
 // never replace the skeleton.
+#include <unordered_map>
+
 #include "controls/DBLabel.h"
 #include "controls/ExtPageControl.h"
 #include "controls/GlyphButtons.h"
@@ -373,7 +375,8 @@ private:
     bool FCheckingPageExit = false;
 
     AnsiString FDateFields, FYearMonthFields, FRequiredDecl;
-    TStringList FSysInfoCache, FSavedColours, FSavedDateHandlers, FSavedButtonHandlers;
+    TStringList FSysInfoCache, FSavedDateHandlers, FSavedButtonHandlers;
+    std::unordered_map<AnsiString, TColor> FSavedColours; // by the upper-case control key
     bool FFieldCheckFailed = false;
     TNotifyEvent FOnDateFieldEnter, FOnDateFieldExit, FOnRequiredExit;
 

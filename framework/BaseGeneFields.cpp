@@ -372,25 +372,28 @@ void TfrmBaseGene::SetRequiredFields(const AnsiString& declaration) {
 }
 
 void TfrmBaseGene::SaveColours(TWinControl* container) {
+    auto save = [this](const TControl* control, const AnsiString& key) {
+        FSavedColours[UpperCase(key)] = control->Color();
+    };
     for (int i = 0; i < container->ControlCount(); ++i) {
         TControl* control = container->Controls(i);
         auto* windowed = dynamic_cast<TWinControl*>(control);
         if (!windowed) continue;
         if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
-            FSavedColours.SetValues(panel->Name() + ".edBegin", IntToStr(panel->BeginEdit()->Color()));
-            FSavedColours.SetValues(panel->Name() + ".edFinal", IntToStr(panel->EndEdit()->Color()));
-            FSavedColours.SetValues(panel->Name() + ".ListBox", IntToStr(panel->ListView()->Color()));
+            save(panel->BeginEdit(), panel->Name() + ".edBegin");
+            save(panel->EndEdit(), panel->Name() + ".edFinal");
+            save(panel->ListView(), panel->Name() + ".ListBox");
         } else if (windowed->ControlCount() > 0 && !dynamic_cast<TSpinEdit*>(control))
             SaveColours(windowed);
         else if (!control->Name().empty() && IsPublishedProp(control, "Color"))
-            FSavedColours.SetValues(control->Name(), IntToStr(control->Color()));
+            save(control, control->Name());
     }
 }
 
 void TfrmBaseGene::RestoreColours(TWinControl* container) {
     auto restore = [this](TControl* control, const AnsiString& key) {
-        const int i = FSavedColours.IndexOfName(key);
-        if (i >= 0) control->SetColor(static_cast<TColor>(StrToIntDef(FSavedColours.ValueFromIndex(i), 0)));
+        const auto saved = FSavedColours.find(UpperCase(key));
+        if (saved != FSavedColours.end()) control->SetColor(saved->second);
     };
     for (int i = 0; i < container->ControlCount(); ++i) {
         TControl* control = container->Controls(i);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -14,10 +16,16 @@
 
 namespace {
 
+struct TCompiledDescription;
+
 struct TDescription {
     AnsiString Text;
     AnsiString Source;
+    // The text parsed, made on first use; registering the class again drops it with the text.
+    std::shared_ptr<const TCompiledDescription> Compiled;
 };
+
+std::mutex DescriptionsLock;
 
 std::map<AnsiString, TDescription>& Descriptions() {
     static std::map<AnsiString, TDescription> descriptions;
@@ -89,30 +97,41 @@ struct TValue {
     }
 };
 
-} // namespace
+struct TObjectNode;
 
-// Reads descriptions into a root; friend of TComponent for the loading states.
-class TReader {
+// One entry of an object's body, in the order of the text. A text that fails to parse keeps what
+// came before the failure, then the failure itself, so that reading it does all the earlier work
+// and fails at the same point with the same error as reading the text directly would.
+struct TBodyItem {
+    enum TKind { ikProperty, ikObject, ikFailure } Kind = ikProperty;
+    TPropertyLine Property;
+    std::unique_ptr<TObjectNode> Object;
+    std::exception_ptr Failure;
+};
+
+struct TObjectNode {
+    int Line = 0;
+    bool Inherited = false;
+    AnsiString Name, ClassName;
+    std::vector<TBodyItem> Items;
+};
+
+// A description parsed once: its root object (and a failure after it, if any).
+struct TCompiledDescription {
+    AnsiString Source;
+    std::vector<TBodyItem> Top;
+};
+
+// Parses description text into a TCompiledDescription; all lexical and syntax errors come from here.
+class TParser {
 public:
-    explicit TReader(TComponent* root) : FRoot(root) {}
-    ~TReader();
-    TReader(const TReader&) = delete;
-    TReader& operator=(const TReader&) = delete;
-
-    void Read(const AnsiString& text, const AnsiString& source);
-    void Finish();
+    TParser(const AnsiString& text, const AnsiString& source) : FText(text), FSource(source) {}
+    std::shared_ptr<const TCompiledDescription> Parse();
 
 private:
-    struct TFixup {
-        TObject* Object;
-        const TPropInfo* Prop;
-        AnsiString Name;
-        int Line;
-        AnsiString Source;
-    };
-
-    // Lexer
-    [[noreturn]] void Error(const AnsiString& message, int line = -1) const;
+    [[noreturn]] void Error(const AnsiString& message, int line = -1) const {
+        throw EReadError(Format("%s(%d): %s", {FSource, line < 0 ? FLine : line, message}));
+    }
     void SkipBlanks();
     bool AtEnd() {
         SkipBlanks();
@@ -130,36 +149,73 @@ private:
     TValue ReadNumber();
     TValue ReadString();
     std::vector<Byte> ReadBinary();
-
-    // Reading
-    void ReadObject(TComponent* parent, bool isRoot);
-    void SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line);
-    void Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value, int line);
-    void Begin(TComponent* c);
-    bool ClassInChain(TClass cls, const AnsiString& name) const;
+    void ParseObject(std::vector<TBodyItem>& into);
+    // Records the failure being handled at the end of into, once: the innermost body wins.
+    void Fail(std::vector<TBodyItem>& into) {
+        if (FFailed) return;
+        FFailed = true;
+        TBodyItem item;
+        item.Kind = TBodyItem::ikFailure;
+        item.Failure = std::current_exception();
+        into.push_back(std::move(item));
+    }
 
     // Objects, lists and collections nest at most this deep; deeper text is refused, not recursed into.
     static constexpr int MaxNesting = 256;
     class TNesting {
     public:
-        explicit TNesting(TReader& reader) : FReader(reader) {
-            if (FReader.FDepth >= MaxNesting) FReader.Error("Description nested too deeply");
-            ++FReader.FDepth;
+        explicit TNesting(TParser& parser) : FParser(parser) {
+            if (FParser.FDepth >= MaxNesting) FParser.Error("Description nested too deeply");
+            ++FParser.FDepth;
         }
-        ~TNesting() { --FReader.FDepth; }
+        ~TNesting() { --FParser.FDepth; }
         TNesting(const TNesting&) = delete;
         TNesting& operator=(const TNesting&) = delete;
 
     private:
-        TReader& FReader;
+        TParser& FParser;
     };
 
-    TComponent* FRoot;
-    AnsiString FText;
+    const AnsiString& FText;
     AnsiString FSource;
     size_t FPos = 0;
     int FLine = 1;
     int FDepth = 0;
+    bool FFailed = false;
+};
+
+} // namespace
+
+// Reads descriptions into a root; friend of TComponent for the loading states.
+class TReader {
+public:
+    explicit TReader(TComponent* root) : FRoot(root) {}
+    ~TReader();
+    TReader(const TReader&) = delete;
+    TReader& operator=(const TReader&) = delete;
+
+    void Read(const TCompiledDescription& description);
+    void Finish();
+
+private:
+    struct TFixup {
+        TObject* Object;
+        const TPropInfo* Prop;
+        AnsiString Name;
+        int Line;
+        AnsiString Source;
+    };
+
+    [[noreturn]] void Error(const AnsiString& message, int line) const;
+    void ReadBody(TComponent* comp, const std::vector<TBodyItem>& items);
+    void ReadObject(TComponent* parent, const TObjectNode& node, bool isRoot);
+    void SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line);
+    void Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value, int line);
+    void Begin(TComponent* c);
+    bool ClassInChain(TClass cls, const AnsiString& name) const;
+
+    TComponent* FRoot;
+    AnsiString FSource;
     std::vector<TComponent*> FLoaded;
     std::unordered_set<TComponent*> FLoadedSet; // FLoaded's members, to find them in constant time
     std::vector<TWinControl*> FAligning;
@@ -186,10 +242,10 @@ TReader::~TReader() {
 }
 
 void TReader::Error(const AnsiString& message, int line) const {
-    throw EReadError(Format("%s(%d): %s", {FSource, line < 0 ? FLine : line, message}));
+    throw EReadError(Format("%s(%d): %s", {FSource, line, message}));
 }
 
-void TReader::SkipBlanks() {
+void TParser::SkipBlanks() {
     while (FPos < FText.size()) {
         char c = FText[FPos];
         if (c == '\n')
@@ -200,7 +256,7 @@ void TReader::SkipBlanks() {
     }
 }
 
-AnsiString TReader::ReadIdent() {
+AnsiString TParser::ReadIdent() {
     if (!IsIdentStart(Peek())) Error("Identifier expected");
     size_t start = FPos;
     while (FPos < FText.size() &&
@@ -209,7 +265,7 @@ AnsiString TReader::ReadIdent() {
     return FText.substr(start, FPos - start);
 }
 
-AnsiString TReader::ReadName() {
+AnsiString TParser::ReadName() {
     AnsiString name = ReadIdent();
     while (FPos < FText.size() && FText[FPos] == '.') {
         ++FPos;
@@ -218,12 +274,12 @@ AnsiString TReader::ReadName() {
     return name;
 }
 
-void TReader::Expect(char c) {
+void TParser::Expect(char c) {
     if (Peek() != c) Error(Format("'%s' expected", {AnsiString(1, c)}));
     ++FPos;
 }
 
-TValue TReader::ReadNumber() {
+TValue TParser::ReadNumber() {
     size_t start = FPos;
     TValue v;
     if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
@@ -273,7 +329,7 @@ TValue TReader::ReadNumber() {
     return v;
 }
 
-TValue TReader::ReadString() {
+TValue TParser::ReadString() {
     WideString text;
     for (;;) {
         if (FPos < FText.size() && FText[FPos] == '\'') {
@@ -323,7 +379,7 @@ TValue TReader::ReadString() {
     return v;
 }
 
-std::vector<Byte> TReader::ReadBinary() {
+std::vector<Byte> TParser::ReadBinary() {
     Expect('{');
     std::vector<Byte> bytes;
     int nibble = -1;
@@ -347,7 +403,7 @@ std::vector<Byte> TReader::ReadBinary() {
     return bytes;
 }
 
-TValue TReader::ReadValue() {
+TValue TParser::ReadValue() {
     char c = Peek();
     TValue v;
     if (c == '\'' || c == '#') {
@@ -439,27 +495,92 @@ void TReader::Begin(TComponent* c) {
     }
 }
 
-void TReader::ReadObject(TComponent* parent, bool isRoot) {
-    const TNesting nesting(*this);
-    int line = (SkipBlanks(), FLine);
-    if (AtEnd()) Error("Unexpected end of description");
-    AnsiString keyword = ReadIdent();
-    bool inherited = SameText(keyword, "inherited");
-    if (!inherited && !SameText(keyword, "object") && !SameText(keyword, "inline"))
-        Error("'object' or 'inherited' expected", line);
-    AnsiString name = ReadIdent(), className;
-    if (Peek() == ':') {
-        ++FPos;
-        className = ReadIdent();
-    } else {
-        className = name;
-        name.clear();
+void TParser::ParseObject(std::vector<TBodyItem>& into) {
+    TObjectNode* node = nullptr;
+    try {
+        const TNesting nesting(*this);
+        int line = (SkipBlanks(), FLine);
+        if (AtEnd()) Error("Unexpected end of description");
+        AnsiString keyword = ReadIdent();
+        bool inherited = SameText(keyword, "inherited");
+        if (!inherited && !SameText(keyword, "object") && !SameText(keyword, "inline"))
+            Error("'object' or 'inherited' expected", line);
+        AnsiString name = ReadIdent(), className;
+        if (Peek() == ':') {
+            ++FPos;
+            className = ReadIdent();
+        } else {
+            className = name;
+            name.clear();
+        }
+        if (Peek() == '[') {
+            ++FPos;
+            ReadNumber();
+            Expect(']');
+        }
+        TBodyItem item;
+        item.Kind = TBodyItem::ikObject;
+        item.Object = std::make_unique<TObjectNode>();
+        node = item.Object.get();
+        node->Line = line;
+        node->Inherited = inherited;
+        node->Name = std::move(name);
+        node->ClassName = std::move(className);
+        into.push_back(std::move(item));
+        for (;;) {
+            if (AtEnd()) Error("'end' expected");
+            int propLine = FLine;
+            AnsiString word = ReadName();
+            if (SameText(word, "end")) break;
+            if (SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline")) {
+                FPos -= word.size();
+                ParseObject(node->Items);
+                continue;
+            }
+            Expect('=');
+            TBodyItem property;
+            property.Property = TPropertyLine{std::move(word), std::make_shared<TValue>(ReadValue()), propLine};
+            node->Items.push_back(std::move(property));
+        }
+    } catch (...) {
+        Fail(node ? node->Items : into);
+        throw;
     }
-    if (Peek() == '[') {
-        ++FPos;
-        ReadNumber();
-        Expect(']');
+}
+
+std::shared_ptr<const TCompiledDescription> TParser::Parse() {
+    auto compiled = std::make_shared<TCompiledDescription>();
+    compiled->Source = FSource;
+    FPos = FText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // a byte-order mark
+    FLine = 1;
+    try {
+        ParseObject(compiled->Top);
+        if (!AtEnd()) Error("End of description expected");
+    } catch (...) {
+        Fail(compiled->Top);
     }
+    return compiled;
+}
+
+void TReader::ReadBody(TComponent* comp, const std::vector<TBodyItem>& items) {
+    for (const TBodyItem& item : items) {
+        switch (item.Kind) {
+        case TBodyItem::ikProperty:
+            SetProperty(comp, item.Property.Path, *item.Property.Value, item.Property.Line);
+            break;
+        case TBodyItem::ikObject:
+            ReadObject(comp, *item.Object, comp == nullptr);
+            break;
+        case TBodyItem::ikFailure:
+            std::rethrow_exception(item.Failure);
+        }
+    }
+}
+
+void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoot) {
+    const AnsiString& name = node.Name;
+    const AnsiString& className = node.ClassName;
+    const int line = node.Line;
     TComponent* comp;
     if (isRoot) {
         comp = FRoot;
@@ -475,7 +596,7 @@ void TReader::ReadObject(TComponent* parent, bool isRoot) {
                 unique = name + "_" + IntToStr(n);
             comp->SetName(unique);
         }
-    } else if (inherited) {
+    } else if (node.Inherited) {
         comp = FRoot->FindComponent(name);
         if (!comp) Error(Format("Ancestor for '%s' not found", {name}), line);
         if (!ClassInChain(comp->ClassType(), className))
@@ -502,20 +623,7 @@ void TReader::ReadObject(TComponent* parent, bool isRoot) {
         else if (parent)
             comp->SetParentComponent(parent);
     }
-    for (;;) {
-        if (AtEnd()) Error("'end' expected");
-        int propLine = FLine;
-        AnsiString word = ReadName();
-        if (SameText(word, "end")) break;
-        if (SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline")) {
-            FPos -= word.size();
-            ReadObject(comp, false);
-            continue;
-        }
-        Expect('=');
-        TValue value = ReadValue();
-        SetProperty(comp, word, value, propLine);
-    }
+    ReadBody(comp, node.Items);
 }
 
 void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line) {
@@ -655,13 +763,9 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
     }
 }
 
-void TReader::Read(const AnsiString& text, const AnsiString& source) {
-    FText = text;
-    FSource = source;
-    FPos = FText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // a byte-order mark
-    FLine = 1;
-    ReadObject(nullptr, true);
-    if (!AtEnd()) Error("End of description expected");
+void TReader::Read(const TCompiledDescription& description) {
+    FSource = description.Source;
+    ReadBody(nullptr, description.Top);
 }
 
 void TReader::Finish() {
@@ -686,23 +790,32 @@ void TReader::Finish() {
 
 void RegisterFormDescription(const AnsiString& className, const char* utf8Text,
                              const AnsiString& sourceName) {
-    Descriptions()[UpperCase(className)] = TDescription{utf8Text, sourceName};
+    const std::lock_guard<std::mutex> lock(DescriptionsLock);
+    Descriptions()[UpperCase(className)] = TDescription{utf8Text, sourceName, nullptr};
 }
 
 bool HasFormDescription(const AnsiString& className) {
+    const std::lock_guard<std::mutex> lock(DescriptionsLock);
     return Descriptions().count(UpperCase(className)) != 0;
 }
 
 namespace {
+using TChain = std::vector<std::shared_ptr<const TCompiledDescription>>;
+
 bool StartsInherited(const AnsiString& text) {
     size_t i = text.find_first_not_of(" \t\r\n");
     return i != AnsiString::npos && text.size() - i >= 9 && SameText(text.substr(i, 9), "inherited");
 }
 
-// The descriptions to read for cls, the most basic first.
-void CollectChain(TClass cls, const TDescription* own, std::vector<const TDescription*>& chain) {
+std::shared_ptr<const TCompiledDescription> CompiledOf(TDescription& d) {
+    if (!d.Compiled) d.Compiled = TParser(d.Text, d.Source).Parse();
+    return d.Compiled;
+}
+
+// The descriptions to read for cls, the most basic first; called with DescriptionsLock held.
+void CollectChain(TClass cls, TDescription* own, TChain& chain) {
     if (own && !StartsInherited(own->Text)) {
-        chain.push_back(own);
+        chain.push_back(CompiledOf(*own));
         return;
     }
     for (TClass c = cls ? cls->Parent : nullptr; c; c = c->Parent) {
@@ -712,33 +825,40 @@ void CollectChain(TClass cls, const TDescription* own, std::vector<const TDescri
             break;
         }
     }
-    if (own) chain.push_back(own);
+    if (own) chain.push_back(CompiledOf(*own));
 }
 
-void ReadChain(TComponent* root, const std::vector<const TDescription*>& chain) {
+// Reading may create forms that read their own descriptions: no lock is held here.
+void ReadChain(TComponent* root, const TChain& chain) {
     if (chain.empty()) return;
     TReader reader(root);
-    for (const TDescription* d : chain)
-        reader.Read(d->Text, d->Source);
+    for (const auto& d : chain)
+        reader.Read(*d);
     reader.Finish();
 }
 } // namespace
 
 void ReadFormDescriptions(TComponent* root) {
-    for (TClass c = root->ClassType(); c; c = c->Parent) {
-        auto it = Descriptions().find(UpperCase(c->Name));
-        if (it == Descriptions().end()) continue;
-        std::vector<const TDescription*> chain;
-        CollectChain(c, &it->second, chain);
-        ReadChain(root, chain);
-        return;
+    TChain chain;
+    {
+        const std::lock_guard<std::mutex> lock(DescriptionsLock);
+        for (TClass c = root->ClassType(); c; c = c->Parent) {
+            auto it = Descriptions().find(UpperCase(c->Name));
+            if (it == Descriptions().end()) continue;
+            CollectChain(c, &it->second, chain);
+            break;
+        }
     }
+    ReadChain(root, chain);
 }
 
 void ReadComponentText(TComponent* root, const AnsiString& utf8Text, const AnsiString& sourceName) {
-    TDescription own{utf8Text, sourceName};
-    std::vector<const TDescription*> chain;
-    CollectChain(root->ClassType(), &own, chain);
+    TDescription own{utf8Text, sourceName, nullptr};
+    TChain chain;
+    {
+        const std::lock_guard<std::mutex> lock(DescriptionsLock);
+        CollectChain(root->ClassType(), &own, chain);
+    }
     ReadChain(root, chain);
 }
 

@@ -2,6 +2,9 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -30,13 +33,70 @@ const TClassData* DataOf(TClass cls) {
     return it == table.end() ? nullptr : &it->second;
 }
 
+// Names compared as SameText does: ASCII letters without regard to case.
+struct TFoldedHash {
+    size_t operator()(std::string_view s) const noexcept {
+        size_t h = 14695981039346656037ull;
+        for (unsigned char c : s)
+            h = (h ^ (c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+        return h;
+    }
+};
+struct TFoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            unsigned char x = a[i], y = b[i];
+            if (x >= 'a' && x <= 'z') x -= 32;
+            if (y >= 'a' && y <= 'z') y -= 32;
+            if (x != y) return false;
+        }
+        return true;
+    }
+};
+template <class Entry>
+using TNameIndex = std::unordered_map<std::string_view, const Entry*, TFoldedHash, TFoldedEqual>;
+
+// A class's published entries with its ancestors', the nearest class's entry for each name:
+// built on first use, built again after any class registers more entries.
+struct TChainIndex {
+    unsigned Generation = 0;
+    TNameIndex<TPropInfo> Props;
+    TNameIndex<TMethodEntry> Methods;
+    TNameIndex<TFieldEntry> Fields;
+};
+
+unsigned RegistrationGeneration = 1;
+std::mutex IndexLock;
+
+std::unordered_map<TClass, TChainIndex>& ChainIndexes() {
+    static std::unordered_map<TClass, TChainIndex> indexes;
+    return indexes;
+}
+
 template <class Entry, class List>
-const Entry* FindInChain(TClass cls, const AnsiString& name, List TClassData::*list) {
+void IndexChain(TClass cls, List TClassData::*list, TNameIndex<Entry>& index) {
     for (TClass c = cls; c; c = c->Parent)
         if (const TClassData* data = DataOf(c))
             for (const Entry& e : data->*list)
-                if (SameText(e.Name, name)) return &e;
-    return nullptr;
+                index.emplace(std::string_view(e.Name), &e);
+}
+
+template <class Entry>
+const Entry* FindInChain(TClass cls, const AnsiString& name, TNameIndex<Entry> TChainIndex::*indexOf) {
+    if (!cls) return nullptr;
+    const std::lock_guard<std::mutex> lock(IndexLock);
+    TChainIndex& index = ChainIndexes()[cls];
+    if (index.Generation != RegistrationGeneration) {
+        index = TChainIndex();
+        IndexChain(cls, &TClassData::Props, index.Props);
+        IndexChain(cls, &TClassData::Methods, index.Methods);
+        IndexChain(cls, &TClassData::Fields, index.Fields);
+        index.Generation = RegistrationGeneration;
+    }
+    const auto& entries = index.*indexOf;
+    auto it = entries.find(std::string_view(name));
+    return it == entries.end() ? nullptr : it->second;
 }
 
 const TPropInfo& NeedProp(const TObject* obj, const AnsiString& name) {
@@ -196,6 +256,10 @@ void ThrowObjectMismatch(TObject* value, TClass wanted) {
 
 TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
                                  std::initializer_list<TPublishedItem> items) {
+    {
+        const std::lock_guard<std::mutex> lock(IndexLock);
+        ++RegistrationGeneration;
+    }
     TClassData& data = ClassTable()[cls];
     if (factory) data.Factory = factory;
     for (const TPublishedItem& item : items) {
@@ -210,7 +274,7 @@ TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
 }
 
 const TPropInfo* GetPropInfo(TClass cls, const AnsiString& name) {
-    return FindInChain<TPropInfo>(cls, name, &TClassData::Props);
+    return FindInChain<TPropInfo>(cls, name, &TChainIndex::Props);
 }
 
 const TPropInfo* GetPropInfo(const TObject* obj, const AnsiString& name) {
@@ -407,7 +471,7 @@ void SetPropValue(TObject* obj, const AnsiString& name, const Variant& value) {
 }
 
 const TMethodEntry* FindMethodEntry(TClass cls, const AnsiString& name) {
-    return FindInChain<TMethodEntry>(cls, name, &TClassData::Methods);
+    return FindInChain<TMethodEntry>(cls, name, &TChainIndex::Methods);
 }
 
 void* MethodAddress(TClass cls, const AnsiString& name) {
@@ -424,7 +488,7 @@ AnsiString MethodName(TClass cls, void* code) {
 }
 
 const TFieldEntry* FindFieldEntry(TClass cls, const AnsiString& name) {
-    return FindInChain<TFieldEntry>(cls, name, &TClassData::Fields);
+    return FindInChain<TFieldEntry>(cls, name, &TChainIndex::Fields);
 }
 
 void RegisterClass(TClass cls) {

@@ -189,6 +189,9 @@ TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
          "object Root: TGadgetRoot\n  object g: TGadget\n    Count = -2147483649\n  end\nend\n", 3, "Count"},
         {"hex integer beyond the int range",
          "object Root: TGadgetRoot\n  object g: TGadget\n    Tag = $100000000\n  end\nend\n", 3, "Tag"},
+        {"unknown property before a syntax error",
+         "object Root: TGadgetRoot\n  object g: TGadget\n    Colour = 3\n    Count 3\n  end\nend\n", 3,
+         "Colour"},
         {"character code beyond a byte",
          "object Root: TGadgetRoot\n  object g: TGadget\n    Letter = 256\n  end\nend\n", 3, "Letter"},
     };
@@ -304,6 +307,100 @@ TEST_F(FormReader, AFormWithABrokenDescriptionIsNotMade) {
     EXPECT_TRUE(HasFormDescription("tfrmbroken"));
     EXPECT_THROW(NewComponent<TfrmBroken>(Application), EReadError);
     EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+class TfrmReread : public TForm {
+    KR_CLASS(TfrmReread, TForm)
+public:
+    using TForm::TForm;
+};
+class TfrmRereadChild : public TfrmReread {
+    KR_CLASS(TfrmRereadChild, TfrmReread)
+public:
+    using TfrmReread::TfrmReread;
+};
+KR_PUBLISH(TfrmReread);
+KR_PUBLISH(TfrmRereadChild);
+
+AnsiString CaptionOf(TComponent* form, const char* name) {
+    auto* control = dynamic_cast<TControl*>(form->FindComponent(name));
+    return control ? control->Caption() : AnsiString("<none>");
+}
+
+// A registered description is read into every new form, and the one registered last is the one read,
+// for the class itself and for the classes inheriting from it.
+TEST_F(FormReader, EachFormReadsTheDescriptionRegisteredLast) {
+    RegisterFormDescription("TfrmReread",
+                            "object frmReread: TfrmReread\n  Caption = 'one'\n"
+                            "  object lblA: TLabel\n    Caption = 'first'\n  end\nend\n",
+                            "TfrmReread.dfm");
+    RegisterFormDescription("TfrmRereadChild",
+                            "inherited frmRereadChild: TfrmRereadChild\n  inherited lblA: TLabel\n"
+                            "    Tag = 77\n  end\nend\n",
+                            "TfrmRereadChild.dfm");
+    for (int round = 0; round < 2; ++round) {
+        auto* form = NewComponent<TfrmReread>(Application);
+        EXPECT_EQ(form->Caption(), "one");
+        EXPECT_EQ(CaptionOf(form, "lblA"), "first");
+        form->Free();
+    }
+    auto* child = NewComponent<TfrmRereadChild>(Application);
+    EXPECT_EQ(CaptionOf(child, "lblA"), "first");
+    EXPECT_EQ(dynamic_cast<TControl*>(child->FindComponent("lblA"))->Tag(), 77);
+    child->Free();
+
+    RegisterFormDescription("TfrmReread",
+                            "object frmReread: TfrmReread\n  Caption = 'two'\n"
+                            "  object lblA: TLabel\n    Caption = 'second'\n  end\n"
+                            "  object lblB: TLabel\n    Caption = 'new'\n  end\nend\n",
+                            "TfrmReread.dfm");
+    auto* form = NewComponent<TfrmReread>(Application);
+    EXPECT_EQ(form->Caption(), "two");
+    EXPECT_EQ(CaptionOf(form, "lblA"), "second");
+    EXPECT_EQ(CaptionOf(form, "lblB"), "new");
+    form->Free();
+    child = NewComponent<TfrmRereadChild>(Application);
+    EXPECT_EQ(CaptionOf(child, "lblA"), "second") << "the child reads its changed ancestor";
+    EXPECT_EQ(CaptionOf(child, "lblB"), "new");
+    EXPECT_EQ(dynamic_cast<TControl*>(child->FindComponent("lblA"))->Tag(), 77);
+    child->Free();
+}
+
+class TMarkLog : public TComponent {
+    KR_CLASS(TMarkLog, TComponent)
+public:
+    using TComponent::TComponent;
+    AnsiString Mark() const { return AnsiString(); }
+    void SetMark(const AnsiString& mark) { EventLog.push_back("mark " + mark); }
+};
+KR_PUBLISH(TMarkLog, KR_PROP(TMarkLog, Mark));
+
+// A description that fails to parse fails each time a form is made, with the same error, after
+// reading what comes before the failure.
+TEST_F(FormReader, ABrokenRegisteredDescriptionFailsTheSameEachTime) {
+    struct TfrmHalf : TForm {
+        KR_CLASS(TfrmHalf, TForm)
+    public:
+        using TForm::TForm;
+    };
+    RegisterFormDescription("TfrmHalf",
+                            "object frmHalf: TfrmHalf\n  object g: TMarkLog\n    Mark = 'before'\n  end\n"
+                            "  object h: TGadget\n    Title = 'open\n  end\nend\n",
+                            "TfrmHalf.dfm");
+    AnsiString first;
+    for (int round = 0; round < 2; ++round) {
+        EventLog.clear();
+        try {
+            NewComponent<TfrmHalf>(Application);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE(e.Message().find("TfrmHalf.dfm(6): Unterminated string"), AnsiString::npos) << e.Message();
+            if (round == 0) first = e.Message();
+            EXPECT_EQ(e.Message(), first);
+        }
+        EXPECT_EQ(Screen->FormCount(), 0);
+        EXPECT_EQ(EventLog, std::vector<AnsiString>{"mark before"}) << "what comes before the failure is read";
+    }
 }
 
 } // namespace

@@ -224,4 +224,40 @@ TEST(TypInfo, ClassesAreRegisteredAndCreatedByName) {
     EXPECT_THROW(RegisterClass(&impostor), EFilerError);
 }
 
+// Published entries looked up once keep being found as classes publish more: an ancestor's
+// entry until the class publishes its own of that name, in any letter case.
+class TLateGadget : public TGadget {
+    KR_CLASS(TLateGadget, TGadget)
+public:
+    using TGadget::TGadget;
+    int Count() const { return FLateCount; }
+    void SetCount(int value) { FLateCount = value; }
+    int Extra() const { return FExtra; }
+    void SetExtra(int value) { FExtra = value; }
+
+private:
+    int FLateCount = 0, FExtra = 0;
+};
+
+TEST(TypInfo, EntriesPublishedLaterAreFound) {
+    TLateGadget gadget(nullptr);
+    const TPropInfo* inherited = GetPropInfo(&gadget, "count");
+    ASSERT_NE(inherited, nullptr);
+    EXPECT_EQ(inherited, GetPropInfo(TGadget::StaticClass(), "Count"));
+    EXPECT_EQ(GetPropInfo(&gadget, "Extra"), nullptr);
+    EXPECT_EQ(FindMethodEntry(TLateGadget::StaticClass(), "LatePing"), nullptr);
+
+    const TClassRegistrar late(TLateGadget::StaticClass(), nullptr,
+                               {KR_PROP(TLateGadget, Count), KR_PROP(TLateGadget, Extra)});
+    ASSERT_NE(GetPropInfo(&gadget, "EXTRA"), nullptr);
+    SetOrdProp(&gadget, "extra", 7);
+    EXPECT_EQ(gadget.Extra(), 7);
+    EXPECT_NE(GetPropInfo(&gadget, "Count"), inherited) << "the class's own entry shadows its ancestor's";
+    SetOrdProp(&gadget, "Count", 5);
+    EXPECT_EQ(gadget.Count(), 5);
+    EXPECT_EQ(gadget.TGadget::Count(), 0);
+    EXPECT_EQ(GetPropInfo(TGadget::StaticClass(), "Count"), inherited);
+    EXPECT_EQ(GetPropInfo(&gadget, "Cou"), nullptr);
+}
+
 } // namespace
