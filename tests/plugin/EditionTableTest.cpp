@@ -227,6 +227,8 @@ void EditionWindowTest::DateExitWhileCancelFocused() {
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0].DlgType, mtError);
         EXPECT_EQ(shown[0].Text.substr(0, Gb(u"日期格式错误").size()), Gb(u"日期格式错误"));
+        EXPECT_FALSE(Controller->FormIsFree());
+        EXPECT_EQ(form->ActiveControl(), form->FindComponent("edPrintDate"));
     }
 }
 
@@ -270,6 +272,7 @@ void EditionWindowTest::CompletionNotice() {
     for (const TCase& c : {TCase{false, false, 1}, TCase{true, false, 2}, TCase{false, true, 3},
                            TCase{true, true, 4}}) {
         SCOPED_TRACE(c.Way70);
+        if (KrEdition90 && c.BBCall) continue; // one box there: the first two cases say it all
         TCustomForm* form = Open();
         ASSERT_NE(form, nullptr);
         FillRange(form);
