@@ -25,9 +25,10 @@ struct TEditionRow {
 
 inline constexpr TEditionRow EditionRows[] = {
     {"LibrariesByName", "Deliverable: the libraries MERX52C links and loads",
-     "links Glyphlib5; loads Krlanguage, Wscall, KRDownLoad and the server library by name",
-     "links Glyphlib5; loads Krlanguage, KRDownLoad and the server library by name: no Wscall",
-     "the names in the library file the host loads", TWhere::Window},
+     "links Glyphlib5 and the control package Ctlpack5 (its TKrBtnDBCombo); loads Krlanguage, Wscall, "
+     "KRDownLoad and the server library by name",
+     "links Glyphlib5 only: TKrBtnDBCombo unknown; loads Krlanguage, KRDownLoad and the server library: no Wscall",
+     "the names in the library file the host loads; the class registry the library filled", TWhere::Window},
     {"DisabledGlyphs", "Base form: glyphs of one-image buttons",
      "FormCreate widens every one-image glyph to a normal and a disabled image (NumGlyphs 2)",
      "FormCreate only clears ImeName and applies the 437 font rule: glyphs stay as loaded (NumGlyphs 1)",

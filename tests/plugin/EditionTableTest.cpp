@@ -170,6 +170,8 @@ void EditionWindowTest::LibrariesByName() {
     EXPECT_TRUE(names("KRDownLoad.dll"));
     EXPECT_EQ(names("Wscall.dll"), KrEdition90);
     EXPECT_EQ(names("WscallFx"), KrEdition90);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(GetClass("TKrBtnDBCombo") != nullptr, KrEdition90);
 }
 
 void EditionWindowTest::DisabledGlyphs() {
