@@ -21,10 +21,6 @@ namespace {
 // The one system whose loader must keep a server library loaded once it was used.
 const char* const KeepLoadedVersion = "4.90.73010104";
 
-bool IsArrayValue(const Variant& v) {
-    return v.Deref().IsArray();
-}
-
 AnsiString OSVersionText() {
     TOSVersionInfo info;
     if (!GetVersionEx(info)) return "";

@@ -1,6 +1,9 @@
 #include "framework/KrBtnDBCombo.h"
 
-KR_PUBLISH(TKrBtnDBCombo, KR_PROP(TKrBtnDBCombo, ButtonSpacing), KR_PROP(TKrBtnDBCombo, OnDialog));
+#include "Edition.h"
+
+// The maker's control package stands behind the 9.0 edition only.
+KR_PUBLISH_IF(KrEdition90, TKrBtnDBCombo, KR_PROP(TKrBtnDBCombo, ButtonSpacing), KR_PROP(TKrBtnDBCombo, OnDialog));
 
 TKrBtnDBCombo::TKrBtnDBCombo(TComponent* owner)
     : TComboBox(owner), FButton(NewComponent<TSpeedButton>(this)) {

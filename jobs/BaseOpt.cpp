@@ -5,6 +5,7 @@
 #include "jobs/GeneCondition.h"
 #include "jobs/Notify.h"
 #include "platform/com/ComObj.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/RadioGroup.h"
 #include "platform/win/System.h"
@@ -246,13 +247,8 @@ void TfrmBaseOpt::UpdateRequired(bool withProgram) {
     }
     add(FTimedRequired);
     FOwnUpdate = true;
-    try {
-        SetRequiredFields(list);
-    } catch (...) {
-        FOwnUpdate = false;
-        throw;
-    }
-    FOwnUpdate = false;
+    TScopeExit restore([&] { FOwnUpdate = false; });
+    SetRequiredFields(list);
 }
 
 void TfrmBaseOpt::SetRequiredFields(const AnsiString& declaration) {

@@ -3,6 +3,7 @@
 #include "controls/SelectPanel.h"
 #include "framework/BaseGene.h"
 #include "platform/com/ComObj.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TypInfo.h"
 
@@ -165,13 +166,8 @@ void TfrmGeneCondition::seSetDay_B1Exit(TObject* sender) {
 Variant ShowGeneCondition(TfrmBaseGene* owner, const AnsiString& dateFields, int frameworkCount) {
     auto* form = new TfrmGeneCondition(owner, dateFields, frameworkCount);
     Variant answer = VarArrayOf({AnsiString(), AnsiString(), AnsiString()});
-    try {
-        form->AfterConstruction();
-        if (form->ShowModal() == mrOk) answer = VarArrayOf({form->edConName->Text(), dateFields, form->Replace()});
-    } catch (...) {
-        form->Free();
-        throw;
-    }
-    form->Free();
+    TScopeExit release([&] { form->Free(); });
+    form->AfterConstruction();
+    if (form->ShowModal() == mrOk) answer = VarArrayOf({form->edConName->Text(), dateFields, form->Replace()});
     return answer;
 }

@@ -1,6 +1,7 @@
 #include "jobs/KRDialog.h"
 
 #include "platform/db/wwDBComb.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Grids.h"
 
 // The 7.0 edition has no such dialog.
@@ -86,14 +87,11 @@ void TfrmKRDialog::HandleF4(Word& key, TWinControl* control) {
 
 void TfrmKRDialog::OfferKey(Word& key, TWinControl* control) {
     if (!control || key == 0) return;
-    FOffering = true;
     bool used;
-    try {
+    {
+        FOffering = true;
+        TScopeExit restore([&] { FOffering = false; });
         used = control->Perform(WM_KEYDOWN, key, 0) != 0;
-    } catch (...) {
-        FOffering = false;
-        throw;
     }
-    FOffering = false;
     if (used && control->CanFocus()) control->SetFocus();
 }

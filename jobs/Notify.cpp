@@ -3,6 +3,7 @@
 #include "framework/BaseGene.h"
 #include "jobs/PortalUser.h"
 #include "jobs/WebService.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 // The 7.0 edition has no such dialog.
@@ -263,20 +264,8 @@ AnsiString TfrmNotify::PortalUserQuery() {
 AnsiString kr_jobs::ShowRecipientDialog(TComponent* owner, const AnsiString& list,
                                         const AnsiString& portalEnabled, const AnsiString& portalAddress) {
     auto* form = new TfrmNotify(owner, portalEnabled, portalAddress);
-    AnsiString result = list;
-    try {
-        form->AfterConstruction();
-    } catch (...) {
-        form->Free();
-        throw;
-    }
-    try {
-        form->LoadList(list);
-        if (form->ShowModal() == mrOk) result = form->ResultList;
-    } catch (...) {
-        form->Free();
-        throw;
-    }
-    form->Free();
-    return result;
+    TScopeExit release([&] { form->Free(); });
+    form->AfterConstruction();
+    form->LoadList(list);
+    return form->ShowModal() == mrOk ? form->ResultList : list;
 }

@@ -1,5 +1,7 @@
 #include "jobs/PortalUser.h"
 
+#include "platform/rtl/ScopeGuard.h"
+
 // The 7.0 edition has no such dialog.
 KR_PUBLISH_IF(KrEdition90, TfrmPortalUser, KR_FIELD(TfrmPortalUser, grUser),
               KR_FIELD(TfrmPortalUser, BitBtn1), KR_FIELD(TfrmPortalUser, BitBtn2),
@@ -37,15 +39,9 @@ void TfrmPortalUser::FormCloseQuery(TObject*, bool&) {
 
 bool kr_jobs::PickPortalUser(TComponent* owner, const Variant& users, Variant& chosen) {
     auto* form = NewComponent<TfrmPortalUser>(owner);
-    bool ok = false;
-    try {
-        form->SetUsers(users);
-        ok = form->ShowModal() == mrOk;
-    } catch (...) {
-        form->Free();
-        throw;
-    }
+    TScopeExit release([&] { form->Free(); });
+    form->SetUsers(users);
+    const bool ok = form->ShowModal() == mrOk;
     chosen = ok ? form->ChosenUser() : Variant(AnsiString());
-    form->Free();
     return ok;
 }

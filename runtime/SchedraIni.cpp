@@ -119,7 +119,7 @@ bool TSchedraIniC::ReadKeys(const TIniFile& ini) {
     // Stored as krencode writes it, as the server's own. A text that is not in that form gives
     // the value it decodes to, without the decoder's report, which would quote part of it.
     const AnsiString token = Trim(ini.ReadString("DBPasswordCtrl", "SharedToken", ""));
-    if (token.find_first_not_of("0123456789ABCDEFabcdef") != AnsiString::npos)
+    if (!IsEncodedText(token))
         FSharedToken = PasswordErrorMarker;
     else if (!token.empty())
         FSharedToken = DecodeSQLSa(token);

@@ -59,3 +59,7 @@ AnsiString DecodeSQLSa(const AnsiString& encoded) {
     }
     return plain == EmptyPasswordMarker ? AnsiString() : plain;
 }
+
+bool IsEncodedText(const AnsiString& text) {
+    return text.find_first_not_of("0123456789ABCDEFabcdef") == AnsiString::npos;
+}

@@ -16,3 +16,6 @@ AnsiString EncodeSQLSa(const AnsiString& password);
 // that is not hexadecimal gives PasswordErrorMarker and an exception report in the job
 // generator's log.
 AnsiString DecodeSQLSa(const AnsiString& encoded);
+// True when every character is a hexadecimal digit (the empty text included): a value that
+// DecodeSQLSa reads without a report.
+bool IsEncodedText(const AnsiString& text);

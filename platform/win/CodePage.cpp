@@ -19,7 +19,7 @@ static_assert(std::endian::native == std::endian::little, "wide strings are read
 namespace {
 
 constexpr unsigned CP_UTF16LE = 1200; // only inside this file: the wide side of a conversion
-constexpr unsigned DefaultACP = 936;
+constexpr unsigned DefaultACP = DefaultAnsiCodePage;
 
 bool IsUnicode(unsigned codePage) {
     return codePage == CP_UTF8 || codePage == CP_UTF16LE;
@@ -168,23 +168,6 @@ unsigned ResolveCodePage(unsigned codePage) {
     return acp ? acp : GetACP();
 }
 
-unsigned ReadACP() {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKeyReadOnly("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage")) return DefaultACP;
-    const TRegDataType type = registry.GetDataType("ACP");
-    unsigned value = 0;
-    if (type == rdInteger) {
-        value = static_cast<unsigned>(registry.ReadInteger("ACP"));
-    } else if (type == rdString) {
-        const AnsiString text = registry.ReadString("ACP");
-        const bool digits =
-            !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == AnsiString::npos;
-        value = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-    }
-    return value != CP_ACP && value != CP_UTF16LE && IsValidCodePage(value) ? value : DefaultACP;
-}
-
 // Everything that links this library converts narrow and wide texts in the real ANSI code page.
 const bool AnsiConvertersInstalled = [] {
     SetAnsiConverters([](const AnsiString& text) { return MultiByteToWideChar(CP_ACP, text); },
@@ -199,7 +182,7 @@ unsigned GetACP() {
     // Texts converted while the registry is read the first time (a name in a Unicode file) use the default.
     unsigned unread = 0;
     CurrentACP.compare_exchange_strong(unread, DefaultACP, std::memory_order_relaxed);
-    const unsigned acp = ReadACP();
+    const unsigned acp = RegistryCodePage();
     CurrentACP.store(acp, std::memory_order_relaxed);
     return acp;
 }

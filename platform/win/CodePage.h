@@ -7,6 +7,8 @@
 
 constexpr unsigned CP_ACP = 0;
 constexpr unsigned CP_UTF8 = 65001;
+// The ANSI code page of a machine whose registry names none.
+constexpr unsigned DefaultAnsiCodePage = 936;
 
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Nls\CodePage value "ACP"; 936 when the value
 // is absent or is not a code page this system converts. Each call reads the registry again;

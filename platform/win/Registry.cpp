@@ -38,24 +38,37 @@ struct TRegKeyNode {
 
 struct TRegStore {
     bool Unicode = false;             // names and texts held as UTF-8; otherwise as the file's ANSI bytes
+    // The ANSI code page the file names (RegistryCodePage); the lead bytes of a REGEDIT4 file's
+    // texts and of the key paths callers give.
+    unsigned CodePage = DefaultAnsiCodePage;
     AnsiString Error;                 // why the file could not be read; empty when it was
     std::array<TRegKeyNode, 6> Roots; // by the low bits of the root's HKEY
 };
 
 namespace {
 
-// Upper-cases ASCII letters only. In an ANSI file the byte after a lead byte is a trail byte and
-// stays as it is (the Chinese code pages agree on lead bytes 0x81..0xFE).
-std::string Fold(bool unicode, std::string_view name) {
+// leadCodePage: the code page of an ANSI text, whose trail bytes may look like "\\" or a letter;
+// 0 for UTF-8 and ASCII texts.
+bool IsLead(unsigned leadCodePage, char c) {
+    return leadCodePage != 0 && IsDBCSLeadByteEx(leadCodePage, static_cast<Byte>(c));
+}
+
+// Upper-cases ASCII letters only; the byte after a lead byte stays as it is.
+std::string Fold(std::string_view name, unsigned leadCodePage = 0) {
     std::string result(name);
     for (size_t i = 0; i < result.size(); ++i) {
         const unsigned char c = result[i];
         if (c >= 'a' && c <= 'z')
             result[i] = static_cast<char>(c - 'a' + 'A');
-        else if (!unicode && c >= 0x81 && c <= 0xFE)
+        else if (IsLead(leadCodePage, result[i]))
             ++i;
     }
     return result;
+}
+
+// The code page of the names and texts held in the store (0: UTF-8).
+unsigned TextCodePage(const TRegStore& store) {
+    return store.Unicode ? 0 : store.CodePage;
 }
 
 std::string ToStore(const TRegStore& store, const AnsiString& text) {
@@ -78,7 +91,7 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && Fold(true, s.substr(0, prefix.size())) == Fold(true, prefix);
+    return s.size() >= prefix.size() && Fold(s.substr(0, prefix.size())) == Fold(prefix);
 }
 
 int HexDigit(char c) {
@@ -119,11 +132,20 @@ template <class Store> auto RootOf(Store& store, HKEY key) -> decltype(&store.Ro
     return index < store.Roots.size() ? &store.Roots[index] : nullptr;
 }
 
+// The position of the first separator at a single-byte position of the text, or npos.
+size_t FindSeparator(std::string_view text, char separator, unsigned leadCodePage) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == separator) return i;
+        if (IsLead(leadCodePage, text[i])) ++i;
+    }
+    return std::string_view::npos;
+}
+
 // The pieces of text between separators; none for an empty text.
-std::vector<std::string_view> Split(std::string_view text, char separator) {
+std::vector<std::string_view> Split(std::string_view text, char separator, unsigned leadCodePage = 0) {
     std::vector<std::string_view> pieces;
     while (!text.empty()) {
-        const size_t at = text.find(separator);
+        const size_t at = FindSeparator(text, separator, leadCodePage);
         pieces.push_back(text.substr(0, at));
         if (at == std::string_view::npos) return pieces;
         text.remove_prefix(at + 1);
@@ -132,10 +154,12 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     return pieces;
 }
 
-// Reads the text of a .reg file (UTF-8 for a Unicode file) into store.
+// Reads the text of a .reg file (UTF-8 for a Unicode file) into store; codePage: the one of a
+// REGEDIT4 file's texts.
 class TRegParser {
 public:
-    TRegParser(TRegStore& store, std::string_view text) : FStore(store), FLines(Split(text, '\n')) {
+    TRegParser(TRegStore& store, std::string_view text, unsigned codePage)
+        : FStore(store), FLines(Split(text, '\n')), FCodePage(codePage) {
         if (!FLines.empty() && FLines.back().empty()) FLines.pop_back(); // after the last line break
         for (std::string_view& line : FLines)
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -163,6 +187,7 @@ private:
             FStore.Unicode = false;
         else
             throw ParseError{"not a registry file"};
+        FLead = FStore.Unicode ? 0 : FCodePage;
     }
 
     void ParseLine(std::string_view line) {
@@ -177,14 +202,14 @@ private:
         std::string_view path = line.substr(1, line.size() - 2);
         FInDeletion = !path.empty() && path.front() == '-';
         if (FInDeletion) path.remove_prefix(1);
-        const std::vector<std::string_view> parts = Split(path, '\\');
+        const std::vector<std::string_view> parts = Split(path, '\\', FLead);
         if (parts.empty()) throw ParseError{"empty key"};
         if (FInDeletion && parts.size() == 1) throw ParseError{"a root key cannot be deleted"};
         TRegKeyNode* node = Root(parts.front());
         FCurrent = nullptr;
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i].empty()) throw ParseError{"empty key name"};
-            const std::string folded = Fold(FStore.Unicode, parts[i]);
+            const std::string folded = Fold(parts[i], FLead);
             auto it = node->Keys.find(folded);
             if (FInDeletion && it == node->Keys.end()) return; // nothing to delete
             if (FInDeletion && i + 1 == parts.size()) {
@@ -200,8 +225,7 @@ private:
 
     TRegKeyNode* Root(std::string_view name) {
         for (const RootName& root : RootNames)
-            if (Fold(true, name) == root.Long || Fold(true, name) == root.Short)
-                return RootOf(FStore, root.Key);
+            if (Fold(name) == root.Long || Fold(name) == root.Short) return RootOf(FStore, root.Key);
         throw ParseError{"unknown root key \"" + std::string(name) + "\""};
     }
 
@@ -217,9 +241,9 @@ private:
         rest = TrimBlanks(rest.substr(1));
         if (FInDeletion) return; // regedit ignores values under a deleted key
         if (!FCurrent) throw ParseError{"value before the first key"};
-        const std::string folded = Fold(FStore.Unicode, name);
+        const std::string folded = Fold(name, FLead);
         auto it = std::find_if(FCurrent->Values.begin(), FCurrent->Values.end(),
-                               [&](const TRegValue& v) { return Fold(FStore.Unicode, v.Name) == folded; });
+                               [&](const TRegValue& v) { return Fold(v.Name, FLead) == folded; });
         if (rest == "-") {
             if (it != FCurrent->Values.end()) FCurrent->Values.erase(it);
             return;
@@ -311,6 +335,8 @@ private:
 
     TRegStore& FStore;
     std::vector<std::string_view> FLines;
+    unsigned FCodePage;
+    unsigned FLead = 0; // the code page of the texts' lead bytes; 0 in a Unicode file
     size_t FLine = 0;
     TRegKeyNode* FCurrent = nullptr;
     bool FInDeletion = false;
@@ -329,12 +355,58 @@ std::string DecodeFile(const std::string& bytes, AnsiString& error) {
     return bytes;
 }
 
+const TRegValue* FindValue(const TRegKeyNode* key, std::string_view folded, unsigned leadCodePage) {
+    if (!key) return nullptr;
+    for (const TRegValue& value : key->Values)
+        if (Fold(value.Name, leadCodePage) == folded) return &value;
+    return nullptr;
+}
+
+// The code page of HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Nls\CodePage "ACP",
+// a dword or a decimal text; the default when it is absent or not an ANSI code page here.
+unsigned NamedCodePage(const TRegStore& store) {
+    const TRegKeyNode* node = RootOf(store, HKEY_LOCAL_MACHINE);
+    for (const char* name : {"SYSTEM", "CURRENTCONTROLSET", "CONTROL", "NLS", "CODEPAGE"}) {
+        const auto it = node->Keys.find(name);
+        if (it == node->Keys.end()) return DefaultAnsiCodePage;
+        node = &it->second;
+    }
+    const TRegValue* acp = FindValue(node, "ACP", TextCodePage(store));
+    unsigned value = 0;
+    if (acp && acp->Type == REG_DWORD && acp->Data.size() == 4) {
+        std::memcpy(&value, acp->Data.data(), 4);
+    } else if (acp && acp->Type == REG_SZ) {
+        const std::string& text = acp->Data;
+        if (!text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos)
+            value = static_cast<unsigned>(std::stoul(text));
+    }
+    constexpr unsigned Utf16 = 1200; // a code page of wide texts, never an ANSI one
+    return value != CP_ACP && value != Utf16 && IsValidCodePage(value) ? value : DefaultAnsiCodePage;
+}
+
+bool SameLeadBytes(unsigned a, unsigned b) {
+    for (int c = 0x80; c <= 0xFF; ++c)
+        if (IsDBCSLeadByteEx(a, static_cast<Byte>(c)) != IsDBCSLeadByteEx(b, static_cast<Byte>(c)))
+            return false;
+    return true;
+}
+
 // The store of a file's bytes; name prefixes the reason when they cannot be parsed.
 std::shared_ptr<TRegStore> ParseStore(const std::string& bytes, const std::string& name) {
     auto store = std::make_shared<TRegStore>();
     AnsiString error;
     const std::string text = DecodeFile(bytes, error);
-    if (error.empty()) error = TRegParser(*store, text).Run();
+    // A REGEDIT4 file is in the code page it names itself. Its key lines are read independently
+    // and the one that names it is ASCII, so a first reading in the default code page finds it.
+    if (error.empty()) error = TRegParser(*store, text, DefaultAnsiCodePage).Run();
+    if (error.empty()) {
+        const unsigned named = NamedCodePage(*store);
+        if (!store->Unicode && !SameLeadBytes(named, DefaultAnsiCodePage)) {
+            *store = TRegStore();
+            error = TRegParser(*store, text, named).Run();
+        }
+        store->CodePage = named;
+    }
     if (!error.empty()) {
         *store = TRegStore();
         store->Error = name + ": " + error;
@@ -400,10 +472,8 @@ std::shared_ptr<const TRegStore> CurrentStore() {
 
 const TRegValue* FindValue(const TRegStore* store, const TRegKeyNode* key, const AnsiString& name) {
     if (!key) return nullptr;
-    const std::string folded = Fold(store->Unicode, ToStore(*store, name));
-    for (const TRegValue& value : key->Values)
-        if (Fold(store->Unicode, value.Name) == folded) return &value;
-    return nullptr;
+    const unsigned lead = TextCodePage(*store);
+    return FindValue(key, Fold(ToStore(*store, name), lead), lead);
 }
 
 [[noreturn]] void InvalidDataType(const AnsiString& name) {
@@ -414,6 +484,10 @@ const TRegValue* FindValue(const TRegStore* store, const TRegKeyNode* key, const
 
 std::shared_ptr<const TRegStore> RegistrySnapshot() {
     return CurrentStore();
+}
+
+unsigned RegistryCodePage() {
+    return CurrentStore()->CodePage;
 }
 
 void SetRegistryText(const std::string& bytes) {
@@ -444,9 +518,10 @@ const TRegKeyNode* TRegistry::Find(const TRegStore& store, const AnsiString& key
     const AnsiString full = relative && FCurrentKey ? FCurrentPath + "\\" + key : key;
     const TRegKeyNode* node = RootOf(store, FRootKey);
     path.clear();
-    for (std::string_view part : Split(full, '\\')) {
+    // The caller's path is ANSI text, whatever the file's encoding.
+    for (std::string_view part : Split(full, '\\', store.CodePage)) {
         if (part.empty() || !node) continue;
-        const auto it = node->Keys.find(Fold(store.Unicode, ToStore(store, AnsiString(part))));
+        const auto it = node->Keys.find(Fold(ToStore(store, AnsiString(part)), TextCodePage(store)));
         node = it == node->Keys.end() ? nullptr : &it->second;
         path += (path.empty() ? "" : "\\") + AnsiString(part);
     }

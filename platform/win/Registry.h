@@ -25,6 +25,11 @@ KR_EXCEPTION(ERegistryException, Exception)
 struct TRegStore;
 struct TRegKeyNode;
 
+// The ANSI code page the registry names: HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Nls\CodePage
+// "ACP", a dword or a decimal text; DefaultAnsiCodePage when it is absent or is not a code page
+// this system converts. The texts of a REGEDIT4 file are read in it.
+unsigned RegistryCodePage();
+
 // The bytes of a registry file, parsed now and read instead of the file until ClearRegistryText
 // (for programs that hold the registry in memory, and for tests).
 void SetRegistryText(const std::string& bytes);

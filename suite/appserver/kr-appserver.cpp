@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     options.HelloTimeoutMs = file.ReadInteger("DBPasswordCtrl", "HelloTimeout", 10000);
     options.FrameTimeoutMs = file.ReadInteger("DBPasswordCtrl", "FrameTimeout", 60000);
     const AnsiString token = Trim(file.ReadString("DBPasswordCtrl", "SharedToken", ""));
+    // The decoder's report on a malformed value would quote part of the secret in the log.
+    if (!IsEncodedText(token)) return Fail("[DBPasswordCtrl] SharedToken is not written with krencode");
     if (!token.empty()) options.Token = DecodeSQLSa(token);
     if (options.Port < 0 || options.Port > 65535) return Fail("[DBPasswordCtrl] ServerPort is not a port");
     if (options.HelloTimeoutMs < 1 || options.FrameTimeoutMs < 1)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "runtime/IniFiles.h"
@@ -47,13 +48,11 @@ public:
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         // A file that is not a database, or not the suite's, or locked, fails here rather than at
         // the first call.
-        try {
-            Select("SELECT MG001 FROM ADMMG WHERE 1 = 0", {});
-        } catch (...) {
+        TScopeFail close([&] {
             sqlite3_close(FDb);
             FDb = nullptr;
-            throw;
-        }
+        });
+        Select("SELECT MG001 FROM ADMMG WHERE 1 = 0", {});
     }
     ~TSqliteDb() override { sqlite3_close(FDb); }
 

@@ -2,6 +2,7 @@
 // read-only transaction with a time limit, after the lexical check.
 #include <algorithm>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "suite/manager/SqlCheck.h"
@@ -94,18 +95,11 @@ public:
         try {
             return FStore->Run([&](TStoreSession& s) {
                 s.Exec("BEGIN TRANSACTION READ ONLY");
-                try {
-                    s.Exec("SET LOCAL statement_timeout = 10000");
-                    TSuiteRows rows = Read(s, sql, {}, maxRows);
-                    s.Exec("ROLLBACK");
-                    return rows;
-                } catch (...) {
-                    try {
-                        s.Exec("ROLLBACK");
-                    } catch (...) {
-                    }
-                    throw;
-                }
+                TScopeFail rollBack([&] { s.Exec("ROLLBACK"); });
+                s.Exec("SET LOCAL statement_timeout = 10000");
+                TSuiteRows rows = Read(s, sql, {}, maxRows);
+                s.Exec("ROLLBACK");
+                return rows;
             });
         } catch (const EStoreError& e) {
             throw ESuiteDbError("Statement refused: " + e.Message());

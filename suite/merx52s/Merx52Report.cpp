@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "runtime/Common.h"
@@ -217,11 +218,9 @@ void WriteAtomically(const std::string& path, const std::function<void(const std
     int fd = mkstemp(temp.data());
     if (fd < 0) Fail(U8(u8"无法写入报表文件 ") + path + ": " + std::strerror(errno));
     close(fd);
-    try {
+    {
+        TScopeFail remove([&] { unlink(temp.c_str()); });
         write(temp);
-    } catch (...) {
-        unlink(temp.c_str());
-        throw;
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
         int e = errno;

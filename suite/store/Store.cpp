@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
 #include "runtime/Paths.h"
@@ -550,20 +551,14 @@ void TStoreSession::Script(const AnsiString& sql) {
 
 void TStoreSession::Savepoint(const std::function<void()>& body) {
     const std::string name = "kr_sp" + std::to_string(++FSavepoints);
-    struct TDepth {
-        int& n;
-        ~TDepth() { --n; }
-    } depth{FSavepoints};
+    TScopeExit depth([&] { --FSavepoints; });
     Exec("SAVEPOINT " + name);
-    try {
-        body();
-    } catch (...) {
-        try {
+    {
+        TScopeFail rollBack([&] {
             Exec("ROLLBACK TO SAVEPOINT " + name);
             Exec("RELEASE SAVEPOINT " + name);
-        } catch (...) {
-        }
-        throw;
+        });
+        body();
     }
     Exec("RELEASE SAVEPOINT " + name);
 }

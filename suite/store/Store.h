@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Variant.h"
 
 class TSchedraIniS;
@@ -165,33 +166,23 @@ private:
 
 template <class F> auto TStore::Transaction(F&& body) -> decltype(body(std::declval<TStoreSession&>())) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    bool begun = false;
-    try {
-        Begin(*FSession);
-        begun = true;
-        if constexpr (std::is_void_v<decltype(body(*FSession))>) {
-            body(*FSession);
-            Commit(*FSession);
-        } else {
-            auto result = body(*FSession);
-            Commit(*FSession);
-            return result;
-        }
-    } catch (...) {
-        if (begun) Rollback(*FSession);
-        Recover();
-        throw;
+    TScopeFail recover([&] { Recover(); });
+    Begin(*FSession);
+    TScopeFail rollBack([&] { Rollback(*FSession); });
+    if constexpr (std::is_void_v<decltype(body(*FSession))>) {
+        body(*FSession);
+        Commit(*FSession);
+    } else {
+        auto result = body(*FSession);
+        Commit(*FSession);
+        return result;
     }
 }
 
 template <class F> auto TStore::Run(F&& body) -> decltype(body(std::declval<TStoreSession&>())) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    try {
-        return body(*FSession);
-    } catch (...) {
-        Recover();
-        throw;
-    }
+    TScopeFail recover([&] { Recover(); });
+    return body(*FSession);
 }
 
 // The application server's tables (condition schemes, jobs, runs, notices, the runner lease,

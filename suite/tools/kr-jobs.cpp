@@ -254,7 +254,7 @@ int NextRuns(TStore& store, const TOptions& o, const std::string& jobNo) {
     std::vector<std::vector<std::string>> rows;
     if (!j.Periodic) {
         if (j.Status == "waiting" || j.Status == "running")
-            rows.push_back({"0001", (j.NextRun.empty() ? j.RunTime : j.NextRun).substr(0, 16), ""});
+            rows.push_back({RunNumber(jobNo, 0), (j.NextRun.empty() ? j.RunTime : j.NextRun).substr(0, 16), ""});
     } else {
         try {
             TSchedule schedule = TSchedule::Read(At(j.Description, 3));
@@ -271,9 +271,7 @@ int NextRuns(TStore& store, const TOptions& o, const std::string& jobNo) {
                     int p = std::atoi(line.substr(line.rfind('\3') + 1).c_str());
                     dates += (dates.empty() ? "" : "; ") + std::to_string(p) + "=" + Show(At(moved, p));
                 }
-                char no[16];
-                std::snprintf(no, sizeof no, "%04d", i + 1);
-                rows.push_back({no, MomentText(*when), dates});
+                rows.push_back({RunNumber(jobNo, i), MomentText(*when), dates});
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kr-jobs: %s: %s\n", jobNo.c_str(), e.what());

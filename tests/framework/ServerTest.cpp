@@ -434,22 +434,32 @@ public:
     AnsiString ServerName = "No.SuchServer";
 };
 
+class ConnectTest : public ServerTest {
+protected:
+    // A probe of program MERX52 with the test's manager, not yet launched.
+    TfrmConnectProbe* Probe(const AnsiString& serverName = "No.SuchServer") {
+        auto* form = NewComponent<TfrmConnectProbe>(nullptr);
+        Form.reset(form);
+        form->ServerName = serverName;
+        form->SetModulePath("/opt/krv/MERX52C.dll");
+        form->SetManager(Variant(static_cast<IDispatch*>(new TServiceManager(Services))));
+        return form;
+    }
+};
+
 struct TAddressCase {
     const char* Name;
     const char* Address;
     bool Local;
 };
 
-class AddressTest : public ServerTest, public ::testing::WithParamInterface<TAddressCase> {};
+class AddressTest : public ConnectTest, public ::testing::WithParamInterface<TAddressCase> {};
 
 TEST_P(AddressTest, AnUnreachableServerShowsE000006) {
     WriteFile(Folder / "app" / "SchedraC.ini", std::string("[Server Information]\nComputerName=") +
                                                    GetParam().Address +
                                                    "\nServerPort=1\n[CodePage]\nDBCodePage=936\nUICodePage=936\n");
-    auto* form = NewComponent<TfrmConnectProbe>(nullptr);
-    Form.reset(form);
-    form->SetModulePath("/opt/krv/MERX52C.dll");
-    form->SetManager(Variant(static_cast<IDispatch*>(new TServiceManager(Services))));
+    auto* form = Probe();
     State.Catalogue["E000006"] = "no server";
     EXPECT_FALSE(form->InitFromLaunchParams(Launch()));
     EXPECT_EQ(form->MainMidas->Address(), GetParam().Address);
@@ -466,16 +476,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressTest,
                                            TAddressCase{"RefusedOverTcp", "127.0.0.2", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(ServerTest, AnInProcessServerIsCreatedByItsProgID) {
+TEST_F(ConnectTest, AnInProcessServerIsCreatedByItsProgID) {
     WriteFile(Folder / "app" / "SchedraC.ini",
               "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=936\n");
     struct TEmptyServer : TAutoObject {};
     RegisterComServer("Test.SchemeServer", [] { return new TEmptyServer(); });
-    auto* form = NewComponent<TfrmConnectProbe>(nullptr);
-    Form.reset(form);
-    form->ServerName = "Test.SchemeServer";
-    form->SetModulePath("/opt/krv/MERX52C.dll");
-    form->SetManager(Variant(static_cast<IDispatch*>(new TServiceManager(Services))));
+    auto* form = Probe("Test.SchemeServer");
     EXPECT_TRUE(form->InitFromLaunchParams(Launch())) << form->MessageTexts();
     UnregisterComServer("Test.SchemeServer");
     EXPECT_TRUE(form->LocalServer());
@@ -493,7 +499,7 @@ struct TTokenCase {
     bool Connects;
 };
 
-class TokenTest : public ServerTest, public ::testing::WithParamInterface<TTokenCase> {};
+class TokenTest : public ConnectTest, public ::testing::WithParamInterface<TTokenCase> {};
 
 TEST_P(TokenTest, TheClientSendsTheTokenOfItsConfiguration) {
     const AnsiString token = "s3cret-token";
@@ -504,19 +510,18 @@ TEST_P(TokenTest, TheClientSendsTheTokenOfItsConfiguration) {
             RegisterMethod("Ping", [](TArgs&) { return Variant("pong"); });
         }
     };
-    TMidasServer server(options, [](const AnsiString&) { return Variant(static_cast<IDispatch*>(new TTokenServer())); });
+    TMidasServer server(
+        options, [](const AnsiString&) { return Variant(static_cast<IDispatch*>(new TTokenServer())); });
     server.Start();
     std::string line = GetParam().Line;
-    for (const auto& [marker, plain] : {std::pair<std::string, AnsiString>{"<right>", token}, {"<wrong>", "s3cret-tokeN"}})
-        if (const size_t at = line.find(marker); at != std::string::npos) line.replace(at, marker.size(), EncodeSQLSa(plain));
-    WriteFile(Folder / "app" / "SchedraC.ini", "[Server Information]\nComputerName=localhost\nServerPort=" +
-                                                   std::to_string(server.Port()) + "\n" + line +
-                                                   "\n[CodePage]\nDBCodePage=936\nUICodePage=936\n");
-    auto* form = NewComponent<TfrmConnectProbe>(nullptr);
-    Form.reset(form);
-    form->ServerName = "Test.TokenServer";
-    form->SetModulePath("/opt/krv/MERX52C.dll");
-    form->SetManager(Variant(static_cast<IDispatch*>(new TServiceManager(Services))));
+    for (const auto& [marker, plain] :
+         {std::pair<std::string, AnsiString>{"<right>", token}, {"<wrong>", "s3cret-tokeN"}})
+        if (const size_t at = line.find(marker); at != std::string::npos)
+            line.replace(at, marker.size(), EncodeSQLSa(plain));
+    WriteFile(Folder / "app" / "SchedraC.ini",
+              "[Server Information]\nComputerName=localhost\nServerPort=" + std::to_string(server.Port()) +
+                  "\n" + line + "\n[CodePage]\nDBCodePage=936\nUICodePage=936\n");
+    auto* form = Probe("Test.TokenServer");
     State.Catalogue["E000006"] = "no server";
     const bool opened = form->InitFromLaunchParams(Launch());
     EXPECT_FALSE(form->LocalServer());
@@ -538,14 +543,15 @@ TEST_P(TokenTest, TheClientSendsTheTokenOfItsConfiguration) {
     server.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TokenTest,
-                         ::testing::Values(TTokenCase{"Right", "[DBPasswordCtrl]\nSharedToken=<right>", true},
-                                           TTokenCase{"RightWithBlanks", "[DBPasswordCtrl]\nSharedToken=  <right>  ", true},
-                                           TTokenCase{"Wrong", "[DBPasswordCtrl]\nSharedToken=<wrong>", false},
-                                           TTokenCase{"NotEncoded", "[DBPasswordCtrl]\nSharedToken=s3cret-token", false},
-                                           TTokenCase{"Empty", "[DBPasswordCtrl]\nSharedToken=", false},
-                                           TTokenCase{"Missing", "", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenTest,
+    ::testing::Values(TTokenCase{"Right", "[DBPasswordCtrl]\nSharedToken=<right>", true},
+                      TTokenCase{"RightWithBlanks", "[DBPasswordCtrl]\nSharedToken=  <right>  ", true},
+                      TTokenCase{"Wrong", "[DBPasswordCtrl]\nSharedToken=<wrong>", false},
+                      TTokenCase{"NotEncoded", "[DBPasswordCtrl]\nSharedToken=s3cret-token", false},
+                      TTokenCase{"Empty", "[DBPasswordCtrl]\nSharedToken=", false},
+                      TTokenCase{"Missing", "", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Jobs run in the client ----------------------------------------------------------------
 

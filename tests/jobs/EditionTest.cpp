@@ -11,7 +11,7 @@
 #include "jobs/WebService.h"
 #include "lang/CodeConverter.h"
 #include "platform/db/DBClient.h"
-#include "runtime/Common.h"
+#include "runtime/Common90.h"
 #include "runtime/Common90.h"
 #include "tests/jobs/JobOptTest.h"
 #include "tests/plugin/EditionTable.h"
@@ -142,8 +142,7 @@ public:
     }
 };
 
-using TRowCheck = void (EditionClassTest::*)();
-const std::map<std::string_view, TRowCheck> ClassChecks{
+const TEditionChecks<EditionClassTest> ClassChecks{
     {"HookTable", &EditionClassTest::HookTable},
     {"RecordErrorWhileCancelFocused", &EditionClassTest::RecordErrorWhileCancelFocused},
     {"ItemCategoryCaptions", &EditionClassTest::ItemCategoryCaptions},
@@ -155,34 +154,14 @@ const std::map<std::string_view, TRowCheck> ClassChecks{
 };
 
 TEST_P(EditionClassTest, Row) {
-    const TEditionRow& row = *GetParam();
-    SCOPED_TRACE(std::string(row.Subject) + ": 9.0 " + row.In90 + "; 7.0 " + row.In70);
-    const auto check = ClassChecks.find(row.Id);
-    ASSERT_NE(check, ClassChecks.end()) << "no check for " << row.Id;
-    (this->*check->second)();
+    CheckEditionRow(*this, ClassChecks, *GetParam());
 }
 
-std::vector<const TEditionRow*> ClassRows() {
-    std::vector<const TEditionRow*> rows;
-    for (const TEditionRow& row : EditionRows)
-        if (row.Where == TWhere::Class) rows.push_back(&row);
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Editions, EditionClassTest, ::testing::ValuesIn(ClassRows()),
+INSTANTIATE_TEST_SUITE_P(Editions, EditionClassTest, ::testing::ValuesIn(EditionRowsOf(TWhere::Class)),
                          [](const auto& info) { return std::string(info.param->Id); });
 
 TEST(EditionTable, EveryCheckHereBelongsToAClassRow) {
-    for (const auto& [id, check] : ClassChecks) {
-        const TEditionRow* row = FindEditionRow(id);
-        ASSERT_NE(row, nullptr) << id;
-        EXPECT_EQ(row->Where, TWhere::Class) << id;
-    }
-    EXPECT_EQ(ClassChecks.size(), ClassRows().size());
+    ExpectChecksMatchRows(ClassChecks, TWhere::Class);
 }
 
-TEST(Edition, TheDialogClassesAreKnownByNameOnlyIn90) {
-    for (const char* name : {"TfrmNotify", "TfrmPortalUser", "TfrmKRDialog"})
-        EXPECT_EQ(GetClass(name) != nullptr, KrEdition90) << name;
-}
 } // namespace

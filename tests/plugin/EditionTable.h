@@ -4,7 +4,13 @@
 // library the host loads and drives the window it opens through its controller, with the suite's
 // work-center manager and application server; test_jobs_editions checks what no host can reach through the controller on
 // the classes the window is made of.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 enum class TWhere { Window, Class };
 
@@ -19,9 +25,10 @@ struct TEditionRow {
 
 inline constexpr TEditionRow EditionRows[] = {
     {"LibrariesByName", "Deliverable: the libraries MERX52C links and loads",
-     "links Glyphlib5; loads Krlanguage, Wscall, KRDownLoad and the server library by name",
-     "links Glyphlib5; loads Krlanguage, KRDownLoad and the server library by name: no Wscall",
-     "the names in the library file the host loads", TWhere::Window},
+     "links Glyphlib5 and the control package Ctlpack5 (its TKrBtnDBCombo); loads Krlanguage, Wscall, "
+     "KRDownLoad and the server library by name",
+     "links Glyphlib5 only: TKrBtnDBCombo unknown; loads Krlanguage, KRDownLoad and the server library: no Wscall",
+     "the names in the library file the host loads; the class registry the library filled", TWhere::Window},
     {"DisabledGlyphs", "Base form: glyphs of one-image buttons",
      "FormCreate widens every one-image glyph to a normal and a disabled image (NumGlyphs 2)",
      "FormCreate only clears ImeName and applies the 437 font rule: glyphs stay as loaded (NumGlyphs 1)",
@@ -106,4 +113,33 @@ inline const TEditionRow* FindEditionRow(std::string_view id) {
     for (const TEditionRow& row : EditionRows)
         if (id == row.Id) return &row;
     return nullptr;
+}
+
+inline std::vector<const TEditionRow*> EditionRowsOf(TWhere where) {
+    std::vector<const TEditionRow*> rows;
+    for (const TEditionRow& row : EditionRows)
+        if (row.Where == where) rows.push_back(&row);
+    return rows;
+}
+
+// A program's checks by row, each a member of its fixture.
+template <class Fixture> using TEditionChecks = std::map<std::string_view, void (Fixture::*)()>;
+
+template <class Fixture>
+void CheckEditionRow(std::type_identity_t<Fixture>& fixture, const TEditionChecks<Fixture>& checks,
+                     const TEditionRow& row) {
+    SCOPED_TRACE(std::string(row.Subject) + ": 9.0 " + row.In90 + "; 7.0 " + row.In70);
+    const auto check = checks.find(row.Id);
+    ASSERT_NE(check, checks.end()) << "no check for " << row.Id;
+    (fixture.*check->second)();
+}
+
+// Every check names a row of this program, and every row of it has its check.
+template <class Fixture> void ExpectChecksMatchRows(const TEditionChecks<Fixture>& checks, TWhere where) {
+    for (const auto& [id, check] : checks) {
+        const TEditionRow* row = FindEditionRow(id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->Where, where) << id;
+    }
+    EXPECT_EQ(checks.size(), EditionRowsOf(where).size());
 }

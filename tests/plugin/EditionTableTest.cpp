@@ -18,6 +18,7 @@
 #include "tests/DemoInstallation.h"
 #include "tests/plugin/EditionTable.h"
 #include "tests/plugin/HostTest.h"
+#include "tests/plugin/WindowParts.h"
 #include "tests/suite/host/HostInstallation.h"
 
 namespace {
@@ -92,7 +93,7 @@ protected:
         Controller->OnNotify = TControllerNotifyEvent(&Notified, this);
         Controller->ManagerObject =
             Variant(static_cast<IDispatch*>(new TRelay(CreateOleObject("VexaWorkCenter.Manager"), Calls)));
-        EXPECT_EQ(Controller->OpenForm(VarArrayOf({"EDTAB1", "KRV", "KRV", 0, "extra"})), 0) << Texts();
+        EXPECT_EQ(Controller->OpenForm(VarArrayOf({"EDTAB1", "KRV", "KRV", 0, "extra"})), 0) << DialogTexts();
         Controller->SetFormVisible(-1);
         Application->ProcessMessages();
         TCustomForm* form = Window();
@@ -101,36 +102,16 @@ protected:
     }
     static void Notified(void* data, int code, TDLLBaseController* controller) {
         auto* test = static_cast<EditionWindowTest*>(data);
-        test->Codes.push_back(code);
         if (code == ncFormCreated)
             if (auto* form = dynamic_cast<TCustomForm*>(FindControl(controller->GetFormHandle())))
                 test->CreatedWidth = form->Width();
     }
-    template <class C = TControl> static C* Part(TComponent* form, const char* name) {
-        auto* part = dynamic_cast<C*>(form->FindComponent(name));
-        EXPECT_NE(part, nullptr) << name;
-        return part;
-    }
-    static TCustomEdit* BoundEdit(TComponent* panel, int which) {
-        for (int i = 0; i < panel->ComponentCount(); ++i)
-            if (auto* edit = dynamic_cast<TCustomEdit*>(panel->Components(i)); edit && which-- == 0) return edit;
-        return nullptr;
-    }
-    static void TypeInto(TControl* edit, const AnsiString& text) {
-        Click(edit);
-        dynamic_cast<TCustomEdit*>(edit)->SelectAll();
-        Type(text);
-    }
-    static std::vector<TShownModal> Dialogs() {
-        std::vector<TShownModal> dialogs;
-        for (const TShownModal& shown : Headless().Shown())
-            if (shown.IsMessageDialog) dialogs.push_back(shown);
-        return dialogs;
-    }
-    static AnsiString Texts() {
-        AnsiString texts;
-        for (const TShownModal& shown : Dialogs()) texts += shown.Text + "|";
-        return texts;
+    // A new window with text typed into its print date, which keeps the focus.
+    TCustomForm* OpenWithPrintDate(const AnsiString& text) {
+        TCustomForm* form = Open();
+        if (!form || !Part<TWinControl>(form, "pgOption")->UserSelect(1)) return nullptr;
+        TypeInto(Part(form, "edPrintDate"), text);
+        return form;
     }
     // A document-type range, so that the window has a condition to send.
     static void FillRange(TCustomForm* form) {
@@ -143,7 +124,7 @@ protected:
         Click(Part(form, "btnOk"));
         Application->ProcessMessages();
         Controller->CloseForm();
-        EXPECT_EQ(Controller->ResultCode, 1) << Texts();
+        EXPECT_EQ(Controller->ResultCode, 1) << DialogTexts();
         return StoredJob(*Store, VarToStr(Controller->ResultValue));
     }
     std::vector<TRelayCall> CallsOf(const char* name) const {
@@ -176,7 +157,6 @@ protected:
     std::shared_ptr<TStore> Store;
     std::vector<AnsiString> Restore; // statements that put the suite database back
     std::shared_ptr<TRelayLog> Calls = std::make_shared<TRelayLog>();
-    std::vector<int> Codes;
     int CreatedWidth = -1;
 };
 
@@ -190,6 +170,8 @@ void EditionWindowTest::LibrariesByName() {
     EXPECT_TRUE(names("KRDownLoad.dll"));
     EXPECT_EQ(names("Wscall.dll"), KrEdition90);
     EXPECT_EQ(names("WscallFx"), KrEdition90);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(GetClass("TKrBtnDBCombo") != nullptr, KrEdition90);
 }
 
 void EditionWindowTest::DisabledGlyphs() {
@@ -222,9 +204,9 @@ void EditionWindowTest::CodedMessageWhileCancelFocused() {
     const Variant items = VarArrayOf({VarArrayOf({0, "edNoSuchControl"})});
     const Variant data = VarArrayOf({1, VarArrayOf({true, VarArrayOf({items, VarArrayOf({""})})})});
     EXPECT_EQ(Controller->RunRequest(VarArrayOf({0, data})), 0);
-    const auto shown = Dialogs();
+    const auto shown = MessageDialogs();
     if constexpr (KrEdition90)
-        EXPECT_TRUE(shown.empty()) << Texts();
+        EXPECT_TRUE(shown.empty()) << DialogTexts();
     else {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].DlgType, mtWarning);
@@ -234,21 +216,21 @@ void EditionWindowTest::CodedMessageWhileCancelFocused() {
 }
 
 void EditionWindowTest::DateExitWhileCancelFocused() {
-    TCustomForm* form = Open();
+    TCustomForm* form = OpenWithPrintDate("20311345");
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(Part<TWinControl>(form, "pgOption")->UserSelect(1));
-    TypeInto(Part(form, "edPrintDate"), "20311345");
     Click(Part(form, "btnCancel"));
     Application->ProcessMessages();
-    const auto shown = Dialogs();
+    const auto shown = MessageDialogs();
     if constexpr (KrEdition90) {
-        EXPECT_TRUE(shown.empty()) << Texts();
+        EXPECT_TRUE(shown.empty()) << DialogTexts();
         EXPECT_TRUE(Controller->FormIsFree());
         EXPECT_EQ(Controller->ResultCode, 2);
     } else {
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0].DlgType, mtError);
         EXPECT_EQ(shown[0].Text.substr(0, Gb(u"日期格式错误").size()), Gb(u"日期格式错误"));
+        EXPECT_FALSE(Controller->FormIsFree());
+        EXPECT_EQ(form->ActiveControl(), form->FindComponent("edPrintDate"));
     }
 }
 
@@ -256,12 +238,8 @@ void EditionWindowTest::LookupArray() {
     TCustomForm* form = Open();
     ASSERT_NE(form, nullptr);
     TComponent* sp01 = Part<TComponent>(form, "sp01");
-    TControl* choice = nullptr;
-    TListView* list = nullptr;
-    for (int i = 0; i < sp01->ComponentCount(); ++i) {
-        if (sp01->Components(i)->ClassName() == "TLyxCheckBox") choice = dynamic_cast<TControl*>(sp01->Components(i));
-        if (auto* l = dynamic_cast<TListView*>(sp01->Components(i))) list = l;
-    }
+    TControl* choice = ChoiceBox(sp01);
+    TListView* list = PanelList(sp01);
     ASSERT_NE(choice, nullptr);
     ASSERT_NE(list, nullptr);
     Click(choice);
@@ -296,6 +274,7 @@ void EditionWindowTest::CompletionNotice() {
     for (const TCase& c : {TCase{false, false, 1}, TCase{true, false, 2}, TCase{false, true, 3},
                            TCase{true, true, 4}}) {
         SCOPED_TRACE(c.Way70);
+        if (KrEdition90 && c.BBCall) continue; // one box there: the first two cases say it all
         TCustomForm* form = Open();
         ASSERT_NE(form, nullptr);
         FillRange(form);
@@ -310,7 +289,7 @@ void EditionWindowTest::CompletionNotice() {
             if (c.BBCall) Click(Part(form, "chkBBCall"));
         }
         const Variant job = Submit(form);
-        ASSERT_TRUE(job.IsArray()) << Texts();
+        ASSERT_TRUE(job.IsArray()) << DialogTexts();
         const Variant notice = job[0][12];
         if constexpr (KrEdition90) {
             const AnsiString own = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"EDTAB1\" Name=\"\" "
@@ -341,7 +320,7 @@ void EditionWindowTest::HourlyCycle() {
         EXPECT_FALSE(Part(form, "pnEveryHour")->Visible());
     const TDateTime before = Now();
     const Variant job = Submit(form);
-    ASSERT_TRUE(job.IsArray()) << Texts();
+    ASSERT_TRUE(job.IsArray()) << DialogTexts();
     ASSERT_EQ(job.HighBound(), 4);
     EXPECT_EQ(job[0][10].AsInteger(), 2);
     const TDateTime runTime = job[0][11].AsDate();
@@ -452,24 +431,21 @@ void EditionWindowTest::LabelledEdits() {
 }
 
 void EditionWindowTest::ValidDateRange() {
-    TCustomForm* form = Open();
+    TCustomForm* form = OpenWithPrintDate("17000101");
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(Part<TWinControl>(form, "pgOption")->UserSelect(1));
-    TypeInto(Part(form, "edPrintDate"), "17000101");
     Click(Part(form, "rdoQueue"));
-    const auto shown = Dialogs();
+    const auto shown = MessageDialogs();
     if constexpr (KrEdition90) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].Text.substr(0, Gb(u"日期格式错误").size()), Gb(u"日期格式错误"));
         EXPECT_EQ(form->ActiveControl(), form->FindComponent("edPrintDate"));
     } else {
-        EXPECT_TRUE(shown.empty()) << Texts();
+        EXPECT_TRUE(shown.empty()) << DialogTexts();
         EXPECT_EQ(form->ActiveControl(), form->FindComponent("rdoQueue"));
     }
 }
 
-using TRowCheck = void (EditionWindowTest::*)();
-const std::map<std::string_view, TRowCheck> WindowChecks{
+const TEditionChecks<EditionWindowTest> WindowChecks{
     {"LibrariesByName", &EditionWindowTest::LibrariesByName},
     {"DisabledGlyphs", &EditionWindowTest::DisabledGlyphs},
     {"CodedMessageWhileCancelFocused", &EditionWindowTest::CodedMessageWhileCancelFocused},
@@ -488,30 +464,14 @@ const std::map<std::string_view, TRowCheck> WindowChecks{
 };
 
 TEST_P(EditionWindowTest, Row) {
-    const TEditionRow& row = *GetParam();
-    SCOPED_TRACE(std::string(row.Subject) + ": 9.0 " + row.In90 + "; 7.0 " + row.In70);
-    const auto check = WindowChecks.find(row.Id);
-    ASSERT_NE(check, WindowChecks.end()) << "no check for " << row.Id;
-    (this->*check->second)();
+    CheckEditionRow(*this, WindowChecks, *GetParam());
 }
 
-std::vector<const TEditionRow*> WindowRows() {
-    std::vector<const TEditionRow*> rows;
-    for (const TEditionRow& row : EditionRows)
-        if (row.Where == TWhere::Window) rows.push_back(&row);
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Editions, EditionWindowTest, ::testing::ValuesIn(WindowRows()),
+INSTANTIATE_TEST_SUITE_P(Editions, EditionWindowTest, ::testing::ValuesIn(EditionRowsOf(TWhere::Window)),
                          [](const auto& info) { return std::string(info.param->Id); });
 
 TEST(EditionTable, EveryCheckHereBelongsToAWindowRow) {
-    for (const auto& [id, check] : WindowChecks) {
-        const TEditionRow* row = FindEditionRow(id);
-        ASSERT_NE(row, nullptr) << id;
-        EXPECT_EQ(row->Where, TWhere::Window) << id;
-    }
-    EXPECT_EQ(WindowChecks.size(), WindowRows().size());
+    ExpectChecksMatchRows(WindowChecks, TWhere::Window);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "runtime/SchedraIni.h"
 #include "suite/store/Store.h"
 #include "tests/plugin/HostTest.h"
+#include "tests/plugin/WindowParts.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
 
@@ -87,27 +88,6 @@ protected:
         Application->ProcessMessages();
         return Window();
     }
-    template <class C> static C* Part(TCustomForm* form, const char* name) {
-        auto* part = dynamic_cast<C*>(form->FindComponent(name));
-        EXPECT_NE(part, nullptr) << name;
-        return part;
-    }
-    // The selection panel's own parts, by kind in the order it makes them.
-    static TCustomEdit* BoundEdit(TComponent* panel, int which) {
-        for (int i = 0; i < panel->ComponentCount(); ++i)
-            if (auto* edit = dynamic_cast<TCustomEdit*>(panel->Components(i)); edit && which-- == 0) return edit;
-        return nullptr;
-    }
-    static TListView* PanelList(TComponent* panel) {
-        for (int i = 0; i < panel->ComponentCount(); ++i)
-            if (auto* list = dynamic_cast<TListView*>(panel->Components(i))) return list;
-        return nullptr;
-    }
-    static TControl* ChoiceBox(TComponent* panel) {
-        for (int i = 0; i < panel->ComponentCount(); ++i)
-            if (panel->Components(i)->ClassName() == "TLyxCheckBox") return dynamic_cast<TControl*>(panel->Components(i));
-        return nullptr;
-    }
     static std::vector<AnsiString> Names(TListView* schemes) {
         std::vector<AnsiString> names;
         for (int i = 0; i < schemes->Items()->Count(); ++i) names.push_back(schemes->Items()->Item(i)->Caption());
@@ -117,12 +97,6 @@ protected:
         for (int i = 0; i < schemes->Items()->Count(); ++i)
             if (schemes->Items()->Item(i)->Caption() == caption) return schemes->Items()->Item(i);
         return nullptr;
-    }
-    static AnsiString DialogTexts() {
-        AnsiString texts;
-        for (const auto& shown : Headless().Shown())
-            if (shown.IsMessageDialog) texts += shown.Text + "|";
-        return texts;
     }
     // The job number the window answered, read as the host reads it once the window is closed.
     AnsiString SubmitAndClose(TCustomForm* form) {
@@ -138,13 +112,6 @@ protected:
         if (rows.size() != 1) return Variant();
         return DecodeVariantTree(rows[0][0].AsString());
     }
-    // Types text into edit as the user does: click, clear, type.
-    static void TypeInto(TControl* edit, const AnsiString& text) {
-        Click(edit);
-        dynamic_cast<TCustomEdit*>(edit)->SelectAll();
-        Type(text);
-    }
-
     std::string ClientIni, SavedIni;
     std::unique_ptr<TAppServerProcess> Server;
     std::shared_ptr<TStore> Store;

@@ -31,9 +31,9 @@ protected:
     }
     // The client configuration names this server (and the shared token's line, if any).
     void PointAt(const std::string& host, int port, const std::string& tokenLine = "") {
-        std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << host << "\r\nServerPort=" << port
-                                 << "\r\n\r\n[DBPasswordCtrl]\r\n" << tokenLine
-                                 << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
+        std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << host
+                                 << "\r\nServerPort=" << port << "\r\n\r\n[DBPasswordCtrl]\r\n"
+                                 << tokenLine << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
     }
     // A port of the address that is taken but where nobody listens: connections are refused.
     int PortNobodyListensOn(const char* address) {

@@ -193,13 +193,15 @@ TEST_F(SchedraIniTest, SharedTokenIsDecodedAndEmptyWhenAbsent) {
         {"[Server Information]\nComputerName=srv\n", ""},
         {"[DBPasswordCtrl]\nSharedToken=\n", ""},
         {"[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("s3cret") + "\n", "s3cret"},
-        {"[dbpasswordctrl]\nsharedtoken=  " + EncodeSQLSa("\xB9\xA6\xC4\xDC;=x") + "  \n", "\xB9\xA6\xC4\xDC;=x"},
+        {"[dbpasswordctrl]\nsharedtoken=  " + EncodeSQLSa("\xB9\xA6\xC4\xDC;=x") + "  \n",
+         "\xB9\xA6\xC4\xDC;=x"},
         {"[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("") + "\n", ""},
         {"[Server Information]\nSharedToken=" + EncodeSQLSa("elsewhere") + "\n", ""},
         // Not as krencode writes it: never the raw text, and never quoted in a log.
         {"[DBPasswordCtrl]\nSharedToken=plain-secret\n", PasswordErrorMarker},
         // Read even when the server names are missing.
-        {"[Server Information]\nComputerName=\n[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("t") + "\n", "t"},
+        {"[Server Information]\nComputerName=\n[DBPasswordCtrl]\nSharedToken=" + EncodeSQLSa("t") + "\n",
+         "t"},
     };
     for (const auto& c : cases) {
         InstallHere();

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -57,12 +59,6 @@ public:
 // A runner's lease on SQLite: one row.
 const char* const LeaseName = "runner";
 
-std::string RunNoText(int index) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d", index + 1);
-    return buf;
-}
-
 // An eventfd to wake a sleeping thread.
 class TSignal {
 public:
@@ -86,6 +82,22 @@ private:
 };
 
 } // namespace
+
+std::string RunNumber(const std::string& jobNo, int index) {
+    char count[16];
+    std::snprintf(count, sizeof count, "%04d", index + 1);
+    return jobNo.substr(0, 8) + count;
+}
+
+int RunIndex(const std::string& jobNo, const std::string& runNo) {
+    // Runs numbered before the day came in front are a plain count, shorter than a day.
+    const std::string day = jobNo.substr(0, 8);
+    const bool dated = runNo.size() > day.size() && runNo.compare(0, day.size(), day) == 0;
+    const std::string count = dated ? runNo.substr(day.size()) : runNo;
+    if (count.empty() || (!dated && count.size() >= 8) || !std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return 0;
+    return std::max(0, std::atoi(count.c_str()) - 1);
+}
 
 TRunnerClock& SystemClock() {
     static TSystemClock clock;
@@ -291,7 +303,7 @@ void TJobRunner::PlanWaiting() {
                     return;
                 s.Exec("INSERT INTO runs (job_no, run_no, status, started_at, ended_at, log, log_time, runner) "
                        "VALUES (:j, :r, 'failed', :s, :e, :l, :t, :w)",
-                       {Wide(jobNo), Wide(RunNoText(runsDone)), Wide(now), Wide(now), Wide(error), Wide(now),
+                       {Wide(jobNo), Wide(RunNumber(jobNo, runsDone)), Wide(now), Wide(now), Wide(error), Wide(now),
                         Wide(FSettings.RunnerId)});
             });
         } catch (const EStoreError& e) {
@@ -307,7 +319,7 @@ void TJobRunner::PlanWaiting() {
     for (const TStoreRow& j : waiting)
         FStore.Run([&](TStoreSession& s) {
             s.Exec("INSERT INTO runs (job_no, run_no, status) VALUES (:j, :r, 'queued') ON CONFLICT DO NOTHING",
-                   {j[0], Wide(RunNoText(IntOf(j[1])))});
+                   {j[0], Wide(RunNumber(Utf8(j[0]), IntOf(j[1])))});
         });
 }
 
@@ -331,7 +343,7 @@ bool TJobRunner::Claim(TClaim& c) {
             c.RunNo = Utf8(stale[0][1]);
             s.Exec("UPDATE runs SET runner = :w, lease_until = :u, started_at = :s WHERE job_no = :j AND run_no = :r",
                    {Wide(FSettings.RunnerId), Wide(until), Wide(nowText), Wide(c.JobNo), Wide(c.RunNo)});
-            c.Index = std::max(0, std::atoi(c.RunNo.c_str()) - 1);
+            c.Index = RunIndex(c.JobNo, c.RunNo);
             return true;
         }
         auto due = s.Query(std::string("SELECT job_no, runs_done FROM jobs WHERE status = 'waiting' AND client_run = 0 "
@@ -341,7 +353,7 @@ bool TJobRunner::Claim(TClaim& c) {
         if (due.empty()) return false;
         c.JobNo = Utf8(due[0][0]);
         c.Index = IntOf(due[0][1]);
-        c.RunNo = RunNoText(c.Index);
+        c.RunNo = RunNumber(c.JobNo, c.Index);
         if (s.Exec("UPDATE jobs SET status = 'running' WHERE job_no = :j AND status = 'waiting'", {Wide(c.JobNo)}) != 1)
             return false;
         s.Exec("INSERT INTO runs (job_no, run_no, status, started_at, runner, lease_until) "

@@ -53,6 +53,14 @@ struct TRunnerSettings {
 const TSchemaModule& RunnerSchemaModule();
 void RegisterRunnerSchema();
 
+// The number of a job's run (index 0 is the first): the job number's first eight characters (the
+// day it was taken) and the run's count from "0001", so the first run has the number the option
+// window gives the job's report ("yyyymmdd0001").
+std::string RunNumber(const std::string& jobNo, int index);
+// The index of a run by its number (also of a number that is a plain count); 0 for a number of
+// another form.
+int RunIndex(const std::string& jobNo, const std::string& runNo);
+
 // Texts "YYYY-MM-DD hh:nn:ss.zzz" of the store's time columns.
 std::string StoreTimeText(TDateTime moment);
 TDateTime StoreTime(const std::string& text); // 0 when unreadable

@@ -1,5 +1,6 @@
 #include "suite/libs/krdownload/Files.h"
 
+#include "platform/win/CodePage.h"
 #include "suite/libs/krdownload/KRDownLoad.h"
 
 #include <dirent.h>
@@ -37,10 +38,6 @@ std::string ErrnoText(const char* what, const std::string& name) {
 
 namespace {
 
-bool IsLeadByte(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -51,7 +48,7 @@ bool Exists(const std::string& path) {
 std::string FoldNameCase(const std::string& name) {
     std::string folded = name;
     for (size_t i = 0; i < folded.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(folded[i])))
+        if (IsDBCSLeadByte(static_cast<Byte>(folded[i])))
             ++i; // the trail byte may look like a letter
         else if (folded[i] >= 'A' && folded[i] <= 'Z')
             folded[i] = static_cast<char>(folded[i] - 'A' + 'a');

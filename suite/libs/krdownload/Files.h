@@ -17,7 +17,8 @@ std::string ShortName(const std::string& name);
 // "<what> <short name>: <reason of errno>".
 std::string ErrnoText(const char* what, const std::string& name);
 
-// ASCII letters in lower case; the trail byte of a code-page 936 character is left as it is.
+// ASCII letters in lower case; the trail byte of a double-byte character of the process's ANSI code
+// page is left as it is.
 std::string FoldNameCase(const std::string& name);
 // Equal without regard to ASCII case, as FoldNameCase folds.
 bool SameNameNoCase(const std::string& a, const std::string& b);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "platform/win/CodePage.h"
 #include "platform/win/System.h"
 #include "tests/platform/win/EnvGuard.h"
 
@@ -13,20 +14,24 @@ namespace {
 
 enum class Encoding { AsWritten, Utf8, Utf8Bom, Utf16 };
 
-// GB2312 text (narrow literals are GB2312 at run time) in the file's encoding, through iconv
-// itself rather than the code under test.
-std::string Encode(const std::string& gbText, Encoding encoding) {
-    if (encoding == Encoding::AsWritten) return gbText;
-    const char* target = encoding == Encoding::Utf16 ? "UTF-16LE" : "UTF-8";
-    iconv_t cd = iconv_open(target, "CP936");
-    std::string out(gbText.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(gbText.data());
-    size_t inLeft = gbText.size();
+// Bytes from one encoding into another, through iconv itself rather than the code under test.
+std::string Iconv(const std::string& bytes, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
     char* outPtr = out.data();
     size_t outLeft = out.size();
     EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1));
     iconv_close(cd);
     out.resize(out.size() - outLeft);
+    return out;
+}
+
+// GB2312 text (narrow literals are GB2312 at run time) in the file's encoding.
+std::string Encode(const std::string& gbText, Encoding encoding) {
+    if (encoding == Encoding::AsWritten) return gbText;
+    const std::string out = Iconv(gbText, "CP936", encoding == Encoding::Utf16 ? "UTF-16LE" : "UTF-8");
     if (encoding == Encoding::Utf16) return "\xFF\xFE" + out;
     if (encoding == Encoding::Utf8Bom) return "\xEF\xBB\xBF" + out;
     return out;
@@ -116,6 +121,129 @@ INSTANTIATE_TEST_SUITE_P(Files, RegistryStringTest, ::testing::ValuesIn(StringCa
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 });
+
+// ---- Key paths in double-byte code pages
+
+std::string InCodePage(const std::u16string& text, const char* codePage) {
+    return Iconv(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), "UTF-16LE",
+                 codePage);
+}
+
+// A quoted name or text as regedit writes it: every "\" and '"' byte escaped.
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Key names with Traditional characters whose second byte in code page 950 is 0x5C, the byte of
+// "\": at the start, inside and at the end of a name.
+struct TBig5KeyCase {
+    const char* Name;
+    std::u16string Parent, Child;
+};
+
+const TBig5KeyCase Big5KeyCases[] = {
+    {"two words", u"功能", u"許可"},       {"one character each", u"功", u"蓋"},
+    {"at the end", u"流淚", u"成功"},      {"among letters", u"A功b", u"x許"},
+    {"several", u"功許蓋淚", u"淚蓋許功"},
+};
+
+void PrintTo(const TBig5KeyCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class Big5KeyTest : public RegistryTest,
+                    public ::testing::WithParamInterface<std::tuple<TBig5KeyCase, bool>> {
+protected:
+    void TearDown() override {
+        Write("REGEDIT4\n");
+        GetACP(); // later tests convert in the default code page again
+    }
+};
+
+TEST_P(Big5KeyTest, KeysSplitOnlyAtSingleBytes) {
+    const auto& [c, unicode] = GetParam();
+    const std::string parent = InCodePage(c.Parent, "CP950"), child = InCodePage(c.Child, "CP950");
+    // Written in the file's own encoding: Big5 bytes in a REGEDIT4 file, UTF-16 in a Unicode one.
+    const auto inFile = [&](const std::u16string& text) {
+        return unicode ? InCodePage(text, "UTF-8") : InCodePage(text, "CP950");
+    };
+    const std::string file = std::string(unicode ? "Windows Registry Editor Version 5.00" : "REGEDIT4") +
+                             "\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]"
+                             "\r\n\"ACP\"=\"950\"\r\n\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\" +
+                             inFile(c.Parent) + "]\r\n" + Quote(inFile(c.Parent)) + "=" +
+                             Quote(inFile(c.Child)) + "\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\" +
+                             inFile(c.Parent) + "\\" + inFile(c.Child) + "]\r\n\"v\"=\"1\"\r\n";
+    Write(unicode ? "\xFF\xFE" + Iconv(file, "UTF-8", "UTF-16LE") : file);
+    ASSERT_EQ(GetACP(), 950u);
+    FReg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(FReg.OpenKeyReadOnly("Software")) << GetLastErrorText();
+    TStringList names;
+    FReg.GetKeyNames(names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names[0], parent);
+
+    ASSERT_TRUE(FReg.OpenKeyReadOnly("\\Software\\" + parent)) << GetLastErrorText();
+    EXPECT_EQ(FReg.CurrentPath(), "Software\\" + parent);
+    EXPECT_EQ(FReg.ReadString(parent), child);
+    FReg.GetValueNames(names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names[0], parent);
+    FReg.GetKeyNames(names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names[0], child);
+    EXPECT_TRUE(FReg.KeyExists(child));
+
+    ASSERT_TRUE(FReg.OpenKeyReadOnly(child)) << GetLastErrorText(); // relative to the open key
+    EXPECT_EQ(FReg.CurrentPath(), "Software\\" + parent + "\\" + child);
+    EXPECT_EQ(FReg.ReadString("v"), "1");
+    FReg.GetKeyNames(names);
+    EXPECT_EQ(names.Count(), 0);
+    EXPECT_TRUE(FReg.KeyExists("\\Software\\" + parent + "\\" + child));
+    EXPECT_FALSE(FReg.KeyExists("\\Software\\" + parent.substr(0, parent.size() - 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Big5KeyTest,
+                         ::testing::Combine(::testing::ValuesIn(Big5KeyCases), ::testing::Bool()),
+                         [](const auto& info) {
+                             std::string name = std::get<0>(info.param).Name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name + (std::get<1>(info.param) ? "_unicode" : "_regedit4");
+                         });
+
+// The file's code page decides which bytes lead: none in code page 1252, where "\xE9" is "é".
+TEST_F(RegistryTest, ARegedit4FileIsReadInTheCodePageItNames) {
+    const struct {
+        const char* Acp;
+        std::vector<std::string> Keys; // under Software, as GetKeyNames lists them, sorted
+    } cases[] = {
+        // "é", then "Sub" below it; two spellings of one name
+        {"dword:000004e4", {"Caf\xE9", "Caf\xE9\x41"}},
+        // a double-byte character in each name, whose second byte is no letter to fold
+        {"\"936\"", {"Caf\xE9\x41", "Caf\xE9\\Sub", "caf\xE9\x61"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Acp);
+        Write(std::string("REGEDIT4\n[HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n\"ACP\"=") +
+              c.Acp +
+              "\n[HKLM\\Software\\Caf\xE9\\Sub]\n[HKLM\\Software\\Caf\xE9\x41]\n[HKLM\\Software\\caf\xE9\x61]"
+              "\n");
+        FReg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(FReg.OpenKeyReadOnly("\\Software")) << GetLastErrorText();
+        TStringList names;
+        FReg.GetKeyNames(names);
+        std::vector<std::string> listed;
+        for (int i = 0; i < names.Count(); ++i)
+            listed.push_back(names[i]);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.Keys);
+    }
+}
 
 TEST_F(RegistryTest, ReadsDwordsAndRefusesOtherTypes) {
     WriteText("REGEDIT4\n[HKLM\\A]\n\"n\"=dword:0000001f\n\"neg\"=dword:FFFFFFFF\n\"short\"=dword:7\n"

@@ -85,6 +85,20 @@ TEST(KrAppServerTest, AnAddressOtherThanLoopbackNeedsASharedToken) {
     EXPECT_NE(server.Output().find("SharedToken"), std::string::npos) << server.Output();
 }
 
+TEST(KrAppServerTest, ATokenStoredInTheClearIsAStartUpErrorThatDoesNotQuoteIt) {
+    const std::string folder = NewTestFolder("cleartoken");
+    TAppServerProcess server(folder, testdb::SQLiteConfig("cleartoken"), "SharedToken=s3cret-token\r\n");
+    EXPECT_FALSE(server.Start());
+    EXPECT_NE(server.Output().find("SharedToken is not written with krencode"), std::string::npos) << server.Output();
+    std::string all = server.Output();
+    if (std::filesystem::exists(folder + "/srv/Log"))
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/srv/Log")) {
+            std::ifstream in(entry.path());
+            all.append(std::istreambuf_iterator<char>(in), {});
+        }
+    EXPECT_EQ(all.find("s3"), std::string::npos) << all;
+}
+
 TEST(KrAppServerTest, ATokenOnceSetIsRequiredAndAWrongOneIsRefused) {
     const std::string folder = NewTestFolder("token");
     TAppServerProcess server(folder, testdb::SQLiteConfig("token"), "SharedToken=" + EncodeSQLSa("s3cret-token") + "\r\n");

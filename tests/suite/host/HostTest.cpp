@@ -184,7 +184,7 @@ TEST_F(HostRunTest, OkSubmitsTheJobAndItsReportIsWritten) {
     EXPECT_EQ(Run({"--script", "show,click:nothing,close"}), 0);
     EXPECT_NE(Out.str().find("click:nothing: nothing to act on"), std::string::npos) << Out.str();
     const std::filesystem::path folder = std::filesystem::path(std::getenv("KRV_REGISTRY")).parent_path() /
-                                         "Server/Output/KRV" / job / "0001";
+                                         "Server/Output/KRV" / job / (job.substr(0, 8) + "0001");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(std::filesystem::exists(folder / "MERX52.pdf") && std::filesystem::exists(folder / "MERX52.html")) &&
            std::chrono::steady_clock::now() < deadline)

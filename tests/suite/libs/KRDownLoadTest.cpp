@@ -1,4 +1,5 @@
 #include "suite/libs/krdownload/KRDownLoad.h"
+#include "platform/win/CodePage.h"
 #include "tests/platform/net/TinyHttpServer.h"
 #include "tests/suite/libs/Library.h"
 
@@ -481,6 +482,81 @@ INSTANTIATE_TEST_SUITE_P(Entries, KRDownLoadLink,
                                            TLinkCase{"FolderBelow", "sub/deeper/planted.txt"},
                                            TLinkCase{"FolderEntry", "sub/"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Names are compared without regard to ASCII case in the ANSI code page of the process: the byte
+// after a lead byte of a double-byte code page is part of its character, even when it looks like a
+// letter. "\xC4" is a lead byte in code pages 936 and 950 and the letter "Ä" in 1252; "\xA4\x41" is
+// the Big5 character 乙, "\xA4\x61" another one.
+struct TFoldCase {
+    const char* Acp;
+    const char* First;
+    const char* Second;
+    bool SameFile;
+};
+
+void PrintTo(const TFoldCase& c, std::ostream* os) {
+    *os << c.Acp << ": " << ::testing::PrintToString(std::string(c.First)) << " / "
+        << ::testing::PrintToString(std::string(c.Second));
+}
+
+class KRDownLoadFold : public KRDownLoadTest, public ::testing::WithParamInterface<TFoldCase> {
+protected:
+    void SetUp() override {
+        KRDownLoadTest::SetUp();
+        const fs::path registry = Dir / "registry.reg";
+        WriteFile(registry,
+                  std::string("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\"
+                              "CodePage]\n\"ACP\"=\"") +
+                      GetParam().Acp + "\"\n");
+        setenv("KRV_REGISTRY", registry.c_str(), 1);
+        ASSERT_EQ(std::to_string(GetACP()), GetParam().Acp);
+    }
+    void TearDown() override {
+        setenv("KRV_REGISTRY", (Dir / "none.reg").c_str(), 1);
+        GetACP();
+        KRDownLoadTest::TearDown();
+    }
+};
+
+TEST_P(KRDownLoadFold, NamesDifferingOnlyInCaseAreOneFile) {
+    const TFoldCase& c = GetParam();
+    const std::string first = std::string(c.First) + ".txt", second = std::string(c.Second) + ".txt";
+    // Two entries of one zip.
+    MakeZip(Dir / "both.zip", {{first, "1"}, {second, "2"}});
+    fs::create_directories(Dir / "target");
+    const TResult both = UnZip(Dir / "both.zip", Dir / "target");
+    if (c.SameFile) {
+        EXPECT_FALSE(both.Ok);
+        EXPECT_TRUE(both.Error.ends_with("lands where [" + first + "] does")) << both.Error;
+        EXPECT_TRUE(fs::is_empty(Dir / "target"));
+    } else {
+        ASSERT_TRUE(both.Ok) << both.Error;
+        EXPECT_EQ(Listing(Dir / "target"), (std::set<std::string>{first, second}));
+    }
+    // An entry and a file already in the folder.
+    WriteFile(Dir / "local" / first, "old");
+    MakeZip(Dir / "one.zip", {{second, "new"}});
+    const TResult one = UnZip(Dir / "one.zip", Dir / "local");
+    ASSERT_TRUE(one.Ok) << one.Error;
+    if (c.SameFile) {
+        EXPECT_EQ(Listing(Dir / "local"), std::set<std::string>{first});
+        EXPECT_EQ(ReadFile(Dir / "local" / first), "new");
+    } else {
+        EXPECT_EQ(Listing(Dir / "local"), (std::set<std::string>{first, second}));
+        EXPECT_EQ(ReadFile(Dir / "local" / first), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, KRDownLoadFold,
+    ::testing::Values(TFoldCase{"936", "ABC", "abc", true}, TFoldCase{"936", "\xC4\x41", "\xC4\x61", false},
+                      TFoldCase{"936", "\xB9\xA6\x41", "\xB9\xA6\x61", true},
+                      TFoldCase{"950", "ABC", "abc", true}, TFoldCase{"950", "\xC4\x41", "\xC4\x61", false},
+                      TFoldCase{"950", "\xA4\x41", "\xA4\x61", false},
+                      TFoldCase{"950", "\xA5\x5C\x41", "\xA5\x5C\x61", true},
+                      TFoldCase{"1252", "ABC", "abc", true}, TFoldCase{"1252", "\xC4\x41", "\xC4\x61", true},
+                      TFoldCase{"1252", "\xA4\x41", "\xA4\x61", true}),
+    [](const auto& info) { return "Acp" + std::string(info.param.Acp) + "_" + std::to_string(info.index); });
 
 // A link in the place of a file is replaced; the file it points to stays as it was.
 TEST_F(KRDownLoadTest, LinkInThePlaceOfAFileIsReplaced) {

@@ -157,6 +157,34 @@ TEST_P(StoreTest, ATransactionThatRaisesIsRolledBackWhole) {
     EXPECT_EQ(Count(*store, "notes"), 1);
 }
 
+TEST_P(StoreTest, ASavepointThatRaisesUndoesOnlyItsOwnWrites) {
+    auto store = OpenNotes();
+    auto insert = [](TStoreSession& s, int id) {
+        s.Exec("INSERT INTO notes (id, body) VALUES (:i, 'n')", {Variant(id)});
+    };
+    store->Transaction([&](TStoreSession& s) {
+        insert(s, 1);
+        EXPECT_THROW(s.Savepoint([&] {
+            insert(s, 2);
+            insert(s, 1);
+        }),
+                     EStoreError);
+        s.Savepoint([&] {
+            insert(s, 3);
+            EXPECT_THROW(s.Savepoint([&] {
+                insert(s, 4);
+                throw Exception("given up");
+            }),
+                         Exception);
+            insert(s, 5);
+        });
+    });
+    auto ids = store->Run([](TStoreSession& s) { return s.Query("SELECT id FROM notes ORDER BY id"); });
+    std::vector<int> kept;
+    for (const auto& row : ids) kept.push_back(row[0].AsInteger());
+    EXPECT_EQ(kept, (std::vector<int>{1, 3, 5}));
+}
+
 TEST_P(StoreTest, GroupCommitAnswersEachCallerAndRollsBackOnlyTheOneThatFailed) {
     auto store = OpenNotes();
     constexpr int threads = 8, each = 20;

@@ -87,14 +87,14 @@ TEST_F(KrJobsTest, NextRunsPlanDatesWithoutRunning) {
     auto lines = LinesOf(out.Text);
     ASSERT_EQ(lines.size(), 5u) << out.Text;
     // last Fridays of May, June and July 2024; the condition is the month before each
-    EXPECT_NE(lines[2].find("0001  2024-05-31 18:00  1=[#4, 20240401, 20240430]"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[3].find("0002  2024-06-28 18:00  1=[#4, 20240501, 20240531]"), std::string::npos) << lines[3];
-    EXPECT_NE(lines[4].find("0003  2024-07-26 18:00  1=[#4, 20240601, 20240630]"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[2].find("202405060001  2024-05-31 18:00  1=[#4, 20240401, 20240430]"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("202405060002  2024-06-28 18:00  1=[#4, 20240501, 20240531]"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("202405060003  2024-07-26 18:00  1=[#4, 20240601, 20240630]"), std::string::npos) << lines[4];
     auto runs = Runs(*Store, "20240506000001");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].Status, "queued");
     TOutput json = KrJobs("--db '" + Db + "' --json next-runs 20240506000001 --count 1");
-    EXPECT_NE(json.Text.find("{\"run\": \"0001\", \"at\": \"2024-05-31 18:00\", \"conditions\": \"1=[#4, 20240401, 20240430]\"}"),
+    EXPECT_NE(json.Text.find("{\"run\": \"202405060001\", \"at\": \"2024-05-31 18:00\", \"conditions\": \"1=[#4, 20240401, 20240430]\"}"),
               std::string::npos)
         << json.Text;
 }
@@ -104,7 +104,7 @@ TEST_F(KrJobsTest, ShowCancelAndInbox) {
     ASSERT_EQ(show.Code, 0) << show.Text;
     EXPECT_NE(show.Text.find("program          PROBE"), std::string::npos) << show.Text;
     EXPECT_NE(show.Text.find("condition 1"), std::string::npos);
-    EXPECT_NE(show.Text.find("0001  done"), std::string::npos) << show.Text;
+    EXPECT_NE(show.Text.find("202405060001  done"), std::string::npos) << show.Text;
     TOutput cancel = KrJobs("--db '" + Db + "' cancel 20240506000001");
     EXPECT_EQ(cancel.Code, 0) << cancel.Text;
     EXPECT_EQ(JobColumn(*Store, "20240506000001", "status"), "cancelled");

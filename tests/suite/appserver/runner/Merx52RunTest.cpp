@@ -64,7 +64,7 @@ TEST_F(Merx52Run, ReportAndWebPageOfTheChosenDocumentTypes) {
     auto runs = Runs(*Store, "20240506000001");
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].Status, "done") << runs[0].Log;
-    std::string dir = Settings.OutputFolder + "KRV/20240506000001/0001/";
+    std::string dir = Settings.OutputFolder + "KRV/20240506000001/202405060001/";
     EXPECT_EQ(runs[0].Outputs, "1\t" + dir + "MERX52.pdf\n2\t" + dir + "MERX52.html");
     std::string text = PdfText(dir + "MERX52.pdf");
     // the title from ADMMB, the company from ADMMA, the print date in Republic of China years

@@ -36,7 +36,7 @@ TEST(OverTcp, JobSubmittedToKrAppServerRunsAndLeavesItsOutputs) {
     auto runs = Runs(*store, job);
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].Status, "done") << runs[0].Log;
-    std::string dir = s.OutputFolder + "KRV/" + job + "/0001/";
+    std::string dir = s.OutputFolder + "KRV/" + job + "/" + job.substr(0, 8) + "0001/";
     EXPECT_EQ(runs[0].Outputs, "1\t" + dir + "MERX52.pdf\n2\t" + dir + "MERX52.html");
     std::string html = ReadText(dir + "MERX52.html");
     size_t at = 0;

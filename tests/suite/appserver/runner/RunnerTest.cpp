@@ -67,8 +67,8 @@ TEST_F(RunnerTest, QueuedAtOnceAndTimedJobsRunInOrderAndRecordTheirRuns) {
     auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     // twelve elements: job, ext name, company, user, database, values, outputs, kind, run, product, fill, code page
-    EXPECT_EQ(requests[0], "12|J1||DEMO|DS|DEMO|[ok]|1|R|0001|3|0|936");
-    EXPECT_EQ(requests[1], "12|J2||DEMO|DS|DEMO|[ok]|3|R|0001|3|0|936");
+    EXPECT_EQ(requests[0], "12|J1||DEMO|DS|DEMO|[ok]|1|R|J10001|3|0|936");
+    EXPECT_EQ(requests[1], "12|J2||DEMO|DS|DEMO|[ok]|3|R|J20001|3|0|936");
     for (const char* no : {"J1", "J2"}) {
         auto runs = Runs(*Store, no);
         ASSERT_EQ(runs.size(), 1u) << no;
@@ -137,7 +137,7 @@ TEST_F(RunnerTest, BadRunsFailWithTheirReasonAndTheOthersGoOn) {
     // the recipient of the failed job is told why it failed
     auto inbox = Store->Run([&](TStoreSession& s) { return s.Query("SELECT title, text FROM inbox"); });
     ASSERT_EQ(inbox.size(), 1u);
-    EXPECT_NE(Utf8Of(inbox[0][0]).find(U8(u8"B3 第 0001 次运行失败")), std::string::npos) << Utf8Of(inbox[0][0]);
+    EXPECT_NE(Utf8Of(inbox[0][0]).find(U8(u8"B3 第 B30001 次运行失败")), std::string::npos) << Utf8Of(inbox[0][0]);
     EXPECT_NE(Utf8Of(inbox[0][1]).find("probe failed"), std::string::npos);
 }
 
@@ -176,13 +176,13 @@ TEST_F(RunnerTest, PeriodicJobRunsOnItsScheduleWithItsOwnMovedDates) {
         std::string line = Requests().at(i);
         EXPECT_NE(line.find(std::string("|[[\4,") + expected[i][1] + "," + expected[i][2] + "],keep]|"), std::string::npos)
             << line;
-        char runNo[8];
-        std::snprintf(runNo, sizeof runNo, "|%04d|", i + 1);
+        char runNo[16];
+        std::snprintf(runNo, sizeof runNo, "|P1%04d|", i + 1);
         EXPECT_NE(line.find(runNo), std::string::npos) << line;
     }
     auto runs = Runs(*Store, "P1");
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[2].RunNo, "0003");
+    EXPECT_EQ(runs[2].RunNo, "P10003");
     EXPECT_EQ(JobColumn(*Store, "P1", "status"), "done");
     Clock.Advance(100);
     EXPECT_EQ(runner.RunDue(), 0);
@@ -202,9 +202,26 @@ TEST_F(RunnerTest, APeriodicRunThatFailsLeavesTheNextOnesPlanned) {
     auto runs = Runs(*Store, "P2");
     ASSERT_EQ(runs.size(), 6u);
     EXPECT_EQ(runs[4].Status, "failed");
-    EXPECT_EQ(runs[5].RunNo, "0006");
+    EXPECT_EQ(runs[5].RunNo, "P20006");
     EXPECT_EQ(runs[5].Status, "queued");
     EXPECT_EQ(JobColumn(*Store, "P2", "next_run"), "2024-05-07 15:00:00.000");
+}
+
+// Run numbers: the job's day and the run's count; read back for a run taken over from a dead runner.
+TEST(RunNumbers, TheJobsDayAndTheRunsCount) {
+    EXPECT_EQ(RunNumber("20240506000001", 0), "202405060001");
+    EXPECT_EQ(RunNumber("20240506000001", 11), "202405060012");
+    EXPECT_EQ(RunNumber("J1", 0), "J10001");
+    EXPECT_EQ(RunNumber("", 0), "0001");
+    struct {
+        const char *Job, *Run;
+        int Index;
+    } cases[] = {{"20240506000001", "202405060001", 0}, {"20240506000001", "202405060012", 11},
+                 {"20240506000001", "202405061234", 1233}, {"J1", "J10003", 2},
+                 {"20240506000001", "0003", 2}, // numbered before the day came in front
+                 {"20240506000001", "202405070002", 0}, {"20240506000001", "20240506", 0},
+                 {"20240506000001", "2024050600x1", 0}, {"20240506000001", "", 0}};
+    for (const auto& c : cases) EXPECT_EQ(RunIndex(c.Job, c.Run), c.Index) << c.Job << " " << c.Run;
 }
 
 TEST_F(RunnerTest, OneRunnerHoldsTheLeaseOnSQLite) {
@@ -286,10 +303,10 @@ TEST_F(RunnerTest, NoticesGoOutOnceByTheWaysAsked) {
     EXPECT_NE(Utf8Of(inbox[0][2]).find("probe-output"), std::string::npos);
     std::set<std::string> spool;
     for (auto& e : fs::directory_iterator(Folder / "Spool")) spool.insert(e.path().filename().string());
-    EXPECT_EQ(spool, (std::set<std::string>{"sms-N1-0001-0007.txt", "mail-N1-0001-0007.eml"}));
-    std::string mail = ReadText(Folder / "Spool/mail-N1-0001-0007.eml");
+    EXPECT_EQ(spool, (std::set<std::string>{"sms-N1-N10001-0007.txt", "mail-N1-N10001-0007.eml"}));
+    std::string mail = ReadText(Folder / "Spool/mail-N1-N10001-0007.eml");
     EXPECT_EQ(mail.rfind("To: li@example.com\nSubject: ", 0), 0u) << mail;
-    EXPECT_EQ(LinesOf(ReadText(Folder / "sent-sms")), (std::vector<std::string>{(Folder / "Spool/sms-N1-0001-0007.txt").string()}));
+    EXPECT_EQ(LinesOf(ReadText(Folder / "sent-sms")), (std::vector<std::string>{(Folder / "Spool/sms-N1-N10001-0007.txt").string()}));
     // the Portal user asked for an SMS but has no number: nothing to send, said in the log
     auto notices = Store->Run([&](TStoreSession& s) {
         return s.Query("SELECT recipient_id, delivered_at FROM notices ORDER BY id");

@@ -187,7 +187,7 @@ TEST_P(SharedRunners, ARunnerKilledInTheMiddleOfARunLeavesItToTheNext) {
     EXPECT_EQ(heir.RunDue(), 0);
     auto runs = Runs(*Store, "X1");
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].RunNo, "0001");
+    EXPECT_EQ(runs[0].RunNo, "X10001");
     EXPECT_EQ(runs[0].Status, "done");
     EXPECT_EQ(runs[0].Runner, "heir");
     EXPECT_EQ(LinesOf(ReadText(Record)).size(), 2u); // the killed attempt and the one that ended

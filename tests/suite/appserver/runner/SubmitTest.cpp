@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Merx52Jobs.h"
+#include "platform/com/ComObj.h"
+#include "platform/vcl/Forms.h"
 #include "suite/appserver/dmReportCounter.h"
+#include "suite/queuemgr/QueueManager.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +57,7 @@ TEST_F(SubmitTest, EveryModeRunsAndLeavesItsOutputs) {
         auto runs = Runs(*Store, e.Job);
         ASSERT_EQ(runs.size(), 1u) << e.Job;
         ASSERT_EQ(runs[0].Status, "done") << runs[0].Log;
-        std::string dir = Settings.OutputFolder + "KRV/" + e.Job + "/0001/";
+        std::string dir = Settings.OutputFolder + "KRV/" + e.Job + "/" + e.Job.substr(0, 8) + "0001/";
         std::string outputs;
         for (auto& f : e.Files) outputs += (outputs.empty() ? "" : "\n") + std::string(f == "MERX52.pdf" ? "1" : "2") + "\t" + dir + f;
         EXPECT_EQ(runs[0].Outputs, outputs);
@@ -90,9 +93,53 @@ TEST_F(SubmitTest, PeriodicJobFromTheServerRunsEachWeek) {
     EXPECT_EQ(runner.RunDue(), 1);
     auto runs = Runs(*Store, job);
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1].RunNo, "0002");
-    EXPECT_TRUE(fs::exists(Settings.OutputFolder + "KRV/" + job + "/0002/MERX52.pdf"));
+    EXPECT_EQ(runs[1].RunNo, job.substr(0, 8) + "0002");
+    EXPECT_TRUE(fs::exists(Settings.OutputFolder + "KRV/" + job + "/" + job.substr(0, 8) + "0002/MERX52.pdf"));
     EXPECT_EQ(JobColumn(*Store, job, "status"), "done");
+}
+
+// The option window names a job's report by the job number and "yyyymmdd0001" made from it; the
+// queue manager opens a background job's runs by those numbers once the runner has produced them.
+TEST_F(SubmitTest, TheQueueManagerOpensTheRunnersRunsByTheWindowsRunNumber) {
+    // weekly on Monday at 07:00, twice, from Wednesday 2024-05-08: the runs fall on later days
+    // than the one the job was taken on
+    Variant schedule = VarArrayOf({W("Y"), W("07:00"), VarArrayOf({1, VarArrayOf({W("1"), 1})}),
+                                   VarArrayOf({W("20240508"), 1, W("2")})});
+    std::string queued = Submit(Merx52Job(0, Clock.Moment, Clock.Moment, 1, "A110", "A120"));
+    std::string periodic = Submit(Merx52Job(2, Clock.Moment, At(2024, 5, 13, 7, 0), 1, "D410", "D420", schedule));
+    ASSERT_EQ(queued.substr(0, 8), "20240506");
+    TJobRunner runner(*Store, Settings, Clock);
+    EXPECT_EQ(runner.RunDue(), 1);
+    for (TDateTime at : {At(2024, 5, 13, 7, 0), At(2024, 5, 20, 7, 0)}) {
+        Clock.Moment = at;
+        EXPECT_EQ(runner.RunDue(), 1);
+    }
+    auto open = [&](const std::string& job, const std::string& run) {
+        Variant manager(static_cast<IDispatch*>(new TQueueManager(Settings.OutputFolder)));
+        Variant request = VarArrayOf({VarArrayOf({W(job.c_str()), W(run.c_str()), W("DS"), 3}), W("DS"), false});
+        return OleCall(manager, "OpenReport", {request}).AsInteger();
+    };
+    auto viewers = [] {
+        std::vector<std::string> captions;
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* v = dynamic_cast<TfrmReportViewer*>(Screen->Forms(i))) {
+                captions.push_back(AnsiToUtf8(v->Caption()));
+                v->Free();
+            }
+        return captions;
+    };
+    const std::string windowsRun = queued.substr(0, 8) + "0001"; // as the window makes it
+    EXPECT_EQ(open(queued, windowsRun), orOpened);
+    EXPECT_EQ(viewers(), std::vector<std::string>{U8(u8"报表 ") + queued + " / " + windowsRun});
+    EXPECT_EQ(open(periodic, periodic.substr(0, 8) + "0001"), orOpened);
+    EXPECT_EQ(open(periodic, periodic.substr(0, 8) + "0002"), orOpened);
+    EXPECT_EQ(viewers().size(), 2u);
+    EXPECT_EQ(open(queued, "0001"), orUnknownRun);
+    EXPECT_EQ(open(periodic, periodic.substr(0, 8) + "0003"), orUnknownRun);
+    auto runs = Runs(*Store, periodic);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].RunNo, "202405060001");
+    EXPECT_EQ(runs[1].RunNo, "202405060002");
 }
 
 } // namespace

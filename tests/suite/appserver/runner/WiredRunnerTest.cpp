@@ -44,7 +44,7 @@ void ExpectOutputs(TStore& store, const std::string& output, const std::string& 
     auto runs = Runs(store, job);
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].Status, "done") << runs[0].Log;
-    const std::string dir = output + "KRV/" + job + "/0001/";
+    const std::string dir = output + "KRV/" + job + "/" + job.substr(0, 8) + "0001/";
     EXPECT_EQ(runs[0].Outputs, "1\t" + dir + "MERX52.pdf\n2\t" + dir + "MERX52.html");
     EXPECT_EQ(ReadText(dir + "MERX52.pdf").substr(0, 5), "%PDF-");
     EXPECT_NE(ReadText(dir + "MERX52.html").find("<td>C320</td>"), std::string::npos);
