@@ -41,18 +41,19 @@ public:
 protected:
     void WndProc(TMessage& message) override;
     void WidgetChanged(TWidgetChange what) override;
+    int SortKeyOrder() const override { return FSortAscending ? 1 : -1; }
+    // The collation keys of the sort column, column 0 and column 1 (each column once), joined so
+    // that the bytes compare as the columns one after another.
+    std::string SortKey(const TListItem* item) const override;
     void BeginSort() override;
-    void EndSort() override;
 
 private:
-    void CompareItems(TObject*, TListItem* a, TListItem* b, int, int& result);
-    // Collation keys of the sort column, column 0 and column 1 (empty where the sort column is that).
-    struct TSortKeys {
-        std::string Sort, Caption, Second;
-    };
     void HeaderClick(TObject*, TListColumn* column);
     bool SameCaption(int a, int b) const;
     bool DeleteRows(const std::vector<bool>& doomed);
+    // Adds delta to the counts of the lengths of the item's texts; the longest texts from the counts.
+    void CountTexts(const TListItem* item, int delta);
+    void LongestFromCounts();
     // Brings the padding and column-size records up to date after changes made elsewhere.
     void Survey();
     void ApplyColumnWidths();
@@ -66,5 +67,7 @@ private:
     bool FItemsChanged = true;
     int FSubItemCount = 0;     // of every row
     std::vector<int> FLongest; // bytes of the longest text per column, captions included
-    std::vector<TSortKeys> FSortKeys; // by the items' places while a sort runs
+    // Per column, how many rows have a text of each length (in bytes) above 0 in it.
+    std::vector<std::vector<int>> FLengthCounts;
+    unsigned FKeysCodePage = 0; // the interface code page the kept sort keys were made for
 };

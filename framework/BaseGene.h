@@ -212,6 +212,10 @@ public:
     // ---- Condition schemes --------------------------------------------------------------
     // The date rules of the scheme being saved, fields separated by #3 (field 2 the control).
     TStringList* SchemeDateRules() const { return FDateRules.get(); }
+    // Why the last SaveScheme failed: the server's answer (for display) or the error's text.
+    const AnsiString& SchemeSaveError() const { return FSchemeSaveError; }
+    // Error dialog "sFailedSave" followed by a line break and SchemeSaveError.
+    void ShowSchemeSaveFailure();
     // The value list of a property list ("control.property;" entries), one CR LF line each.
     AnsiString SchemeValueList(const AnsiString& propList);
     void btnInsertClick(TObject* sender);
@@ -383,6 +387,7 @@ private:
     std::vector<TWinControl*> FPageEndControls;
     bool FSystemPageBuilt = false;
     std::unique_ptr<TStringList> FDateRules;
+    AnsiString FSchemeSaveError;
     WideString FBaseLimitedText;
     bool FLookupRight1 = true, FLookupRight2 = true;
 };

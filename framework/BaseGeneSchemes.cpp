@@ -149,14 +149,24 @@ AnsiString TfrmBaseGene::SchemeValueList(const AnsiString& propList) {
 }
 
 bool TfrmBaseGene::SaveScheme(const AnsiString& propList, const AnsiString& name, bool replace) {
+    FSchemeSaveError.clear();
     try {
         const AnsiString values = SchemeValueList(propList);
         Variant record = VarArrayOf({ConvertForServer(name), FUserID, FormatDateTime("yyyymmdd", Date()),
                                      FProgramCode, propList, ConvertForServer(values), replace});
-        return Outside::AppServer(FAppServer).InsertConTable(record).empty();
-    } catch (const Exception&) {
-        return false;
+        const AnsiString answer = Outside::AppServer(FAppServer).InsertConTable(record);
+        if (answer.empty()) return true;
+        FSchemeSaveError = VarToStr(ConvertServerText(answer));
+    } catch (const Exception& e) {
+        FSchemeSaveError = e.Message();
     }
+    return false;
+}
+
+void TfrmBaseGene::ShowSchemeSaveFailure() {
+    AnsiString text;
+    GetResString("TfrmBaseGene", "sFailedSave", "保存方案失败!", true, text);
+    ShowMessageDlg(text + "\r\n" + FSchemeSaveError, mtError, {mbOK});
 }
 
 bool TfrmBaseGene::LoadScheme(const AnsiString& propList, const AnsiString& values) {

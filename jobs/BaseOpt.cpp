@@ -411,7 +411,7 @@ void TfrmBaseOpt::btnInsertClick(TObject* sender) {
     const Variant answer = ShowGeneCondition(this, DateFields(), 4);
     const AnsiString name = VarToStr(answer[0]);
     if (name.empty()) return;
-    SaveScheme(FSchemeFields, name, answer[2].AsBoolean());
+    if (!SaveScheme(FSchemeFields, name, answer[2].AsBoolean())) ShowSchemeSaveFailure();
     LoadSchemeList();
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 // The list view: columns, items, and the list itself (icons, list or report).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 
@@ -10,6 +15,7 @@ KR_ENUM(TIconArrangement, iaTop, iaLeft)
 
 class TCustomListView;
 class TListItems;
+struct TListItemChunk;
 
 // Column widths below zero ask the list view to fit the column to its texts.
 constexpr int ColumnTextWidth = -1, ColumnHeaderWidth = -2;
@@ -83,11 +89,18 @@ public:
 private:
     friend class TListItems;
     friend class TCustomListView;
+    void SubItemsChanged(TObject*);
+    void TextsChanged(); // the sort key must be made again
     TListItems* FOwner;
-    // The place in the list, true while FNumbering is the list's: a change of places renumbers the
-    // items only when a place is next asked for, so that one insertion costs no pass over the list.
-    mutable int FIndex = -1;
-    mutable unsigned FNumbering = 0;
+    // The chunk of the list that holds the item, and its place in it, true while FStamp is the
+    // chunk's: a change in a chunk renumbers its items only when a place is next asked for.
+    TListItemChunk* FChunk = nullptr;
+    mutable int FSlot = -1;
+    mutable std::uint64_t FStamp = 0;
+    // The key the list view orders the item by, when it orders by keys: true while FSortKeyFor is
+    // the list view's key generation (0: none yet, or the texts changed).
+    mutable std::string FSortKey;
+    mutable unsigned FSortKeyFor = 0;
     AnsiString FCaption;
     std::unique_ptr<TStringList> FSubItems;
     void* FData = nullptr;
@@ -96,17 +109,18 @@ private:
     int FImageIndex = -1;
 };
 
-// Adding is constant time; inside BeginUpdate .. EndUpdate the list view is told once and a
-// sorted list view sorts once, at the end.
+// Adding is constant time, inserting or deleting anywhere costs at most one chunk of places;
+// inside BeginUpdate .. EndUpdate the list view is told once and a sorted list view sorts once, at
+// the end.
 class TListItems : public TPersistent {
     KR_CLASS(TListItems, TPersistent)
 public:
-    explicit TListItems(TCustomListView* owner) : FOwner(owner) {}
+    explicit TListItems(TCustomListView* owner);
     ~TListItems() override;
     void Assign(TPersistent* source) override;
 
     TCustomListView* Owner() const { return FOwner; }
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return FCount; }
     TListItem* Item(int index) const; // raises EListError outside the list
     TListItem* operator[](int index) const { return Item(index); }
     TListItem* Add();
@@ -124,16 +138,32 @@ private:
     friend class TCustomListView;
     friend class TListItem;
     friend class TListColumns;
-    // The places changed: the items are numbered again when a place is next asked for.
-    void Renumber();
-    void Number() const;
-    void Place(TListItem* item, int index) const;
+    // The items are kept in chunks of at most a few hundred, so that an insertion or a deletion
+    // moves one chunk's pointers and a count per chunk, never the whole list.
+    TListItem* At(int index) const;
+    int PlaceOf(const TListItem* item) const;
+    int SlotOf(const TListItem* item) const; // in its chunk
+    // head: the first bytes of the item's sort key, when known.
+    void InsertAt(int index, TListItem* item, const std::uint64_t* head = nullptr);
+    void EraseAt(int index);
+    // The items in order, and the list made of items in the given order.
+    std::vector<TListItem*> All() const;
+    void EraseMarked(const std::vector<bool>& doomed); // by place
+    void Rebuild(const std::vector<TListItem*>& items, const std::vector<std::uint64_t>* heads = nullptr,
+                 unsigned headsFor = 0);
+    // The first place whose item does not satisfy before, where before holds for a first part
+    // of the list only.
+    template <class F> int PartitionPoint(F before) const;
+    template <class F> void ForEach(F visit) const;
+    size_t ChunkAt(int index) const;
+    void Touch(TListItemChunk* chunk);
     void Changed();
-    void SubItemsChanged(TObject*) { Changed(); }
     TCustomListView* FOwner;
-    std::vector<TListItem*> FItems;
-    mutable unsigned FNumbering = 1; // see TListItem::FIndex
-    mutable bool FNumbered = true;
+    std::vector<std::unique_ptr<TListItemChunk>> FChunks;
+    std::vector<int> FStarts; // the place of each chunk's first item
+    int FCount = 0;
+    mutable size_t FLastChunk = 0; // where the last look-up by place ended
+    std::uint64_t FStamps = 0;     // see TListItem::FStamp
     int FUpdateCount = 0;
     bool FChangedWhileUpdating = false;
 };
@@ -255,8 +285,16 @@ public:
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
-    // Around a sort of the whole list (AlphaSort, CustomSort, the end of an update of a sorted list):
-    // while it runs, each item's Index is still its place before the sort.
+    // A list view may order its items by keys made from their texts, compared byte by byte,
+    // instead of comparing two items at a time: SortKeyOrder gives 1 for ascending keys, -1 for
+    // descending ones, 0 for no keys. An item's key is made once and kept until its caption or
+    // sub-items change or SortKeysChanged is called. OnCompare and CustomSort's function, when
+    // given, come first.
+    virtual int SortKeyOrder() const { return 0; }
+    virtual std::string SortKey(const TListItem* item) const;
+    void SortKeysChanged();
+    // Around a sort of the whole list (AlphaSort, CustomSort, the end of an update of a sorted
+    // list): while it runs, each item's Index is still its place before the sort.
     virtual void BeginSort() {}
     virtual void EndSort() {}
 
@@ -273,6 +311,9 @@ private:
     // A sorted list puts the item at its place again after a change of what it is sorted by.
     void Resort(TListItem* item, bool dataChanged);
     int Compare(TListItem* a, TListItem* b, TLVCompare compare, LPARAM data);
+    int KeyedOrder(TLVCompare compare) const;
+    void PlaceByKey(TListItem* item, int from, int order);
+    const std::string& KeyOf(const TListItem* item) const;
     void SortAll(TLVCompare compare, LPARAM data);
     int FitColumn(int index, bool withCaption) const;
 
@@ -289,6 +330,7 @@ private:
     bool FCheckboxes = false;
     bool FGridLines = false;
     TSortType FSortType = stNone;
+    unsigned FSortKeyGeneration = 1; // see TListItem::FSortKeyFor
     TCustomImageList* FLargeImages = nullptr;
     TCustomImageList* FSmallImages = nullptr;
     int FSelCount = 0;

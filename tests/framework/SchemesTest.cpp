@@ -164,7 +164,9 @@ TEST_P(SchemesTest, ASchemeSavedInOneWindowIsOpenedRenamedAndDeletedInAnother) {
     Fill(first);
     const AnsiString name = Gb(u"月报方案");
     ASSERT_TRUE(first->SaveScheme(Props, name, false));
+    EXPECT_EQ(first->SchemeSaveError(), "");
     EXPECT_FALSE(first->SaveScheme(Props, name, false)) << "an existing scheme is not replaced unasked";
+    EXPECT_EQ(first->SchemeSaveError(), "The scheme \"" + name + "\" exists already");
     ASSERT_TRUE(first->LoadSchemeList());
     EXPECT_EQ(Names(first), std::vector<AnsiString>{name});
     EXPECT_EQ(first->lstCondition->ViewStyle(), vsIcon) << "the view style comes back after listing";
@@ -294,6 +296,7 @@ TEST_P(SchemesTest, AServerThatVanishesFailsEveryCall) {
     Server->Kill();
     Server.reset();
     EXPECT_FALSE(form->SaveScheme("edName.Text;", "lost", false));
+    EXPECT_FALSE(form->SchemeSaveError().empty()) << "the reason is kept to be shown";
     EXPECT_THROW(form->LoadSchemeList(), Exception);
     EXPECT_EQ(form->lstCondition->ViewStyle(), vsIcon) << "the view style comes back also on failure";
     EXPECT_EQ(form->lstCondition->Items()->Count(), 0) << "the list was cleared before the call";

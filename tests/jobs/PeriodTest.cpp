@@ -368,6 +368,48 @@ TEST_F(TPeriod, ASchemeSavedWithADateRuleReopensMoved) {
     EXPECT_EQ(form->edFrom->Text(), "2024/01/01");
 }
 
+// Another window saves a scheme of the same name between this window's check of the name and its
+// save, so nothing asked to replace it and the server refuses: the save says why, the list then
+// shows the other window's scheme, and that scheme is kept as it was.
+TEST_F(TPeriod, ASaveTheServerRefusesSaysWhy) {
+    TfrmOptProbe* other = Launched();
+    TOwned<TfrmOptProbe> otherWindow(Form.release());
+    TfrmOptProbe* form = Launched();
+    auto stored = [] {
+        return Store->Run([](TStoreSession& s) {
+            return s.Query("SELECT vcondition FROM condition_schemes WHERE ncondition = :n", {Variant(Gb(u"重名"))});
+        });
+    };
+    other->edMonth->SetText("2024/02");
+    form->edMonth->SetText("2024/01");
+    int schemeDialogs = 0;
+    HeadlessWidgetSet()->SetResponder([&](TCustomForm& window) -> TModalResult {
+        if (TfrmGeneCondition* dialog = AsDialog(window)) {
+            ++schemeDialogs;
+            dialog->edConName->SetText("重名");
+            ClickButton(window, "btnOk"); // the name is free: the dialog closes
+            EXPECT_TRUE(other->SaveScheme(other->SchemeFields(), "重名", false)) << other->SchemeSaveError();
+            return mrNone;
+        }
+        return mrOk;
+    });
+    Click(form->btnInsert);
+    EXPECT_EQ(schemeDialogs, 1);
+    const std::vector<TShownModal> shown = Dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].DlgType, mtError);
+    EXPECT_EQ(Trim(shown[0].Text), "保存方案失败!\r\nThe scheme \"重名\" exists already");
+    EXPECT_EQ(form->SchemeSaveError(), "The scheme \"重名\" exists already");
+    bool listed = false;
+    for (int i = 0; i < form->lstCondition->Items()->Count(); ++i)
+        listed = listed || form->lstCondition->Items()->Item(i)->Caption() == "重名";
+    EXPECT_TRUE(listed) << "the list is refreshed after the failed save";
+    ASSERT_EQ(stored().size(), 1u);
+    const AnsiString kept = VarToStr(stored()[0][0]);
+    EXPECT_NE(kept.find("202402"), AnsiString::npos) << kept;
+    EXPECT_EQ(kept.find("202401"), AnsiString::npos) << kept;
+}
+
 // The dialog's answers: an empty name stays, Cancel returns three empty texts, an existing name
 // asks before replacing.
 TEST_F(TPeriod, TheSchemeDialogAnswers) {
