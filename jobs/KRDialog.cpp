@@ -1,5 +1,6 @@
 #include "jobs/KRDialog.h"
 
+#include "Edition.h"
 #include "platform/db/wwDBComb.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Grids.h"

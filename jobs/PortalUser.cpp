@@ -1,5 +1,6 @@
 #include "jobs/PortalUser.h"
 
+#include "Edition.h"
 #include "platform/rtl/ScopeGuard.h"
 
 // The 7.0 edition has no such dialog.

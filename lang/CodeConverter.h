@@ -5,7 +5,9 @@
 #include "lang/DesignType.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/win/Modules.h"
-#include "Edition.h"
+
+// Completed by Edition.h, which callers of the 9.0-only members include.
+template <class> struct TEditionOf;
 
 // How built-in GB texts are shown (UIKind) or how database texts relate to the interface (DBKind).
 // Stored as a byte: the configuration's values pass through unchanged, known or not.
@@ -61,8 +63,8 @@ public:
     Variant UIToDB(const Variant& value) const { return ConvertBack(FDBKind, value); }
     Variant NativeToUI(const Variant& value) const { return ConvertValue(FUIKind, value); }
     // 9.0 only: the reverse of UIKind; never raises.
-    template <class = void>
-    requires KrEdition90 Variant UIToNative(const Variant& value)
+    template <class T = void>
+    requires TEditionOf<T>::Is90 Variant UIToNative(const Variant& value)
     const { return ConvertBack(FUIKind, value); }
     // Unchanged when empty or when no translator is loaded.
     AnsiString Big5ToGBText(const AnsiString& text) const;

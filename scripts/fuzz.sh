@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh TARGET SECONDS: runs one fuzz target under afl-fuzz for SECONDS, starting from
-# its seed corpus in tests/fuzz/corpus/TARGET. Targets are built with afl-g++ (GCC with AFL++'s
-# instrumenting assembler) under ASan and UBSan in build/fuzz-afl.
-# scripts/fuzz.sh --list: the targets. scripts/fuzz.sh --replay: builds the replay tree
-# build/fuzz (plain GCC under ASan and UBSan) and replays every corpus, as ./test.sh does.
-# Findings are left in build/fuzz-afl/findings/TARGET/default/{crashes,hangs}; the script
-# replays each through the replay build and fails when there is one.
+# scripts/fuzz.sh TARGET SECONDS: fuzzes one target in process with libFuzzer for SECONDS, starting
+# from its seed corpus in tests/fuzz/corpus/TARGET, and prints the executions reached.
+# The target is built with clang under ASan, UBSan and libFuzzer's coverage in build/fuzz-clang/tree,
+# from the copy of the sources that scripts/fuzz-transcode.py writes in build/fuzz-clang/src (clang
+# has no -fexec-charset=GBK: the copy spells the GBK bytes of narrow literals as escapes).
+# scripts/fuzz.sh --list: the targets. scripts/fuzz.sh --build: builds every target. scripts/fuzz.sh --replay: builds the replay tree build/fuzz
+# (GCC under ASan and UBSan, the sources as shipped) and replays every corpus, as ./test.sh does.
+# Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz-clang/findings/TARGET; the
+# script replays each through the replay build and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_DIR=${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}
@@ -18,7 +20,25 @@ build_replay() {
   cmake --build build/fuzz -j "$jobs" --target fuzz_targets
 }
 
+# build CLANG-TARGET: the transcoded copy, the target in the clang tree, and the replay tree.
+# Several targets may be fuzzed at once: one of them builds at a time.
+build() {
+  command -v clang++ >/dev/null || { echo "clang++ is missing: run scripts/install-deps.sh" >&2; exit 1; }
+  mkdir -p build/fuzz-clang
+  (
+    flock 9
+    scripts/fuzz-transcode.py . build/fuzz-clang/src
+    cmake -S build/fuzz-clang/src -B build/fuzz-clang/tree -G Ninja "${fuzz_options[@]}" -DKR_GBK_LITERALS=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build build/fuzz-clang/tree -j "$jobs" --target "$1" >/dev/null
+    build_replay >/dev/null
+  ) 9>build/fuzz-clang/build.lock
+}
+
 case "${1:-}" in
+  --build)
+    build fuzz_targets
+    exit 0 ;;
   --list)
     sed -n 's/^kr_fuzz(\([a-z0-9_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt
     exit 0 ;;
@@ -26,52 +46,45 @@ case "${1:-}" in
     build_replay
     cd build/fuzz && exec ctest -L fuzz --output-on-failure -j "$jobs" ;;
   ""|-*)
-    echo "usage: scripts/fuzz.sh TARGET SECONDS | --list | --replay" >&2; exit 2 ;;
+    echo "usage: scripts/fuzz.sh TARGET SECONDS | --list | --replay | --build" >&2; exit 2 ;;
 esac
 
 target=$1
 seconds=${2:-60}
-corpus=tests/fuzz/corpus/$target
-[ -d "$corpus" ] || { echo "no corpus for target '$target' (scripts/fuzz.sh --list)" >&2; exit 2; }
-command -v afl-fuzz >/dev/null || { echo "afl-fuzz is missing: run scripts/install-deps.sh" >&2; exit 1; }
+seeds=tests/fuzz/corpus/$target
+[ -d "$seeds" ] || { echo "no corpus for target '$target' (scripts/fuzz.sh --list)" >&2; exit 2; }
+[ "$seconds" -gt 0 ] || { echo "SECONDS must be more than 0" >&2; exit 2; }
 
-# Several targets may be fuzzed at once: one of them builds at a time.
-mkdir -p build
-(
-  flock 9
-  cmake -S . -B build/fuzz-afl -G Ninja "${fuzz_options[@]}" \
-    -DCMAKE_C_COMPILER=afl-gcc -DCMAKE_CXX_COMPILER=afl-g++ >/dev/null
-  AFL_QUIET=1 cmake --build build/fuzz-afl -j "$jobs" --target "fuzz_$target" >/dev/null
-  build_replay >/dev/null
-) 9>build/fuzz.lock
+build "fuzz_$target"
 
-# Milliseconds an input may take: Krlanguage.dll reads OpenCC's tables in every new process.
-timeout_ms=1000
-[ "$target" = big5 ] && timeout_ms=5000
-out=build/fuzz-afl/findings/$target
+out=$PWD/build/fuzz-clang/findings/$target
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
-mkdir -p "$out"
-# Each input runs in a fresh process forked from the fork server: no state survives between
-# inputs. Leaks are reported by the replay afterwards, not during the run.
+mkdir -p "$out/corpus"
+# One process runs every input: what the target loads once (OpenCC's tables, libraries) stays
+# loaded. An input that takes more than 10 s is a hang; one that leaks is a finding too.
+# New inputs that reach new code are kept in $out/corpus.
+status=0
 (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg \
-  AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1 \
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:symbolize=0 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
-  afl-fuzz -m none -t "$timeout_ms" -V "$seconds" -i "$OLDPWD/$corpus" -o "$OLDPWD/$out" -- \
-  "$OLDPWD/build/fuzz-afl/bin/fuzz_$target" @@ >"$OLDPWD/$out/afl.log" 2>&1) || {
-  tail -20 "$out/afl.log"; echo "fuzz: afl-fuzz failed for $target" >&2; exit 1; }
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$OLDPWD/build/fuzz-clang/tree/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "$OLDPWD/$seeds" >"$out/fuzz.log" 2>&1) || status=$?
 
-stats=$out/default/fuzzer_stats
-execs=$(sed -n 's/^execs_done *: *//p' "$stats")
-speed=$(sed -n 's/^execs_per_sec *: *//p' "$stats")
-echo "fuzz $target: $execs executions in $seconds s ($speed/s)"
+execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log")
+speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/fuzz.log")
+echo "fuzz $target: ${execs:-?} executions in $seconds s (${speed:-?}/s), $(ls "$out/corpus" | wc -l) new inputs kept"
 found=0
-for f in "$out"/default/crashes/id:* "$out"/default/hangs/id:*; do
+for f in "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-* "$out"/slow-unit-*; do
   [ -e "$f" ] || continue
   found=$((found + 1))
   echo "finding: $f"
-  (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg timeout 10 \
-     "$OLDPWD/build/fuzz/bin/fuzz_$target" "$OLDPWD/$f" 2>&1 | head -30) || true
+  (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg timeout 20 \
+     "$OLDPWD/build/fuzz/bin/fuzz_$target" "$f" 2>&1 | head -30) || true
 done
-[ "$found" -eq 0 ] || { echo "fuzz $target: $found findings" >&2; exit 1; }
+if [ "$found" -eq 0 ] && [ "$status" -ne 0 ]; then
+  tail -30 "$out/fuzz.log"; echo "fuzz: the fuzzer failed for $target" >&2; exit 1
+fi
+[ "$found" -eq 0 ] || { grep -A25 -m1 'ERROR\|WARNING\|runtime error' "$out/fuzz.log" || true
+                        echo "fuzz $target: $found findings (log: $out/fuzz.log)" >&2; exit 1; }

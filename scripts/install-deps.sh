@@ -15,6 +15,7 @@ packages=(
   libcairo2-dev libpango1.0-dev poppler-utils
   libmsgpack-cxx-dev
   afl++
+  clang libclang-rt-dev llvm
   chromium
 )
 

@@ -212,11 +212,15 @@ struct TMidasServer::TImpl {
         std::string reply;
         TFrameType type = TFrameType::Reply;
         try {
-            const Variant result = object.AsDispatch()->Invoke(call.Name, call.Kind, args);
+            IDispatch* target = object.AsDispatch();
+            auto* wire = dynamic_cast<IWireAnswer*>(target);
+            std::string encoded;
+            const bool done = wire && wire->InvokeEncoded(call.Name, call.Kind, args, encoded);
+            const Variant result = done ? Variant() : target->Invoke(call.Name, call.Kind, args);
             std::vector<Variant> outs;
             for (int i : call.ByRef)
                 outs.push_back(values[std::size_t(i)]);
-            reply = EncodeReply(result, outs);
+            reply = done ? EncodeReplyOf(encoded, outs) : EncodeReply(result, outs);
             if (reply.size() > Options.MaxFrameSize)
                 throw EOleError(Format("The answer of '%s' (%s bytes) exceeds the frame limit of %s bytes",
                                        {call.Name, AnsiString(std::to_string(reply.size())),

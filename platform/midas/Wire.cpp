@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/db/DataPacket.h"
 #include "platform/rtl/SysUtils.h"
 
 // Payload layouts (MessagePack):
@@ -57,11 +58,6 @@ struct TStringStream {
 };
 using TPacker = msgpack::packer<TStringStream>;
 
-void PackBin(TPacker& p, const std::string& bytes) {
-    p.pack_bin(static_cast<std::uint32_t>(bytes.size()));
-    p.pack_bin_body(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
-
 void PackExt(TPacker& p, std::int8_t type, const char* data, std::size_t size) {
     p.pack_ext(size, type);
     p.pack_ext_body(data, static_cast<std::uint32_t>(size));
@@ -74,6 +70,24 @@ void PackBigEndian(TPacker& p, std::int8_t type, std::uint64_t value, int bytes)
         value >>= 8;
     }
     PackExt(p, type, data, std::size_t(bytes));
+}
+
+void PackDouble(TPacker& p, double d) {
+    // pack_double would write an integral value as an integer, which reads back as Integer.
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char data[9];
+    data[0] = char(0xcb);
+    for (int i = 8; i >= 1; --i) {
+        data[i] = char(bits & 0xFF);
+        bits >>= 8;
+    }
+    p.pack_str_body(data, 9); // raw bytes: the body writers add no header
+}
+
+void PackBin(TPacker& p, std::string_view bytes) {
+    p.pack_bin(static_cast<std::uint32_t>(bytes.size()));
+    p.pack_bin_body(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 void PackVariant(TPacker& p, const Variant& value) {
@@ -111,20 +125,9 @@ void PackVariant(TPacker& p, const Variant& value) {
     case varInteger:
         p.pack_int32(v.AsInteger());
         return;
-    case varDouble: {
-        // pack_double would write an integral value as an integer, which reads back as Integer.
-        const double d = v.AsDouble();
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        char data[9];
-        data[0] = char(0xcb);
-        for (int i = 8; i >= 1; --i) {
-            data[i] = char(bits & 0xFF);
-            bits >>= 8;
-        }
-        p.pack_str_body(data, 9); // raw bytes: the body writers add no header
+    case varDouble:
+        PackDouble(p, v.AsDouble());
         return;
-    }
     case varDate: {
         const double d = v.AsDate();
         std::uint64_t bits;
@@ -162,100 +165,136 @@ void PackVariant(TPacker& p, const Variant& value) {
 }
 
 // ---- Decoding ------------------------------------------------------------------------------
+// One pass over the payload, building the values as it goes. Every length is checked against the
+// bytes left before anything is made of it, and the item and depth limits hold as it reads.
 
-// Walks the payload without building anything: whole, within the item and depth limits.
-struct TPayloadCheck : msgpack::null_visitor {
-    std::size_t Items = 0;
-    std::size_t Depth = 0;
-    bool Failed = false;
-    bool Count() { return ++Items <= MaxPayloadItems; }
-    bool visit_nil() { return Count(); }
-    bool visit_boolean(bool) { return Count(); }
-    bool visit_positive_integer(std::uint64_t) { return Count(); }
-    bool visit_negative_integer(std::int64_t) { return Count(); }
-    bool visit_float32(float) { return Count(); }
-    bool visit_float64(double) { return Count(); }
-    bool visit_str(const char*, std::uint32_t) { return Count(); }
-    bool visit_bin(const char*, std::uint32_t) { return Count(); }
-    bool visit_ext(const char*, std::uint32_t) { return Count(); }
-    bool start_array(std::uint32_t) { return Count() && ++Depth <= MaxPayloadDepth; }
-    bool end_array() {
-        --Depth;
-        return true;
-    }
-    bool start_map(std::uint32_t) { return Count() && ++Depth <= MaxPayloadDepth; }
-    bool end_map() {
-        --Depth;
-        return true;
-    }
-    void parse_error(std::size_t, std::size_t) { Failed = true; }
-    void insufficient_bytes(std::size_t, std::size_t) { Failed = true; }
+struct TItem {
+    enum TKind { Nil, Boolean, Integer, Float64, Bin, Ext, Array, Other } Kind = Other;
+    bool Flag = false;        // Boolean: its value; Integer: negative
+    std::uint64_t Bits = 0;   // Integer: the value (two's complement when negative); Float64: its bits
+    const char* Data = nullptr;
+    std::uint32_t Size = 0;   // Bin and Ext: data bytes; Array: elements
+    std::int8_t ExtType = 0;
 };
 
-bool ReferenceAll(msgpack::type::object_type, std::size_t, void*) {
-    return true; // the payload outlives the unpacked tree
-}
+class TPayloadReader {
+public:
+    explicit TPayloadReader(const std::string& payload) : FP(payload.data()), FEnd(payload.data() + payload.size()) {}
 
-msgpack::object_handle Unpack(const std::string& payload) {
-    TPayloadCheck check;
-    std::size_t offset = 0;
-    bool ok = false;
-    try {
-        ok = msgpack::parse(payload.data(), payload.size(), offset, check);
-    } catch (const std::exception&) {
-        ok = false;
+    TItem Next() {
+        if (++FItems > MaxPayloadItems) Malformed("beyond the size limits");
+        const Byte tag = Byte(*Take(1));
+        TItem it;
+        if (tag <= 0x7f) return Int(it, tag, false);
+        if (tag >= 0xe0) return Int(it, std::uint64_t(std::int64_t(std::int8_t(tag))), true);
+        if (tag >= 0x90 && tag <= 0x9f) return Elements(it, tag & 0x0f);
+        switch (tag) {
+        case 0xc0: it.Kind = TItem::Nil; return it;
+        case 0xc2: case 0xc3: it.Kind = TItem::Boolean; it.Flag = tag == 0xc3; return it;
+        case 0xc4: return Bytes(it, TItem::Bin, Be(1));
+        case 0xc5: return Bytes(it, TItem::Bin, Be(2));
+        case 0xc6: return Bytes(it, TItem::Bin, Be(4));
+        case 0xc7: case 0xc8: case 0xc9: {
+            const std::uint64_t size = Be(tag == 0xc7 ? 1 : tag == 0xc8 ? 2 : 4);
+            it.ExtType = std::int8_t(*Take(1));
+            return Bytes(it, TItem::Ext, size);
+        }
+        case 0xcb: it.Kind = TItem::Float64; it.Bits = Be(8); return it;
+        case 0xcc: return Int(it, Be(1), false);
+        case 0xcd: return Int(it, Be(2), false);
+        case 0xce: return Int(it, Be(4), false);
+        case 0xcf: return Int(it, Be(8), false);
+        case 0xd0: return Signed(it, std::int64_t(std::int8_t(Be(1))));
+        case 0xd1: return Signed(it, std::int64_t(std::int16_t(Be(2))));
+        case 0xd2: return Signed(it, std::int64_t(std::int32_t(Be(4))));
+        case 0xd3: return Signed(it, std::int64_t(Be(8)));
+        case 0xd4: case 0xd5: case 0xd6: case 0xd7: case 0xd8:
+            it.ExtType = std::int8_t(*Take(1));
+            return Bytes(it, TItem::Ext, std::uint64_t(1) << (tag - 0xd4));
+        case 0xdc: return Elements(it, Be(2));
+        case 0xdd: return Elements(it, Be(4));
+        }
+        return it; // texts, maps, float32 and the unused tag: no part of any message
     }
-    if (!ok || check.Failed) Malformed("not well-formed or beyond the size limits");
-    if (offset != payload.size()) Malformed("bytes after the message");
-    try {
-        std::size_t off = 0;
-        msgpack::unpack_limit limit(MaxPayloadItems, MaxPayloadItems, payload.size(), payload.size(),
-                                    payload.size(), MaxPayloadDepth);
-        return msgpack::unpack(payload.data(), payload.size(), off, ReferenceAll, nullptr, limit);
-    } catch (const std::exception& e) {
-        Malformed(e.what());
+
+    // An array header of exactly size elements (any when size < 0); its elements are read next.
+    std::uint32_t Array(const char* what, long long size = -1) {
+        const TItem it = Next();
+        if (it.Kind != TItem::Array || (size >= 0 && it.Size != size)) Malformed(what);
+        Enter();
+        return it.Size;
     }
-}
-
-const msgpack::object_array& ArrayOf(const msgpack::object& o, std::uint32_t size, const char* what) {
-    if (o.type != msgpack::type::ARRAY || o.via.array.size != size) Malformed(what);
-    return o.via.array;
-}
-
-const msgpack::object_array& AnyArray(const msgpack::object& o, const char* what) {
-    if (o.type != msgpack::type::ARRAY) Malformed(what);
-    return o.via.array;
-}
-
-std::string BinOf(const msgpack::object& o, const char* what) {
-    if (o.type != msgpack::type::BIN) Malformed(what);
-    return std::string(o.via.bin.ptr, o.via.bin.size);
-}
-
-long long IntOf(const msgpack::object& o, long long low, long long high, const char* what) {
-    long long value;
-    if (o.type == msgpack::type::POSITIVE_INTEGER) {
-        if (o.via.u64 > static_cast<std::uint64_t>(high)) Malformed(what);
-        value = static_cast<long long>(o.via.u64);
-    } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
-        value = o.via.i64;
-    } else {
-        Malformed(what);
+    void Enter() {
+        if (++FDepth > MaxPayloadDepth) Malformed("beyond the size limits");
     }
-    if (value < low || value > high) Malformed(what);
-    return value;
-}
+    void Leave() { --FDepth; }
 
-bool BoolOf(const msgpack::object& o, const char* what) {
-    if (o.type != msgpack::type::BOOLEAN) Malformed(what);
-    return o.via.boolean;
-}
+    std::string Bin(const char* what) {
+        const TItem it = Next();
+        if (it.Kind != TItem::Bin) Malformed(what);
+        return std::string(it.Data, it.Size);
+    }
+    long long Integer(long long low, long long high, const char* what) { return Checked(Next(), low, high, what); }
+    static long long Checked(const TItem& it, long long low, long long high, const char* what) {
+        if (it.Kind != TItem::Integer) Malformed(what);
+        if (!it.Flag && it.Bits > static_cast<std::uint64_t>(high)) Malformed(what);
+        const auto value = static_cast<long long>(it.Bits);
+        if (value < low || value > high) Malformed(what);
+        return value;
+    }
+    bool Boolean(const char* what) {
+        const TItem it = Next();
+        if (it.Kind != TItem::Boolean) Malformed(what);
+        return it.Flag;
+    }
+    void Finish() const {
+        if (FP != FEnd) Malformed("bytes after the message");
+    }
 
-std::uint64_t BigEndian(const msgpack::object_ext& ext, std::uint32_t size) {
-    if (ext.size != size) Malformed("ext data of the wrong size");
+private:
+    const char* Take(std::size_t n) {
+        if (static_cast<std::size_t>(FEnd - FP) < n) Malformed("cut short");
+        const char* at = FP;
+        FP += n;
+        return at;
+    }
+    std::uint64_t Be(int bytes) {
+        const char* p = Take(std::size_t(bytes));
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) value = (value << 8) | static_cast<unsigned char>(p[i]);
+        return value;
+    }
+    static TItem& Int(TItem& it, std::uint64_t bits, bool negative) {
+        it.Kind = TItem::Integer;
+        it.Bits = bits;
+        it.Flag = negative;
+        return it;
+    }
+    static TItem& Signed(TItem& it, std::int64_t value) { return Int(it, std::uint64_t(value), value < 0); }
+    TItem& Bytes(TItem& it, TItem::TKind kind, std::uint64_t size) {
+        it.Kind = kind;
+        it.Size = static_cast<std::uint32_t>(size);
+        it.Data = Take(size);
+        return it;
+    }
+    TItem& Elements(TItem& it, std::uint64_t count) {
+        // Every element takes a byte at least: a count beyond what is left is a lie.
+        if (count > static_cast<std::uint64_t>(FEnd - FP)) Malformed("cut short");
+        it.Kind = TItem::Array;
+        it.Size = static_cast<std::uint32_t>(count);
+        return it;
+    }
+
+    const char* FP;
+    const char* FEnd;
+    std::size_t FItems = 0;
+    std::size_t FDepth = 0;
+};
+
+std::uint64_t ExtValue(const TItem& ext, std::uint32_t size) {
+    if (ext.Size != size) Malformed("ext data of the wrong size");
     std::uint64_t value = 0;
-    for (std::uint32_t i = 0; i < size; ++i)
-        value = (value << 8) | static_cast<unsigned char>(ext.ptr[i + 1]);
+    for (std::uint32_t i = 0; i < size; ++i) value = (value << 8) | static_cast<unsigned char>(ext.Data[i]);
     return value;
 }
 
@@ -276,80 +315,89 @@ bool ElementTypeAllowed(std::int64_t type) {
     return false;
 }
 
-Variant UnpackVariant(const msgpack::object& o) {
-    switch (o.type) {
-    case msgpack::type::NIL:
+Variant ReadVariant(TPayloadReader& r);
+
+Variant ReadArray(TPayloadReader& r, const TItem& head) {
+    if (head.Size != 3) Malformed("variant array");
+    r.Enter();
+    const long long elementType = r.Integer(0, varTypeMask, "array element type");
+    if (!ElementTypeAllowed(elementType)) Malformed("array element type");
+    const std::uint32_t dims2 = r.Array("array bounds");
+    if (dims2 == 0 || dims2 % 2 || dims2 > 2 * MaxArrayDims) Malformed("array bounds");
+    std::vector<int> bounds(dims2);
+    std::size_t count = 1;
+    for (std::uint32_t i = 0; i < dims2; i += 2) {
+        bounds[i] = int(r.Integer(INT32_MIN, INT32_MAX, "array bounds"));
+        bounds[i + 1] = int(r.Integer(INT32_MIN, INT32_MAX, "array bounds"));
+        const long long extent = static_cast<long long>(bounds[i + 1]) - bounds[i] + 1;
+        if (extent < 0) Malformed("array bounds");
+        // Stop as soon as the product passes what the payload can hold.
+        if (extent && count > MaxPayloadItems / static_cast<std::size_t>(extent)) Malformed("array size");
+        count *= static_cast<std::size_t>(extent);
+    }
+    r.Leave();
+    const std::uint32_t items = r.Array("array elements");
+    if (items != count) Malformed("array element count");
+    Variant result;
+    try {
+        result = VarArrayCreate(bounds, TVarType(elementType));
+    } catch (const EVariantError&) {
+        Malformed("array size");
+    }
+    Variant* element = VarArrayLock(result);
+    for (std::uint32_t i = 0; i < items; ++i)
+        element[i] = ReadVariant(r);
+    r.Leave();
+    r.Leave();
+    return result;
+}
+
+Variant ReadVariant(TPayloadReader& r) {
+    const TItem it = r.Next();
+    switch (it.Kind) {
+    case TItem::Nil:
         return Variant();
-    case msgpack::type::BOOLEAN:
-        return Variant(o.via.boolean);
-    case msgpack::type::POSITIVE_INTEGER:
-    case msgpack::type::NEGATIVE_INTEGER:
-        return Variant(int(IntOf(o, INT32_MIN, INT32_MAX, "integer out of range")));
-    case msgpack::type::FLOAT64:
-        return Variant(o.via.f64);
-    case msgpack::type::BIN:
-        return Variant(AnsiString(o.via.bin.ptr, o.via.bin.size));
-    case msgpack::type::EXT: {
-        const msgpack::object_ext& ext = o.via.ext;
-        switch (ext.type()) {
+    case TItem::Boolean:
+        return Variant(it.Flag);
+    case TItem::Integer:
+        return Variant(int(TPayloadReader::Checked(it, INT32_MIN, INT32_MAX, "integer out of range")));
+    case TItem::Float64: {
+        double d;
+        std::memcpy(&d, &it.Bits, sizeof d);
+        return Variant(d);
+    }
+    case TItem::Bin:
+        return Variant(AnsiString(it.Data, it.Size));
+    case TItem::Ext:
+        switch (it.ExtType) {
         case extNull:
-            BigEndian(ext, 0);
+            ExtValue(it, 0);
             return Variant::Null();
         case extSmallint:
-            return Variant(static_cast<SmallInt>(static_cast<std::uint16_t>(BigEndian(ext, 2))));
+            return Variant(static_cast<SmallInt>(static_cast<std::uint16_t>(ExtValue(it, 2))));
         case extByte:
-            return Variant(static_cast<Byte>(BigEndian(ext, 1)));
+            return Variant(static_cast<Byte>(ExtValue(it, 1)));
         case extDate: {
-            const std::uint64_t bits = BigEndian(ext, 8);
+            const std::uint64_t bits = ExtValue(it, 8);
             double d;
             std::memcpy(&d, &bits, sizeof d);
             return Variant::FromDate(d);
         }
         case extOleStr: {
-            if (ext.size % 2) Malformed("wide text of an odd length");
-            WideString w(ext.size / 2, u'\0');
-            const char* data = ext.data();
+            if (it.Size % 2) Malformed("wide text of an odd length");
+            WideString w(it.Size / 2, u'\0');
             for (std::size_t i = 0; i < w.size(); ++i)
-                w[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
-                                             (static_cast<unsigned char>(data[2 * i + 1]) << 8));
+                w[i] = static_cast<char16_t>(static_cast<unsigned char>(it.Data[2 * i]) |
+                                             (static_cast<unsigned char>(it.Data[2 * i + 1]) << 8));
             return Variant(std::move(w));
         }
         case extDispatch:
-            BigEndian(ext, 0);
+            ExtValue(it, 0);
             return Variant(static_cast<IDispatch*>(nullptr));
         }
         Malformed("unknown variant kind");
-    }
-    case msgpack::type::ARRAY: {
-        const msgpack::object_array& a = ArrayOf(o, 3, "variant array");
-        const long long elementType = IntOf(a.ptr[0], 0, varTypeMask, "array element type");
-        if (!ElementTypeAllowed(elementType)) Malformed("array element type");
-        const msgpack::object_array& b = AnyArray(a.ptr[1], "array bounds");
-        if (b.size == 0 || b.size % 2 || b.size > 2 * MaxArrayDims) Malformed("array bounds");
-        std::vector<int> bounds(b.size);
-        std::size_t count = 1;
-        for (std::uint32_t i = 0; i < b.size; i += 2) {
-            bounds[i] = int(IntOf(b.ptr[i], INT32_MIN, INT32_MAX, "array bounds"));
-            bounds[i + 1] = int(IntOf(b.ptr[i + 1], INT32_MIN, INT32_MAX, "array bounds"));
-            const long long extent = static_cast<long long>(bounds[i + 1]) - bounds[i] + 1;
-            if (extent < 0) Malformed("array bounds");
-            // Stop as soon as the product passes what the payload can hold.
-            if (extent && count > MaxPayloadItems / static_cast<std::size_t>(extent)) Malformed("array size");
-            count *= static_cast<std::size_t>(extent);
-        }
-        const msgpack::object_array& items = AnyArray(a.ptr[2], "array elements");
-        if (items.size != count) Malformed("array element count");
-        Variant result;
-        try {
-            result = VarArrayCreate(bounds, TVarType(elementType));
-        } catch (const EVariantError&) {
-            Malformed("array size");
-        }
-        Variant* element = VarArrayLock(result);
-        for (std::uint32_t i = 0; i < items.size; ++i)
-            element[i] = UnpackVariant(items.ptr[i]);
-        return result;
-    }
+    case TItem::Array:
+        return ReadArray(r, it);
     default:
         Malformed("unknown variant kind");
     }
@@ -413,9 +461,13 @@ std::string EncodeHello(const THelloMessage& hello) {
 }
 
 THelloMessage DecodeHello(const std::string& payload) {
-    msgpack::object_handle h = Unpack(payload);
-    const msgpack::object_array& a = ArrayOf(h.get(), 2, "hello");
-    return {BinOf(a.ptr[0], "server name"), BinOf(a.ptr[1], "token")};
+    TPayloadReader r(payload);
+    r.Array("hello", 2);
+    THelloMessage hello;
+    hello.ServerName = r.Bin("server name");
+    hello.Token = r.Bin("token");
+    r.Finish();
+    return hello;
 }
 
 std::string EncodeCall(const AnsiString& name, TInvokeKind kind, const std::vector<Variant>& args) {
@@ -436,24 +488,25 @@ std::string EncodeCall(const AnsiString& name, TInvokeKind kind, const std::vect
 }
 
 TCallMessage DecodeCall(const std::string& payload) {
-    msgpack::object_handle h = Unpack(payload);
-    const msgpack::object_array& a = ArrayOf(h.get(), 4, "call");
+    TPayloadReader r(payload);
+    r.Array("call", 4);
     TCallMessage call;
-    call.Name = BinOf(a.ptr[0], "member name");
+    call.Name = r.Bin("member name");
     if (call.Name.empty()) Malformed("empty member name");
-    call.Kind = static_cast<TInvokeKind>(IntOf(a.ptr[1], 0, 2, "invoke kind"));
-    const msgpack::object_array& args = AnyArray(a.ptr[2], "arguments");
-    call.Args.reserve(args.size);
-    for (std::uint32_t i = 0; i < args.size; ++i)
-        call.Args.push_back(UnpackVariant(args.ptr[i]));
-    const msgpack::object_array& refs = AnyArray(a.ptr[3], "by-reference positions");
-    for (std::uint32_t i = 0; i < refs.size; ++i) {
-        const int index =
-            int(IntOf(refs.ptr[i], 0, static_cast<long long>(args.size) - 1, "by-reference position"));
+    call.Kind = static_cast<TInvokeKind>(r.Integer(0, 2, "invoke kind"));
+    const std::uint32_t args = r.Array("arguments");
+    call.Args.reserve(args);
+    for (std::uint32_t i = 0; i < args; ++i)
+        call.Args.push_back(ReadVariant(r));
+    r.Leave();
+    const std::uint32_t refs = r.Array("by-reference positions");
+    for (std::uint32_t i = 0; i < refs; ++i) {
+        const int index = int(r.Integer(0, static_cast<long long>(args) - 1, "by-reference position"));
         if (!call.ByRef.empty() && index <= call.ByRef.back())
             Malformed("by-reference positions out of order");
         call.ByRef.push_back(index);
     }
+    r.Finish();
     return call;
 }
 
@@ -468,14 +521,25 @@ std::string EncodeReply(const Variant& result, const std::vector<Variant>& outs)
 }
 
 TReplyMessage DecodeReply(const std::string& payload) {
-    msgpack::object_handle h = Unpack(payload);
-    const msgpack::object_array& a = ArrayOf(h.get(), 2, "reply");
+    TPayloadReader r(payload);
+    r.Array("reply", 2);
     TReplyMessage reply;
-    reply.Result = UnpackVariant(a.ptr[0]);
-    const msgpack::object_array& outs = AnyArray(a.ptr[1], "by-reference values");
-    for (std::uint32_t i = 0; i < outs.size; ++i)
-        reply.Outs.push_back(UnpackVariant(outs.ptr[i]));
+    reply.Result = ReadVariant(r);
+    const std::uint32_t outs = r.Array("by-reference values");
+    for (std::uint32_t i = 0; i < outs; ++i)
+        reply.Outs.push_back(ReadVariant(r));
+    r.Finish();
     return reply;
+}
+
+std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs) {
+    return Pack([&](TPacker& p) {
+        p.pack_array(2);
+        p.pack_str_body(encodedResult.data(), static_cast<std::uint32_t>(encodedResult.size()));
+        p.pack_array(std::uint32_t(outs.size()));
+        for (const Variant& v : outs)
+            PackVariant(p, v);
+    });
 }
 
 std::string EncodeError(const TErrorMessage& error) {
@@ -493,14 +557,15 @@ std::string EncodeError(const TErrorMessage& error) {
 }
 
 TErrorMessage DecodeError(const std::string& payload) {
-    msgpack::object_handle h = Unpack(payload);
-    const msgpack::object_array& a = ArrayOf(h.get(), 5, "error");
+    TPayloadReader r(payload);
+    r.Array("error", 5);
     TErrorMessage e;
-    e.ClassName = BinOf(a.ptr[0], "exception class");
-    e.Message = BinOf(a.ptr[1], "error message");
-    e.Code = HRESULT(IntOf(a.ptr[2], INT32_MIN, INT32_MAX, "error code"));
-    e.Source = BinOf(a.ptr[3], "error source");
-    e.Fatal = BoolOf(a.ptr[4], "fatal flag");
+    e.ClassName = r.Bin("exception class");
+    e.Message = r.Bin("error message");
+    e.Code = HRESULT(r.Integer(INT32_MIN, INT32_MAX, "error code"));
+    e.Source = r.Bin("error source");
+    e.Fatal = r.Boolean("fatal flag");
+    r.Finish();
     return e;
 }
 
@@ -509,8 +574,77 @@ std::string EncodeVariant(const Variant& value) {
 }
 
 Variant DecodeVariant(const std::string& payload) {
-    msgpack::object_handle h = Unpack(payload);
-    return UnpackVariant(h.get());
+    TPayloadReader r(payload);
+    Variant value = ReadVariant(r);
+    r.Finish();
+    return value;
+}
+
+// ---- Data packets ------------------------------------------------------------------------------
+
+TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {}
+
+void TDataPacketEncoder::Null() {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackExt(p, extNull, nullptr, 0);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Integer(int value) {
+    TStringStream stream{FValues};
+    TPacker(stream).pack_int32(value);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Real(double value) {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackDouble(p, value);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Text(std::string_view bytes) {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackBin(p, bytes);
+    ++FCount;
+}
+
+void TDataPacketEncoder::Value(const Variant& value) {
+    TStringStream stream{FValues};
+    TPacker p(stream);
+    PackVariant(p, value);
+    ++FCount;
+}
+
+std::string TDataPacketEncoder::Finish() {
+    const std::size_t columns = FFields.size();
+    if (columns ? FCount % columns != 0 : FCount != 0)
+        throw EDatabaseError("Invalid data packet: a row of the wrong length");
+    const int rows = columns ? int(FCount / columns) : 0;
+    // The packet without rows gives every part but the rows, which come last: its rows array is
+    // put in place of that one.
+    TDataPacket skeleton;
+    skeleton.Fields = FFields;
+    std::string out = EncodeVariant(DataPacketToVariant(skeleton));
+    const std::string noRows = EncodeVariant(VarArrayCreate({0, int(columns) - 1, 0, -1}, varVariant));
+    if (out.size() < noRows.size() || out.compare(out.size() - noRows.size(), noRows.size(), noRows) != 0)
+        throw EOleError("The data packet's rows are not its last part");
+    out.resize(out.size() - noRows.size());
+    out.reserve(out.size() + FValues.size() + 32);
+    TStringStream stream{out};
+    TPacker p(stream);
+    p.pack_array(3);
+    p.pack_uint32(varVariant);
+    p.pack_array(4);
+    p.pack_int32(0);
+    p.pack_int32(int(columns) - 1);
+    p.pack_int32(0);
+    p.pack_int32(rows - 1);
+    p.pack_array(std::uint32_t(FCount));
+    out += FValues;
+    return out;
 }
 
 // ---- Sockets -----------------------------------------------------------------------------------

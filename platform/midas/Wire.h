@@ -12,9 +12,11 @@
 // these rules ends the connection.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/ComObj.h"
+#include "platform/db/DB.h"
 
 // The connection failed, timed out or was ended by its peer; it is closed. An automation error,
 // so that it reaches the caller of a late-bound call on the remote object as it is.
@@ -95,6 +97,45 @@ TErrorMessage DecodeError(const std::string& payload);
 // One Variant on its own, as it travels inside the messages above.
 std::string EncodeVariant(const Variant& value);
 Variant DecodeVariant(const std::string& payload);
+
+// ---- Answers in wire form ---------------------------------------------------------------------
+
+// An automation object some of whose members can write their result straight in wire form, for
+// results too large to build as a Variant first. The server asks it before Invoke and sends the
+// bytes as the call's result; they must be what EncodeVariant gives for the Variant Invoke would
+// answer, and a failure must raise as Invoke raises. In process, Invoke serves every member.
+class IWireAnswer {
+public:
+    // False when the member has no wire form (Invoke then serves the call).
+    virtual bool InvokeEncoded(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args,
+                               std::string& result) = 0;
+
+protected:
+    ~IWireAnswer() = default;
+};
+
+// A reply whose result is already encoded (EncodeVariant's form).
+std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs);
+
+// The wire form of DataPacketToVariant(packet) (platform/db/DataPacket.h), written value by value
+// as the rows come: the values of the first row, then those of the second, and so on.
+class TDataPacketEncoder {
+public:
+    explicit TDataPacketEncoder(std::vector<TFieldDesc> fields);
+    void Null();
+    void Integer(int value);
+    void Real(double value);
+    void Text(std::string_view bytes); // an 8-bit text
+    void Value(const Variant& value);  // any value that can travel
+    // The encoded packet. Raises EDatabaseError "Invalid data packet: a row of the wrong length"
+    // when the values do not make whole rows, as DataPacketToVariant does.
+    std::string Finish();
+
+private:
+    std::vector<TFieldDesc> FFields;
+    std::string FValues;
+    std::size_t FCount = 0;
+};
 
 // ---- Sockets ---------------------------------------------------------------------------------
 

@@ -15,35 +15,12 @@ struct TVarArrayData {
 };
 
 struct VariantAccess {
-    static void Swap(Variant& a, Variant& b) noexcept {
-        std::swap(a.FType, b.FType);
-        unsigned char scalar[sizeof(double)];
-        std::memcpy(scalar, &a.FDouble, sizeof scalar);
-        CopyScalar(a, b);
-        std::memcpy(&b.FDouble, scalar, sizeof scalar);
-        a.FStr.swap(b.FStr);
-        a.FWStr.swap(b.FWStr);
-        a.FArray.swap(b.FArray);
-    }
-    static void CopyFrom(Variant& v, const Variant& other) {
-        v.FType = other.FType;
-        CopyScalar(v, other);
-        if (v.FType == varDispatch && v.FDispatch) v.FDispatch->AddRef();
-        v.FStr = other.FStr;
-        v.FWStr = other.FWStr;
-        v.FArray = other.FArray;
-    }
-    // The union's bytes, whichever member is live.
-    static void CopyScalar(Variant& v, const Variant& other) {
-        static_assert(sizeof(double) >= sizeof(void*));
-        std::memcpy(&v.FDouble, &other.FDouble, sizeof(double));
-    }
     static TVarArrayData& Array(const Variant& v);
     static TVarArrayData& UniqueArray(Variant& v);
     static Variant MakeArray(std::shared_ptr<TVarArrayData> data) {
         Variant v;
-        v.FType = varArray | data->ElementType;
-        v.FArray = std::move(data);
+        new (&v.FArray) std::shared_ptr<TVarArrayData>(std::move(data));
+        v.FType = varArray | v.FArray->ElementType;
         return v;
     }
     static double Number(const Variant& v) {
@@ -171,28 +148,61 @@ int CheckedInt(double d, TVarType from) {
 
 TVarArrayData& VariantAccess::Array(const Variant& v) {
     const Variant& d = v.Deref();
-    if (!d.FArray) NotAnArray();
+    if (!(d.FType & varArray)) NotAnArray();
     return *d.FArray;
 }
 
 TVarArrayData& VariantAccess::UniqueArray(Variant& v) {
     Variant& d = v.Deref();
-    if (!d.FArray) NotAnArray();
+    if (!(d.FType & varArray)) NotAnArray();
     if (d.FArray.use_count() > 1) d.FArray = std::make_shared<TVarArrayData>(*d.FArray);
     return *d.FArray;
 }
 
 // ---- construction ------------------------------------------------------------------------
 
-Variant::Variant() noexcept : FType(varEmpty), FDouble(0) {}
-Variant::Variant(const Variant& other) : FType(varEmpty), FDouble(0) {
-    VariantAccess::CopyFrom(*this, other);
+void Variant::Release() noexcept {
+    if (FType & varArray)
+        FArray.~shared_ptr();
+    else if (FType == varString)
+        FStr.~AnsiString();
+    else if (FType == varOleStr)
+        FWStr.~WideString();
+    else if (FType == varDispatch && FDispatch)
+        FDispatch->Release();
 }
-Variant::Variant(Variant&& other) noexcept
-    : FType(other.FType), FDouble(0), FStr(std::move(other.FStr)), FWStr(std::move(other.FWStr)),
-      FArray(std::move(other.FArray)) {
-    VariantAccess::CopyScalar(*this, other);
+
+void Variant::TakeOwned(Variant& other) noexcept {
+    const TVarType type = other.FType;
+    if (type & varArray) {
+        new (&FArray) std::shared_ptr<TVarArrayData>(std::move(other.FArray));
+        other.FArray.~shared_ptr();
+    } else if (type == varString) {
+        new (&FStr) AnsiString(std::move(other.FStr));
+        other.FStr.~AnsiString();
+    } else if (type == varOleStr) {
+        new (&FWStr) WideString(std::move(other.FWStr));
+        other.FWStr.~WideString();
+    } else {
+        FDispatch = other.FDispatch; // the reference moves with it
+    }
+    FType = type;
     other.FType = varEmpty;
+}
+
+Variant::Variant(const Variant& other) : FType(varEmpty), FDouble(0) {
+    const TVarType type = other.FType;
+    if (type & varArray)
+        new (&FArray) std::shared_ptr<TVarArrayData>(other.FArray);
+    else if (type == varString)
+        new (&FStr) AnsiString(other.FStr);
+    else if (type == varOleStr)
+        new (&FWStr) WideString(other.FWStr);
+    else {
+        std::memcpy(static_cast<void*>(&FDouble), static_cast<const void*>(&other.FDouble), sizeof(double));
+        if (type == varDispatch && FDispatch) FDispatch->AddRef();
+    }
+    FType = type;
 }
 
 Variant& Variant::operator=(const Variant& other) {
@@ -205,25 +215,16 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) noexcept {
     if (this == &other) return *this;
-    if (!FArray && FType != varDispatch) {
+    if (!Owns(FType)) {
         // Nothing this Variant lets go of can hold other: take its parts directly.
-        FType = other.FType;
-        VariantAccess::CopyScalar(*this, other);
-        FStr = std::move(other.FStr);
-        FWStr = std::move(other.FWStr);
-        FArray = std::move(other.FArray);
-        other.FType = varEmpty;
+        TakeFrom(other);
         return *this;
     }
-    {
-        Variant taken(std::move(other)); // other may live in this Variant's array
-        VariantAccess::Swap(*this, taken);
-    }
+    Variant taken(std::move(other)); // other may live in this Variant's array
+    Release();
+    FType = varEmpty;
+    TakeFrom(taken);
     return *this;
-}
-
-Variant::~Variant() {
-    if (FType == varDispatch && FDispatch) FDispatch->Release();
 }
 
 Variant::Variant(bool value) : FType(varBoolean), FDouble(0) {
@@ -239,12 +240,12 @@ Variant::Variant(int value) : FType(varInteger), FDouble(0) {
     FInt = value;
 }
 Variant::Variant(double value) : FType(varDouble), FDouble(value) {}
-Variant::Variant(const char* value) : FType(varString), FDouble(0), FStr(value ? value : "") {}
-Variant::Variant(const AnsiString& value) : FType(varString), FDouble(0), FStr(value) {}
-Variant::Variant(const char16_t* value) : FType(varOleStr), FDouble(0), FWStr(value ? value : u"") {}
-Variant::Variant(const WideString& value) : FType(varOleStr), FDouble(0), FWStr(value) {}
-Variant::Variant(AnsiString&& value) : FType(varString), FDouble(0), FStr(std::move(value)) {}
-Variant::Variant(WideString&& value) : FType(varOleStr), FDouble(0), FWStr(std::move(value)) {}
+Variant::Variant(const char* value) : FType(varString), FStr(value ? value : "") {}
+Variant::Variant(const AnsiString& value) : FType(varString), FStr(value) {}
+Variant::Variant(const char16_t* value) : FType(varOleStr), FWStr(value ? value : u"") {}
+Variant::Variant(const WideString& value) : FType(varOleStr), FWStr(value) {}
+Variant::Variant(AnsiString&& value) : FType(varString), FStr(std::move(value)) {}
+Variant::Variant(WideString&& value) : FType(varOleStr), FWStr(std::move(value)) {}
 Variant::Variant(IDispatch* value) : FType(varDispatch), FDouble(0) {
     FDispatch = value;
     if (value) value->AddRef();
@@ -271,9 +272,6 @@ Variant Variant::ByRef(Variant& target) {
 
 // ---- inspection --------------------------------------------------------------------------
 
-TVarType Variant::VarType() const {
-    return FType;
-}
 bool Variant::IsEmpty() const {
     return Deref().FType == varEmpty;
 }
@@ -281,16 +279,7 @@ bool Variant::IsNull() const {
     return Deref().FType == varNull;
 }
 bool Variant::IsArray() const {
-    return Deref().FArray != nullptr;
-}
-bool Variant::IsByRef() const {
-    return FType == (varByRef | varVariant);
-}
-Variant& Variant::Deref() {
-    return IsByRef() ? *FRef : *this;
-}
-const Variant& Variant::Deref() const {
-    return IsByRef() ? *FRef : *this;
+    return (Deref().FType & varArray) != 0;
 }
 
 // ---- conversions -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 // Variant: the automation value type, with Delphi's conversion and comparison rules.
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -116,7 +117,17 @@ public:
     void Redim(int highBound); // changes the high bound of the last dimension, keeping elements
 
 private:
+    // Whether the value holds something to let go of: a text, an array or an automation object.
+    static constexpr bool Owns(TVarType t) {
+        return (t & varArray) != 0 || t == varString || t == varOleStr || t == varDispatch;
+    }
+    void Release() noexcept;           // of an owning value; FType is left as it was
+    // Moves other's value into this Variant, which holds nothing; other ends Unassigned.
+    void TakeFrom(Variant& other) noexcept;
+    void TakeOwned(Variant& other) noexcept;
+
     TVarType FType;
+    // Only the member FType names is alive; texts and arrays are constructed in place.
     union {
         bool FBool;
         Byte FByte;
@@ -125,13 +136,39 @@ private:
         double FDouble;
         IDispatch* FDispatch;
         Variant* FRef;
+        AnsiString FStr;
+        WideString FWStr;
+        std::shared_ptr<TVarArrayData> FArray; // copied on write, so arrays have value semantics
     };
-    AnsiString FStr;
-    WideString FWStr;
-    std::shared_ptr<TVarArrayData> FArray; // copied on write, so arrays have value semantics
 
     friend struct VariantAccess;
 };
+
+inline Variant::Variant() noexcept : FType(varEmpty), FDouble(0) {}
+inline Variant::Variant(Variant&& other) noexcept : FType(varEmpty), FDouble(0) {
+    TakeFrom(other);
+}
+inline void Variant::TakeFrom(Variant& other) noexcept {
+    if (Owns(other.FType)) return TakeOwned(other);
+    FType = other.FType;
+    std::memcpy(static_cast<void*>(&FDouble), static_cast<const void*>(&other.FDouble), sizeof(double));
+    other.FType = varEmpty;
+}
+inline Variant::~Variant() {
+    if (Owns(FType)) Release();
+}
+inline TVarType Variant::VarType() const {
+    return FType;
+}
+inline bool Variant::IsByRef() const {
+    return FType == (varByRef | varVariant);
+}
+inline Variant& Variant::Deref() {
+    return IsByRef() ? *FRef : *this;
+}
+inline const Variant& Variant::Deref() const {
+    return IsByRef() ? *FRef : *this;
+}
 
 // Delphi's comparison of variants: numbers by value, texts case-sensitively, Unassigned
 // equal to Unassigned, Null equal only to Null; text against number compares as numbers

@@ -43,6 +43,29 @@ void CheckCount(TArgs& a, int count, const char* member) {
 
 const char* const SchemeColumns = "ncondition, creator, programme, scondition, vcondition, create_date";
 
+const std::vector<TFieldDesc>& SchemeFields() {
+    static const std::vector<TFieldDesc> fields = {
+        {"NCONDITION", ftString, 200}, {"CREATOR", ftString, 60},  {"PROGRAMME", ftString, 60},
+        {"SCONDITION", ftMemo, 0},     {"VCONDITION", ftMemo, 0}, {"CREATE_DATE", ftString, 8}};
+    return fields;
+}
+
+AnsiString SchemeListing() {
+    return AnsiString("SELECT ") + SchemeColumns +
+           " FROM condition_schemes WHERE creator = :u AND programme = :p ORDER BY ncondition";
+}
+
+// The cells of a listing written on into a packet's wire form.
+struct TPacketSink final : TStoreCellSink {
+    TDataPacketEncoder& Out;
+    explicit TPacketSink(TDataPacketEncoder& out) : Out(out) {}
+    void Null() override { Out.Null(); }
+    void Integer(int value) override { Out.Integer(value); }
+    void Real(double value) override { Out.Real(value); }
+    void Text(std::string_view narrow) override { Out.Text(narrow); }
+    void Value(const Variant& value) override { Out.Value(value); }
+};
+
 } // namespace
 
 TdmReportCounter::TdmReportCounter(std::shared_ptr<TStore> store, unsigned codePage, TClock clock)
@@ -190,13 +213,10 @@ TDataPacket TdmReportCounter::GetRecords(const AnsiString& providerName) {
     try {
         CheckProvider(providerName);
         TDataPacket p;
-        p.Fields = {{"NCONDITION", ftString, 200}, {"CREATOR", ftString, 60},  {"PROGRAMME", ftString, 60},
-                    {"SCONDITION", ftMemo, 0},     {"VCONDITION", ftMemo, 0}, {"CREATE_DATE", ftString, 8}};
+        p.Fields = SchemeFields();
         if (!FLoaded) return p;
         auto rows = FStore->Run([&](TStoreSession& s) {
-            return s.QueryNarrow(AnsiString("SELECT ") + SchemeColumns +
-                                     " FROM condition_schemes WHERE creator = :u AND programme = :p ORDER BY ncondition",
-                                 {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage);
+            return s.QueryNarrow(SchemeListing(), {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage);
         });
         p.Rows = std::move(rows);
         return p;
@@ -204,6 +224,32 @@ TDataPacket TdmReportCounter::GetRecords(const AnsiString& providerName) {
         FErrorDescript = e.Message();
         throw;
     }
+}
+
+bool TdmReportCounter::InvokeEncoded(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args,
+                                     std::string& result) {
+    // Anything but a well-formed call takes the ordinary way, with its ordinary errors.
+    if (kind != TInvokeKind::Method || !SameText(name, "AS_GetRecords") || args.size() != 1) return false;
+    try {
+        try {
+            const AnsiString providerName = args[0].AsString();
+            CheckProvider(providerName);
+            TDataPacketEncoder packet(SchemeFields());
+            if (FLoaded) {
+                TPacketSink sink(packet);
+                FStore->Run([&](TStoreSession& s) {
+                    s.QueryNarrowInto(SchemeListing(), {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage, sink);
+                });
+            }
+            result = packet.Finish();
+        } catch (const Exception& e) {
+            FErrorDescript = e.Message();
+            throw;
+        }
+    } catch (...) {
+        throw CurrentAsOleException(ProgID());
+    }
+    return true;
 }
 
 std::vector<int> TdmReportCounter::ApplyUpdates(const AnsiString& providerName, const TDeltaPacket& delta, int maxErrors) {

@@ -8,12 +8,13 @@
 
 #include "platform/com/AutoObject.h"
 #include "platform/db/DBClient.h"
+#include "platform/midas/Wire.h"
 #include "suite/store/Store.h"
 
 inline constexpr const char* ReportCounterProgID = "ReportCounterS.dmReportCounter";
 inline constexpr const char* SchemeProviderName = "pvdConSave";
 
-class TdmReportCounter : public TAutoObject {
+class TdmReportCounter : public TAutoObject, public IWireAnswer {
     KR_CLASS(TdmReportCounter, TAutoObject)
 public:
     using TClock = std::function<TDateTime()>;
@@ -38,6 +39,10 @@ public:
     // The provider "pvdConSave": the schemes of the key of the last LoadTable (none before one).
     TDataPacket GetRecords(const AnsiString& providerName);
     std::vector<int> ApplyUpdates(const AnsiString& providerName, const TDeltaPacket& delta, int maxErrors);
+
+    // Over a socket, AS_GetRecords answers its packet straight from the statement.
+    bool InvokeEncoded(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args,
+                       std::string& result) override;
 
 private:
     AnsiString Submit(const Variant& job, const Variant* computerName);

@@ -455,8 +455,9 @@ private:
     }
 
     // SOCI's dynamic rows cost more than the query itself on SQLite: long listings read the
-    // statement directly, on the same connection.
-    std::vector<TStoreRow> NativeQuery(const AnsiString& sql, const TStoreParams& params, unsigned narrow) {
+    // statement directly, on the same connection. cell(value) takes each column's value, row
+    // after row; answers the number of columns.
+    template <class Cell> int NativeStatement(const AnsiString& sql, const TStoreParams& params, Cell&& cell) {
         namespace sq = sqlite_api;
         sq::sqlite3* db = static_cast<soci::sqlite3_session_backend*>(FSql.get_backend())->conn_;
         auto fail = [&](int rc) {
@@ -485,7 +486,6 @@ private:
             const int columns = sq::sqlite3_column_count(st);
             FColumns.clear();
             for (int c = 0; c < columns; ++c) FColumns.push_back(sq::sqlite3_column_name(st, c));
-            std::vector<TStoreRow> rows;
             // The connection is this session's alone (the store serialises its use): holding its
             // mutex for the whole read spares a lock per column call, and the column values may
             // then be read directly.
@@ -494,37 +494,71 @@ private:
                 explicit TDbLock(sq::sqlite3* d) : M(sq::sqlite3_db_mutex(d)) { sq::sqlite3_mutex_enter(M); }
                 ~TDbLock() { sq::sqlite3_mutex_leave(M); }
             } dbLock{db};
-            while ((rc = sq::sqlite3_step(st)) == SQLITE_ROW) {
-                TStoreRow& row = rows.emplace_back();
-                row.reserve(columns);
-                for (int c = 0; c < columns; ++c) {
-                    sq::sqlite3_value* value = sq::sqlite3_column_value(st, c);
-                    switch (sq::sqlite3_value_type(value)) {
-                    case SQLITE_NULL: row.push_back(Variant::Null()); break;
-                    case SQLITE_INTEGER: {
-                        const long long v = sq::sqlite3_value_int64(value);
-                        if (v >= INT32_MIN && v <= INT32_MAX) row.emplace_back(static_cast<int>(v));
-                        else row.emplace_back(static_cast<double>(v));
-                        break;
-                    }
-                    case SQLITE_FLOAT: row.emplace_back(sq::sqlite3_value_double(value)); break;
-                    default: {
-                        const char* t = reinterpret_cast<const char*>(sq::sqlite3_value_text(value));
-                        const std::string_view text(t, sq::sqlite3_value_bytes(value));
-                        // SQLite ends its texts with a NUL: an ASCII one is taken as it stands.
-                        if (narrow && IsAscii(text) && text.find('\0') == std::string_view::npos) row.emplace_back(t);
-                        else row.push_back(TextValue(text, narrow));
-                    }
-                    }
-                }
-            }
+            while ((rc = sq::sqlite3_step(st)) == SQLITE_ROW)
+                for (int c = 0; c < columns; ++c) cell(sq::sqlite3_column_value(st, c));
             if (rc != SQLITE_DONE) fail(rc);
-            return rows;
+            return columns;
         } catch (...) {
             RaiseStoreError("");
         }
     }
 
+    std::vector<TStoreRow> NativeQuery(const AnsiString& sql, const TStoreParams& params, unsigned narrow) {
+        namespace sq = sqlite_api;
+        std::vector<TStoreRow> rows;
+        int column = 0;
+        NativeStatement(sql, params, [&](sq::sqlite3_value* value) {
+            if (column == 0) rows.emplace_back().reserve(FColumns.size());
+            if (++column == int(FColumns.size())) column = 0;
+            TStoreRow& row = rows.back();
+            switch (sq::sqlite3_value_type(value)) {
+            case SQLITE_NULL: row.push_back(Variant::Null()); break;
+            case SQLITE_INTEGER: {
+                const long long v = sq::sqlite3_value_int64(value);
+                if (v >= INT32_MIN && v <= INT32_MAX) row.emplace_back(static_cast<int>(v));
+                else row.emplace_back(static_cast<double>(v));
+                break;
+            }
+            case SQLITE_FLOAT: row.emplace_back(sq::sqlite3_value_double(value)); break;
+            default: {
+                const char* t = reinterpret_cast<const char*>(sq::sqlite3_value_text(value));
+                const std::string_view text(t, sq::sqlite3_value_bytes(value));
+                // SQLite ends its texts with a NUL: an ASCII one is taken as it stands.
+                if (narrow && IsAscii(text) && text.find('\0') == std::string_view::npos) row.emplace_back(t);
+                else row.push_back(TextValue(text, narrow));
+            }
+            }
+        });
+        return rows;
+    }
+
+public:
+    int QueryNarrowInto(const AnsiString& sql, const TStoreParams& params, unsigned codePage,
+                        TStoreCellSink& sink) override {
+        if (FKind != TStoreKind::SQLite) return TStoreSession::QueryNarrowInto(sql, params, codePage, sink);
+        namespace sq = sqlite_api;
+        const unsigned narrow = codePage ? codePage : GetACP();
+        return NativeStatement(sql, params, [&](sq::sqlite3_value* value) {
+            switch (sq::sqlite3_value_type(value)) {
+            case SQLITE_NULL: sink.Null(); break;
+            case SQLITE_INTEGER: {
+                const long long v = sq::sqlite3_value_int64(value);
+                if (v >= INT32_MIN && v <= INT32_MAX) sink.Integer(static_cast<int>(v));
+                else sink.Real(static_cast<double>(v));
+                break;
+            }
+            case SQLITE_FLOAT: sink.Real(sq::sqlite3_value_double(value)); break;
+            default: {
+                const char* t = reinterpret_cast<const char*>(sq::sqlite3_value_text(value));
+                const std::string_view text(t, sq::sqlite3_value_bytes(value));
+                if (IsAscii(text)) sink.Text(text);
+                else sink.Text(Utf8ToAnsi(text, narrow));
+            }
+            }
+        });
+    }
+
+private:
     void Bind(soci::statement& st, std::deque<TBound>& bounds, const TStoreParams& params) const {
         for (const Variant& p : params) {
             TBound& b = bounds.emplace_back();
@@ -544,6 +578,13 @@ private:
 };
 
 } // namespace
+
+int TStoreSession::QueryNarrowInto(const AnsiString& sql, const TStoreParams& params, unsigned codePage,
+                                   TStoreCellSink& sink) {
+    for (const TStoreRow& row : QueryNarrow(sql, params, codePage))
+        for (const Variant& value : row) sink.Value(value);
+    return static_cast<int>(Columns().size());
+}
 
 void TStoreSession::Script(const AnsiString& sql) {
     for (const auto& statement : SplitScript(sql)) Exec(statement);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -85,6 +86,20 @@ struct TSchemaRegistrar {
 using TStoreRow = std::vector<Variant>;
 using TStoreParams = std::vector<Variant>;
 
+// Takes the cells of a query one by one, row after row, each as QueryNarrow would give it: for
+// callers that pass many rows on without keeping them.
+class TStoreCellSink {
+public:
+    virtual void Null() = 0;
+    virtual void Integer(int value) = 0;
+    virtual void Real(double value) = 0;
+    virtual void Text(std::string_view narrow) = 0;
+    virtual void Value(const Variant& value) = 0; // any of the above, or a date
+
+protected:
+    ~TStoreCellSink() = default;
+};
+
 // The connection while one caller holds it (inside TStore::Run). Not shared between threads.
 class TStoreSession {
 public:
@@ -96,6 +111,9 @@ public:
     // As Query, with texts as narrow strings of codePage (a character it lacks becomes "?"), for
     // callers that hand rows on in a code page.
     virtual std::vector<TStoreRow> QueryNarrow(const AnsiString& sql, const TStoreParams& params, unsigned codePage) = 0;
+    // As QueryNarrow, handing the cells to sink instead; answers the number of columns.
+    virtual int QueryNarrowInto(const AnsiString& sql, const TStoreParams& params, unsigned codePage,
+                                TStoreCellSink& sink);
     // Column names of the last query, as the database reports them.
     virtual std::vector<AnsiString> Columns() const = 0;
     // False when the connection to the server has been lost.

@@ -31,8 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool readOnly = sqlite3_stmt_readonly(statement);
         sqlite3_finalize(statement);
         if (!readOnly) __builtin_trap();
-        for (; tail && *tail; ++tail)
-            if (*tail != ' ' && *tail != '\n' && *tail != '\t' && *tail != '\r' && *tail != ';') __builtin_trap();
+        // After the one statement only blanks, semicolons and comments: SQLite finds no statement
+        // (and no error) in the rest.
+        const char* const end = sql.c_str() + sql.size();
+        if (tail && tail < end) {
+            sqlite3_stmt* next = nullptr;
+            if (sqlite3_prepare_v2(db, tail, int(end - tail), &next, nullptr) != SQLITE_OK || next) {
+                sqlite3_finalize(next);
+                __builtin_trap();
+            }
+        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "lang/CodeConverter.h"
 
+#include "Edition.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/lang/LangTest.h"

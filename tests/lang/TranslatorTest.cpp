@@ -1,6 +1,8 @@
 // Runs from a folder of its own, where each test puts the Krlanguage.dll it needs next to the program.
 #include "lang/CodeConverter.h"
 
+#include <cstdlib>
+
 #include "platform/win/Modules.h"
 #include "tests/lang/LangTest.h"
 
@@ -21,6 +23,11 @@ protected:
         std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::rename(temporary, Library());
     }
+    // Krlanguage.dll without BIG5toGB, as the build left it.
+    static std::filesystem::path LibraryWithoutBig5ToGB() {
+        const char* path = std::getenv("KR_LIBRARY_WITHOUT_BIG5TOGB");
+        return path ? path : "KR_LIBRARY_WITHOUT_BIG5TOGB-unset";
+    }
     static std::string MessageOf(const std::function<void()>& create) {
         try {
             create();
@@ -38,13 +45,13 @@ TEST_F(TranslatorTest, ALibraryThatCannotBeLoaded) {
 }
 
 TEST_F(TranslatorTest, ALibraryWithoutBothExports) {
-    InstallLibrary(LIBRARY_WITHOUT_BIG5TOGB);
+    InstallLibrary(LibraryWithoutBig5ToGB());
     EXPECT_EQ(MessageOf([] { TTranslator translator; }), "Get Library Procedure Address Error!");
 }
 
 TEST_F(TranslatorTest, TheFormOfAConverterThatNeedsTheLibraryCannotBeCreated) {
     ConfigureBig5Interface();
-    InstallLibrary(LIBRARY_WITHOUT_BIG5TOGB);
+    InstallLibrary(LibraryWithoutBig5ToGB());
     TOwned<TForm> form(NewComponent<TForm>(nullptr));
     EXPECT_EQ(MessageOf([&] { NewComponent<TCodeConverter>(form.get()); }),
               "Get Library Procedure Address Error!");
@@ -53,7 +60,7 @@ TEST_F(TranslatorTest, TheFormOfAConverterThatNeedsTheLibraryCannotBeCreated) {
 
 TEST_F(TranslatorTest, AConverterWithoutConversionNeverLoadsTheLibrary) {
     Configure("936", "936", "950");
-    InstallLibrary(LIBRARY_WITHOUT_BIG5TOGB);
+    InstallLibrary(LibraryWithoutBig5ToGB());
     TOwned<TCodeConverter> converter(NewComponent<TCodeConverter>(nullptr));
     EXPECT_FALSE(converter->HasTranslator());
 }

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/com/ComObj.h"
 #include "platform/db/DBClient.h"
+#include "platform/db/DataPacket.h"
 #include "platform/midas/SConnect.h"
 #include "platform/rtl/SysUtils.h"
 #include "suite/appserver/dmReportCounter.h"
@@ -209,6 +211,60 @@ TEST_P(AppServerTest, TheProviderServesTheSchemesOfTheLastListingKey) {
     data.Close();
     data.Open();
     EXPECT_EQ(data.RecordCount(), 2);
+}
+
+// Over the socket the provider writes its packet straight from the statement; what arrives must be
+// the packet the object answers in process, byte for byte, failures included.
+TEST_P(AppServerTest, TheProviderAnswersOverTheSocketWhatItAnswersInProcess) {
+    Store->Transaction([](TStoreSession& s) {
+        const Variant names[] = {WideString(u"方案"), WideString(u"\U00020000外"), WideString(u"plain"), WideString(u"")};
+        for (int i = 0; i < 300; ++i)
+            s.Exec("INSERT INTO condition_schemes (ncondition, creator, programme, scondition, vcondition, create_date) "
+                   "VALUES (:n, 'u01', 'MERX52', :s, :v, :d)",
+                   {WideString(names[i % 4].AsWideString() + u"#" + char16_t(u'0' + i % 10) + char16_t(u'A' + i / 10)),
+                    i % 7 ? Variant(AnsiString("sp01.style;")) : Variant(AnsiString()),
+                    i == 5 ? Variant(AnsiString(70000, 'v')) : Variant(WideString(u"值\r\n")), "20240506"});
+    });
+    auto* local = new TdmReportCounter(Store, 936);
+    const Variant holder(static_cast<IDispatch*>(local));
+    local->LoadTable(VarArrayOf({"u01", "MERX52"}));
+    const Variant expected = OleCall(holder, "AS_GetRecords", {"pvdConSave"});
+    ASSERT_EQ(VariantToDataPacket(expected).Rows.size(), 300u);
+
+    std::vector<Variant> args = {"PVDCONSAVE"};
+    std::string bytes;
+    ASSERT_TRUE(local->InvokeEncoded("as_getrecords", TInvokeKind::Method, args, bytes));
+    EXPECT_EQ(bytes, EncodeVariant(expected));
+    for (auto [name, kind, count] : {std::tuple{"AS_GetRecords", TInvokeKind::PropertyGet, 1},
+                                     std::tuple{"AS_GetRecords", TInvokeKind::Method, 2},
+                                     std::tuple{"LoadTable", TInvokeKind::Method, 1}}) {
+        std::vector<Variant> other(count, Variant("pvdConSave"));
+        EXPECT_FALSE(local->InvokeEncoded(name, kind, other, bytes)) << name << " is left to Invoke";
+    }
+    AnsiString invokeError, invokeSource;
+    try {
+        OleCall(holder, "AS_GetRecords", {"pvdOther"});
+    } catch (const EOleException& e) {
+        invokeError = e.Message();
+        invokeSource = e.Source();
+    }
+    ASSERT_NE(invokeError, "");
+    args = {"pvdOther"};
+    try {
+        local->InvokeEncoded("AS_GetRecords", TInvokeKind::Method, args, bytes);
+        ADD_FAILURE() << "an unknown provider must raise";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Message(), invokeError);
+        EXPECT_EQ(e.Source(), invokeSource);
+    }
+    EXPECT_EQ(local->ErrorDescript(), invokeError);
+
+    const Variant app = Object();
+    Variant key = VarArrayOf({"u01", "MERX52"});
+    OleCall(app, "LoadTable", {Variant::ByRef(key)});
+    EXPECT_EQ(EncodeVariant(OleCall(app, "AS_GetRecords", {"pvdConSave"})), EncodeVariant(expected));
+    EXPECT_THROW(OleCall(app, "AS_GetRecords", {"pvdOther"}), EOleException);
+    EXPECT_EQ(OleGet(app, "ErrorDescript").AsString(), invokeError);
 }
 
 TEST_P(AppServerTest, RightsComeFromTheUsersRightsAndDefaultToFullLookupRights) {

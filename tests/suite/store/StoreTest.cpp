@@ -361,6 +361,74 @@ TEST_P(StoreTest, NarrowQueriesGiveTextsInTheAskedCodePage) {
     EXPECT_EQ(rows[2][1].AsInteger(), 3);
 }
 
+
+// A sink that keeps what it is handed, each cell as the Variant it stands for.
+struct TKeptCells final : TStoreCellSink {
+    std::vector<Variant> Cells;
+    std::vector<char> Calls; // which call took each cell: n(ull), i(nteger), r(eal), t(ext), v(alue)
+    void Null() override { Cells.push_back(Variant::Null()), Calls.push_back('n'); }
+    void Integer(int value) override { Cells.push_back(value), Calls.push_back('i'); }
+    void Real(double value) override { Cells.push_back(value), Calls.push_back('r'); }
+    void Text(std::string_view narrow) override { Cells.push_back(AnsiString(narrow)), Calls.push_back('t'); }
+    void Value(const Variant& value) override { Cells.push_back(value), Calls.push_back('v'); }
+};
+
+TEST_P(StoreTest, CellsHandedToASinkAreTheNarrowQuerysValues) {
+    auto store = OpenNotes();
+    const bool sqlite = GetParam() == TKind::SQLite;
+    store->Transaction([&](TStoreSession& s) {
+        s.Exec("CREATE TABLE cells (id INTEGER, t TEXT, n BIGINT, r DOUBLE PRECISION)");
+        // Numbers beyond 32 bits as literals: a Variant holds none.
+        const struct {
+            Variant Text;
+            const char* Number;
+            Variant Real;
+        } rows[] = {
+            {WideString(u"方案"), "7", 0.5},
+            {WideString(u"plain"), "NULL", -2.0},
+            {WideString(u"\U0001F600"), "5000000000", Variant::Null()},
+            {sqlite ? WideString(std::u16string(u"a\0b", 3)) : WideString(u"ab"), "-2147483648", 1e300},
+            {WideString(u""), "2147483647", 3.0},
+            {Variant::Null(), "-5000000000", 0.0},
+        };
+        int id = 0;
+        for (const auto& row : rows)
+            s.Exec(AnsiString("INSERT INTO cells VALUES (:i, :t, ") + row.Number + ", :r)", {++id, row.Text, row.Real});
+    });
+    const char* sql = "SELECT t, n, r, id FROM cells WHERE id > :low ORDER BY id";
+    for (unsigned codePage : {936u, 950u}) {
+        TKeptCells sink;
+        int columns = 0;
+        const auto rows = store->Run([&](TStoreSession& s) {
+            columns = s.QueryNarrowInto(sql, {0}, codePage, sink);
+            return s.QueryNarrow(sql, {0}, codePage);
+        });
+        EXPECT_EQ(columns, 4);
+        ASSERT_EQ(rows.size(), 6u);
+        ASSERT_EQ(sink.Cells.size(), rows.size() * 4);
+        for (std::size_t i = 0; i < sink.Cells.size(); ++i) {
+            const Variant& want = rows[i / 4][i % 4];
+            const Variant& got = sink.Cells[i];
+            EXPECT_EQ(got.VarType(), want.VarType()) << "cell " << i << " in code page " << codePage;
+            if (got.VarType() == want.VarType() && !want.IsNull()) {
+                EXPECT_TRUE(got == want) << "cell " << i << ": " << got.AsString() << " for " << want.AsString();
+            }
+        }
+        EXPECT_EQ(sink.Cells[0].AsString(), WideCharToMultiByte(codePage, u"方案"));
+        EXPECT_EQ(sink.Cells[8].AsString(), "?");
+        EXPECT_EQ(sink.Cells[12].AsString(), sqlite ? std::string("a\0b", 3) : std::string("ab"));
+        EXPECT_EQ(sink.Cells[9].VarType(), varDouble) << "beyond 32 bits";
+        EXPECT_EQ(sink.Cells[13].AsInteger(), INT32_MIN);
+    }
+    // No rows: the columns still count.
+    TKeptCells none;
+    EXPECT_EQ(store->Run([&](TStoreSession& s) { return s.QueryNarrowInto(sql, {99}, 936, none); }), 4);
+    EXPECT_TRUE(none.Cells.empty());
+    // A failing statement raises as a query does.
+    EXPECT_THROW(store->Run([&](TStoreSession& s) { return s.QueryNarrowInto("SELECT nothing FROM nowhere", {}, 936, none); }),
+                 EStoreError);
+}
+
 } // namespace
 
 namespace {
