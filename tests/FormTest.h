@@ -102,6 +102,19 @@ inline std::vector<TDrawOp> TextsOf(const TDisplayList& list, const AnsiString& 
     return ops;
 }
 
+// Runs the posted messages and tells whether they freed form's window (one that closes itself
+// through a posted close request); form then lets go of it, else it keeps owning the window.
+template <class F> bool FreedByPostedMessages(TOwned<F>& form) {
+    F* watched = form.release();
+    Application->ProcessMessages();
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i) == watched) {
+            form.reset(watched);
+            return false;
+        }
+    return true;
+}
+
 // The message dialogs the headless widget set has shown, in order.
 inline std::vector<TShownModal> ShownMessageDialogs() {
     std::vector<TShownModal> dialogs;

@@ -146,23 +146,9 @@ protected:
     }
     // True when the window freed itself through its posted close request; the fixture then lets
     // go of it.
-    bool ClosesItself() {
-        TfrmGeneProbe* watched = Form.release();
-        Application->ProcessMessages();
-        for (int i = 0; i < Screen->FormCount(); ++i)
-            if (Screen->Forms(i) == watched) {
-                Form.reset(watched);
-                return false;
-            }
-        return true;
-    }
+    bool ClosesItself() { return FreedByPostedMessages(Form); }
     // The message dialogs shown so far.
-    std::vector<TShownModal> Dialogs() const {
-        std::vector<TShownModal> dialogs;
-        for (const TShownModal& shown : Headless().Shown())
-            if (shown.IsMessageDialog) dialogs.push_back(shown);
-        return dialogs;
-    }
+    static std::vector<TShownModal> Dialogs() { return ShownMessageDialogs(); }
     static std::vector<AnsiString> ButtonNames(const TShownModal& shown) {
         std::vector<AnsiString> names;
         for (const TShownButton& b : shown.Buttons)

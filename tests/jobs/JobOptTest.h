@@ -130,16 +130,7 @@ protected:
         return form;
     }
     // The window freed itself through its posted close; the fixture lets go of it.
-    bool Closed() {
-        TfrmOptProbe* watched = Form.release();
-        Application->ProcessMessages();
-        for (int i = 0; i < Screen->FormCount(); ++i)
-            if (Screen->Forms(i) == watched) {
-                Form.reset(watched);
-                return false;
-            }
-        return true;
-    }
+    bool Closed() { return FreedByPostedMessages(Form); }
     static int Jobs() {
         return Store->Run([](TStoreSession& s) { return s.Query("SELECT COUNT(*) FROM jobs")[0][0].AsInteger(); });
     }

@@ -229,12 +229,7 @@ TEST_F(TRunModes, ARunRequestOfModeThreeOpensTheDesignerAndCloses) {
     form->RunCommand(3);
     ASSERT_EQ(ErrorTexts().size(), 2u);
     EXPECT_EQ(ErrorTexts()[1], Gb(u8"开启报表失败! ")); // the designer failed to open
-    TfrmMerx52* watched = Form.release();
-    Application->ProcessMessages();
-    bool open = false;
-    for (int i = 0; i < Screen->FormCount(); ++i) open = open || Screen->Forms(i) == watched;
-    if (open) Form.reset(static_cast<TfrmMerx52Probe*>(watched));
-    EXPECT_FALSE(open && watched->Visible()) << "the window closes after the run request";
+    EXPECT_FALSE(!FreedByPostedMessages(Form) && Form->Visible()) << "the window closes after the run request";
 }
 
 TEST_F(TRunModes, ARunRequestOfModeFourRunsTheDirectQueryAndCloses) {
@@ -244,12 +239,7 @@ TEST_F(TRunModes, ARunRequestOfModeFourRunsTheDirectQueryAndCloses) {
     ASSERT_EQ(form->LocalRuns.size(), 1u);
     EXPECT_EQ(form->LocalRuns[0].RunNo, "0001");
     EXPECT_TRUE(ErrorTexts().empty()) << form->MessageTexts();
-    TfrmMerx52* watched = Form.release();
-    Application->ProcessMessages();
-    bool open = false;
-    for (int i = 0; i < Screen->FormCount(); ++i) open = open || Screen->Forms(i) == watched;
-    if (open) Form.reset(static_cast<TfrmMerx52Probe*>(watched));
-    EXPECT_FALSE(open && watched->Visible()) << "the window closes after the run request";
+    EXPECT_FALSE(!FreedByPostedMessages(Form) && Form->Visible()) << "the window closes after the run request";
 }
 
 TEST_F(TRunModes, AServerAwayFromThisMachineLeavesOnlyTheWebReport) {
