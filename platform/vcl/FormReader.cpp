@@ -638,7 +638,7 @@ void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& va
             obj = GetObjectProp(obj, segment);
             if (!obj) Error(Format("Property %s is empty", {segment}), line);
         }
-        if (auto* strings = dynamic_cast<TStrings*>(obj); strings && SameText(rest, "Strings")) {
+        if (auto* strings = SameText(rest, "Strings") ? dynamic_cast<TStrings*>(obj) : nullptr) {
             if (value.Kind != TValue::vkList) Error("List expected", line);
             strings->BeginUpdate();
             strings->Clear();
