@@ -5,6 +5,7 @@
 #include "controls/SelectPanel.h"
 #include "framework/BaseGene.h"
 #include "framework/Outside.h"
+#include "lang/DesignType.h"
 #include "platform/com/ComObj.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -266,8 +267,8 @@ void TfrmBaseGene::StoreRights(const Variant& answer) {
 bool TfrmBaseGene::ConfigureServerAddress() {
     try {
         MainMidas->Close();
-        TSchedraIniC config;
-        config.LoadConfig();
+        const std::shared_ptr<const TSchedraIni> read = ReadSchedraIni(dtClient);
+        const auto& config = static_cast<const TSchedraIniC&>(*read);
         if (!FMessageCodes.empty()) {
             ShowCodedMessage(FMessageCodes);
             return false;

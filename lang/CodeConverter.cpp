@@ -70,7 +70,7 @@ TCodeConverter::TCodeConverter(TComponent* owner) : TComponent(owner) {
 TCodeConverter::~TCodeConverter() = default;
 
 void TCodeConverter::LoadCodePages() {
-    std::unique_ptr<TSchedraIni> ini = ReadSchedraIni(FDesignType);
+    const std::shared_ptr<const TSchedraIni> ini = ReadSchedraIni(FDesignType);
     FSystemCodePage = ini->SystemCodePage();
     FUICodePage = ini->UICodePage();
     SetInterfaceCodePage(static_cast<unsigned>(StrToIntDef(FUICodePage, 0))); // the lists' sort order

@@ -8,7 +8,8 @@ class TSchedraIni;
 
 KR_ENUM(TDesignType, dtClient, dtServer)
 
-// The client configuration (TSchedraIniC) or the server one (TSchedraIniS), read at once.
-std::unique_ptr<TSchedraIni> ReadSchedraIni(TDesignType designType);
+// The client configuration (TSchedraIniC) or the server one (TSchedraIniS) as it stands: read
+// once and shared until the registry or the file it was read from changes.
+std::shared_ptr<const TSchedraIni> ReadSchedraIni(TDesignType designType);
 // Its installation folder (ClientPath or ServerPath), ending with a delimiter when set.
 AnsiString BasePathOf(const TSchedraIni& ini);

@@ -1,8 +1,9 @@
 #include "lang/LangController.h"
 
-#include <filesystem>
+#include <algorithm>
 
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/SchedraIni.h"
 
@@ -20,12 +21,10 @@ namespace {
 // The entry of folder named name, or when none has exactly that name, one whose name differs only in
 // ASCII case, as Windows finds it; name itself when there is neither.
 AnsiString EntryNoCase(const AnsiString& folder, const AnsiString& name) {
-    if (FileExists(folder + name) || DirectoryExists(folder + name)) return name;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.c_str(), error)) {
-        const AnsiString found = entry.path().filename().string();
+    const auto entries = FolderEntries(folder);
+    if (std::find(entries->begin(), entries->end(), name) != entries->end()) return name;
+    for (const AnsiString& found : *entries)
         if (SameText(found, name)) return found;
-    }
     return name;
 }
 
@@ -179,6 +178,6 @@ AnsiString GetLangFolder(TDesignType designType) {
 
 AnsiString GetLangString(TDesignType designType, const AnsiString& packageName, const AnsiString& key,
                          const AnsiString& defaultText) {
-    const std::unique_ptr<TSchedraIni> ini = ReadSchedraIni(designType);
+    const std::shared_ptr<const TSchedraIni> ini = ReadSchedraIni(designType);
     return ReadLangMsg(PackageFileName(LangFolder(*ini), packageName), key, defaultText, InterfaceCodePage(*ini));
 }

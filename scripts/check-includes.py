@@ -6,7 +6,9 @@ includes itself and what lies below it. The plug-in (runtime up to plugin) also 
 contract headers of the sibling libraries (a header directly in a suite/libs/<library>/ folder,
 or in suite/merx52s/). The suite includes itself, platform/, runtime/, the plug-in's contract
 headers and the controller ABI header. Nothing in platform/ includes anything outside it.
-tests/ and bench/ include anything; the generated Edition.h is open to all.
+tests/ and bench/ include anything; the generated Edition.h is open to all, but only a file that
+names the edition includes it (anywhere, tests and benchmarks too): every other object then
+compiles the same in both editions' trees, and the second tree takes it from the compiler cache.
 
 Usage: check-includes.py [root]   (the checkout's root by default)
 """
@@ -30,6 +32,8 @@ OPEN_TO_ALL = {"Edition.h"}
 CONTROLLER_ABI = "plugin/ControllerAbi.h"
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".c", ".in"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+EDITION_NAMES = re.compile(r"\b(KrEdition(70|90)?|KR_EDITION_NUMBER|TEditionOf)\b")
+EDITION_FOLDERS = list(BELOW) + ["tests", "bench"]
 
 
 def is_contract_header(target):
@@ -69,10 +73,22 @@ def main():
                 if not allowed(layer, target):
                     line = text.count("\n", 0, match.start()) + 1
                     faults.append(f"{path.relative_to(root)}:{line}: {layer}/ may not include \"{target}\"")
+    for top in EDITION_FOLDERS:
+        folder = root / top
+        if not folder.is_dir():
+            continue
+        for path in sorted(folder.rglob("*")):
+            if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+                continue
+            text = path.read_text(encoding="utf-8", errors="replace")
+            edition = next((m for m in INCLUDE.finditer(text) if m.group(1) == "Edition.h"), None)
+            if edition and not EDITION_NAMES.search(text):
+                line = text.count("\n", 0, edition.start()) + 1
+                faults.append(f"{path.relative_to(root)}:{line}: includes \"Edition.h\" but names no edition")
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
-        print(f"{len(faults)} include(s) against the layer arrows", file=sys.stderr)
+        print(f"{len(faults)} include(s) against the layer arrows or of an unused Edition.h", file=sys.stderr)
         return 1
     return 0
 

@@ -65,7 +65,8 @@ struct TRig {
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         }
         sqlite3_close(db);
-        setenv("KRV_REGISTRY", DemoRegistryFile((Folder / "demo").string()).c_str(), 1);
+        if (!LayOutClients()) return;
+        UseServer(false);
         HMODULE library = LoadLibrary(BinFolder() + "/MERX52C.dll");
         if (!library) {
             Failure = "MERX52C.dll: " + GetLastErrorText();
@@ -81,29 +82,45 @@ struct TRig {
         fs::remove_all(Folder, ignored);
     }
 
+    // Two client folders, one for each way to the server, each with its own registry file naming it,
+    // laid out once like an installed client: what a window reads is then as old as in real use.
     // The client's server address: 127.0.0.1 means the server library in process.
-    bool UseServer(bool loopback) {
-        std::string address = "127.0.0.1";
-        int port = 211;
-        if (loopback) {
-            if (!Server) {
-                TStoreConfig db;
-                db.Database = (Folder / "demo/Server/suite.db").string();
-                Server = std::make_unique<TAppServerProcess>((Folder / "appserver").string(), db);
-                if (!Server->Start()) {
-                    Failure = "kr-appserver did not start: " + Server->Output();
-                    return false;
-                }
-                setenv("KRV_REGISTRY", DemoRegistryFile((Folder / "demo").string()).c_str(), 1);
-            }
-            address = "localhost";
-            port = Server->Port();
+    bool LayOutClients() {
+        TStoreConfig db;
+        db.Database = (Folder / "demo/Server/suite.db").string();
+        Server = std::make_unique<TAppServerProcess>((Folder / "appserver").string(), db);
+        if (!Server->Start()) {
+            Failure = "kr-appserver did not start: " + Server->Output();
+            return false;
         }
-        WriteText(Folder / "demo/Client/SchedraC.ini",
-                  "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port) +
-                      "\r\n\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n");
+        const fs::path demo = Folder / "demo";
+        fs::copy(demo / "Client", demo / "ClientLoopback", fs::copy_options::recursive);
+        WriteClientIni(demo / "Client", "127.0.0.1", 211);
+        WriteClientIni(demo / "ClientLoopback", "localhost", Server->Port());
+        InProcessRegistry = DemoRegistryFile(demo.string());
+        LoopbackRegistry = (Folder / "registry-loopback.reg").string();
+        std::ifstream in(InProcessRegistry, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t line = text.find("\"ClientPath\"=");
+        const size_t end = line == std::string::npos ? line : text.find("Client/\"", line);
+        if (end == std::string::npos) {
+            Failure = "no ClientPath in the demo registry";
+            return false;
+        }
+        text.replace(end, 7, "ClientLoopback/");
+        WriteText(LoopbackRegistry, text);
         return true;
     }
+    static void WriteClientIni(const fs::path& client, const std::string& address, int port) {
+        WriteText(client / "SchedraC.ini", "[Server Information]\r\nComputerName=" + address +
+                                               "\r\nServerPort=" + std::to_string(port) +
+                                               "\r\n\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n");
+    }
+
+    void UseServer(bool loopback) {
+        setenv("KRV_REGISTRY", (loopback ? LoopbackRegistry : InProcessRegistry).c_str(), 1);
+    }
+    std::string InProcessRegistry, LoopbackRegistry;
 };
 
 TRig& Rig() {
@@ -117,10 +134,11 @@ Variant LaunchArray() {
 
 void OpenWindow(benchmark::State& state, bool loopback) {
     TRig& rig = Rig();
-    if (!rig.Failure.empty() || !rig.UseServer(loopback)) {
+    if (!rig.Failure.empty()) {
         state.SkipWithError(rig.Failure.c_str());
         return;
     }
+    rig.UseServer(loopback);
     HeadlessWidgetSet()->Reset();
     for (auto _ : state) {
         TDLLBaseController* controller = rig.GetController();
@@ -151,10 +169,11 @@ void OpenWindow(benchmark::State& state, bool loopback) {
 // What the window asks of the objects outside it, with the same arguments, and nothing else.
 void OutsideCalls(benchmark::State& state, bool loopback) {
     TRig& rig = Rig();
-    if (!rig.Failure.empty() || !rig.UseServer(loopback)) {
+    if (!rig.Failure.empty()) {
         state.SkipWithError(rig.Failure.c_str());
         return;
     }
+    rig.UseServer(loopback);
     for (auto _ : state) {
         // The manager's counter (system information) and validator (the program's master record).
         const Variant counter = OleGet(rig.Manager, "Com_Counter");
@@ -209,7 +228,9 @@ void BM_OutsideCallsLoopback(benchmark::State& state) { OutsideCalls(state, true
 
 } // namespace
 
-BENCHMARK(BM_OpenMerx52WindowInProcess)->Unit(benchmark::kMillisecond);
+// The outside calls first: by the time the windows open, the installation has been left alone for
+// longer than the second after which the client trusts what it read from its files.
 BENCHMARK(BM_OutsideCallsInProcess)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenMerx52WindowLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutsideCallsLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenMerx52WindowInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMerx52WindowLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();

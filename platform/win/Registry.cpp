@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/System.h"
 
@@ -444,43 +445,13 @@ AnsiString RegistryFileName() {
     return "/etc/krv/registry.reg";
 }
 
-struct FileStamp {
-    bool Exists = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
-    timespec Modified{}, Changed{};
-    bool operator==(const FileStamp& o) const {
-        return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
-               Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
-               Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
-    }
-};
-
-FileStamp StampOf(const AnsiString& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return FileStamp();
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool Before(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// File times tick coarsely: two writes within one tick leave the same stamp. A stamp is trusted
-// only for a file that had been left alone for a second when it was read.
-bool Settled(const FileStamp& stamp, timespec readAt) {
-    readAt.tv_sec -= 1;
-    return Before(stamp.Modified, readAt) && Before(stamp.Changed, readAt);
-}
-
 std::mutex storeMutex;
 std::shared_ptr<const TRegStore> textStore; // set by SetRegistryText: stands for the file
 
 // The registry file as last read, read again when its name or its stamp has changed.
 std::shared_ptr<const TRegStore> CurrentStore() {
     static AnsiString cachedPath;
-    static FileStamp cachedStamp;
+    static TFileStamp cachedStamp;
     static timespec readAt{};
     static std::shared_ptr<const TRegStore> cached;
     {
@@ -488,10 +459,10 @@ std::shared_ptr<const TRegStore> CurrentStore() {
         if (textStore) return textStore;
     }
     const AnsiString path = RegistryFileName();
-    const FileStamp stamp = StampOf(path);
+    const TFileStamp stamp = FileStampOf(path);
     std::lock_guard lock(storeMutex);
-    if (!cached || path != cachedPath || !(stamp == cachedStamp) || !Settled(stamp, readAt)) {
-        clock_gettime(CLOCK_REALTIME, &readAt);
+    if (!cached || path != cachedPath || !(stamp == cachedStamp) || !StampSettled(stamp, readAt)) {
+        readAt = StampClock();
         cached = LoadStore(path);
         cachedPath = path;
         cachedStamp = stamp;
@@ -510,6 +481,10 @@ const TRegValue* FindValue(const TRegStore* store, const TRegKeyNode* key, const
 }
 
 } // namespace
+
+std::shared_ptr<const TRegStore> RegistrySnapshot() {
+    return CurrentStore();
+}
 
 unsigned RegistryCodePage() {
     return CurrentStore()->CodePage;

@@ -34,6 +34,9 @@ unsigned RegistryCodePage();
 // (for programs that hold the registry in memory, and for tests).
 void SetRegistryText(const std::string& bytes);
 void ClearRegistryText();
+// The registry as read now: the same object for as long as the registry stays as it is, so that
+// what was worked out from it may be kept until this changes.
+std::shared_ptr<const TRegStore> RegistrySnapshot();
 
 class TRegistry : public TObject {
     KR_CLASS(TRegistry, TObject)

@@ -1,7 +1,12 @@
 #include "suite/libs/glyphlib5/Glyphlib5.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "platform/rtl/FileStamp.h"
 #include "tests/FormTest.h"
 #include "tests/controls/PictureFolder.h"
 
@@ -59,6 +64,51 @@ TEST_F(Glyphlib5FolderTest, ADamagedOrEmptyPictureRaisesAndLeavesTheBitmap) {
         EXPECT_EQ(bitmap.Width(), 3) << index;
         EXPECT_EQ(bitmap.Height(), 2) << index;
     }
+}
+
+timespec MinuteAhead() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 60;
+    return now;
+}
+
+// Pictures and the folder's listing are kept once read while they stay as they were: with every file
+// long left alone, a picture drawn again, one added and one removed are each seen by the next call.
+TEST_F(Glyphlib5FolderTest, ChangedPicturesAreSeenByTheNextCall) {
+    SetStampClock(&MinuteAhead);
+    struct TRealClock {
+        ~TRealClock() { SetStampClock(nullptr); }
+    } realClock;
+    // Its own modification time for each change, so a change shows even within one clock tick.
+    time_t age = 100;
+    auto touch = [&age](const AnsiString& path) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - age--, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    Folder.Picture(5, 16, 16, clRed);
+    touch(Folder.Path() + "/0005.bmp");
+    touch(Folder.Path());
+    TBitmap bitmap;
+    EXPECT_EQ(GetMaxBmpID(), 5);
+    ASSERT_TRUE(LoadBmp(&bitmap, 5));
+    EXPECT_EQ(bitmap.Pixel(3, 3), clRed);
+    ASSERT_TRUE(LoadBmp(&bitmap, 5));
+    EXPECT_EQ(bitmap.Width(), 16);
+
+    Folder.Picture(5, 32, 16, clBlue);
+    touch(Folder.Path() + "/0005.bmp");
+    ASSERT_TRUE(LoadBmp(&bitmap, 5));
+    EXPECT_EQ(bitmap.Width(), 32);
+    EXPECT_EQ(bitmap.Pixel(3, 3), clBlue);
+
+    Folder.Picture(9, 16, 16);
+    touch(Folder.Path());
+    EXPECT_EQ(GetMaxBmpID(), 9);
+    std::filesystem::remove((Folder.Path() + "/0009.bmp").c_str());
+    touch(Folder.Path());
+    EXPECT_EQ(GetMaxBmpID(), 5);
+    EXPECT_FALSE(LoadBmp(&bitmap, 9));
 }
 
 } // namespace

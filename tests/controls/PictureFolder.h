@@ -20,6 +20,7 @@ public:
     TPictureFolder(const TPictureFolder&) = delete;
     TPictureFolder& operator=(const TPictureFolder&) = delete;
 
+    const AnsiString& Path() const { return FFolder; }
     void Write(const AnsiString& name, const AnsiString& bytes) const {
         FILE* f = std::fopen((FFolder + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);

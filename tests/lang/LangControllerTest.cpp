@@ -1,8 +1,13 @@
 #include "lang/LangController.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "lang/PropertyPath.h"
 #include "platform/db/wwDBComb.h"
 #include "platform/rtl/AnsiCodePage.h"
+#include "platform/rtl/FileStamp.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/ListView.h"
@@ -321,6 +326,52 @@ TEST_F(LangControllerTest, PackagesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(Form->Caption(), "English");
     WriteFile(Folder / "app" / "multilanguage" / "Eng" / "tfrmlangbase.lng", "<P><msg Msg='base'/></P>");
     EXPECT_EQ(GetLangString(dtClient, "TfrmLangBase", "msg", "x"), "base");
+}
+
+timespec MinuteAhead() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 60;
+    return now;
+}
+
+// Folders and the configuration are kept once read while they stay as they were: with every file long
+// left alone, a package renamed, a package folder added and a configuration changed are each seen by
+// the next read.
+TEST_F(LangControllerTest, ChangedPackagesAndConfigurationAreSeenByTheNextRead) {
+    SetStampClock(&MinuteAhead);
+    const TScopeExit realClock([] { SetStampClock(nullptr); });
+    // Its own modification time for each change, so a change shows even within one clock tick.
+    time_t age = 100;
+    auto touch = [&age](const std::filesystem::path& path) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - age--, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto chs = Folder / "app" / "MultiLanguage" / "CHS";
+    WritePackage("CHS", "TfrmLangChild", u"<P Caption='one'><msg Msg='first'/></P>");
+    touch(chs);
+    touch(Folder / "app" / "SchedraC.ini");
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), "one");
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "first");
+
+    std::filesystem::remove(chs / "TfrmLangChild.Lng");
+    WriteFile(chs / "TFRMLANGCHILD.LNG", "<P Caption='two'><msg Msg='second'/></P>");
+    touch(chs);
+    Controller->SetActive(false);
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), "two");
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "second");
+
+    WriteFile(Folder / "app" / "SchedraC.ini", "[CodePage]\nDBCodePage=936\nUICodePage=950\n");
+    touch(Folder / "app" / "SchedraC.ini");
+    WritePackage("CHT", "TfrmLangChild", u"<P Caption='three'><msg Msg='third'/></P>");
+    touch(Folder / "app" / "MultiLanguage");
+    EXPECT_EQ(GetLangFolder(dtClient), Base + "MultiLanguage/CHT/");
+    Controller->SetActive(false);
+    ApplyClassChain();
+    EXPECT_EQ(Form->Caption(), "three");
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "third");
 }
 
 TEST_F(LangControllerTest, LoadEventsSeeEachComponentWithItsElement) {

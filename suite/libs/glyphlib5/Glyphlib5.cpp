@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/Modules.h"
@@ -29,21 +32,55 @@ int PictureNumber(const std::string& name) {
 } // namespace
 
 int GetMaxBmpID() {
-    int highest = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PictureFolder(), error))
-        if (entry.is_regular_file(error)) highest = std::max(highest, PictureNumber(entry.path().filename()));
-    return highest;
+    static std::mutex lock;
+    static std::shared_ptr<const std::vector<AnsiString>> counted;
+    static int counts = 0;
+    const AnsiString folder = PictureFolder();
+    const auto entries = FolderEntries(folder);
+    const std::lock_guard<std::mutex> guard(lock);
+    if (entries != counted) {
+        int highest = 0;
+        std::error_code error;
+        for (const AnsiString& name : *entries)
+            if (const int number = PictureNumber(name);
+                number > highest && std::filesystem::is_regular_file((folder + name).c_str(), error))
+                highest = number;
+        counted = entries;
+        counts = highest;
+    }
+    return counts;
 }
 
 bool LoadBmp(TBitmap* Bitmap, int Index) {
     if (!Bitmap || Index < 1 || Index > 9999) return false;
     AnsiString file = PictureFolder() + Format("%.4d.bmp", {Index});
     if (!FileExists(file)) return false;
-    TBitmap picture;
-    picture.LoadFromFile(file);
-    // Buttons divide a picture's width by its height.
-    if (picture.Empty()) throw EInvalidGraphic("Bitmap image is not valid");
-    Bitmap->Assign(&picture);
+    // Pictures decoded before, while their files stay as they were.
+    struct TDecoded {
+        TFileStamp Stamp;
+        timespec ReadAt;
+        std::shared_ptr<const TBitmap> Picture;
+    };
+    static std::mutex lock;
+    static std::unordered_map<AnsiString, TDecoded> decoded;
+    const TFileStamp stamp = FileStampOf(file);
+    std::shared_ptr<const TBitmap> picture;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        auto it = decoded.find(file);
+        if (it != decoded.end() && it->second.Stamp == stamp && StampSettled(stamp, it->second.ReadAt))
+            picture = it->second.Picture;
+    }
+    if (!picture) {
+        const timespec readAt = StampClock();
+        auto loaded = std::make_shared<TBitmap>();
+        loaded->LoadFromFile(file);
+        // Buttons divide a picture's width by its height.
+        if (loaded->Empty()) throw EInvalidGraphic("Bitmap image is not valid");
+        picture = loaded;
+        const std::lock_guard<std::mutex> guard(lock);
+        decoded[file] = TDecoded{stamp, readAt, picture};
+    }
+    Bitmap->Assign(const_cast<TBitmap*>(picture.get()));
     return true;
 }

@@ -1,0 +1,78 @@
+#include "platform/rtl/FileStamp.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+bool TFileStamp::operator==(const TFileStamp& o) const {
+    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
+           Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+}
+
+TFileStamp FileStampOf(const AnsiString& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return TFileStamp();
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+namespace {
+std::atomic<TStampClock> TestClock{nullptr};
+} // namespace
+
+timespec StampClock() {
+    if (const TStampClock clock = TestClock.load()) return clock();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+void SetStampClock(TStampClock clock) {
+    TestClock.store(clock);
+}
+
+namespace {
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+struct TListing {
+    TFileStamp Stamp;
+    timespec ReadAt{};
+    std::shared_ptr<const std::vector<AnsiString>> Names;
+};
+} // namespace
+
+bool StampSettled(const TFileStamp& stamp, timespec readAt) {
+    readAt.tv_sec -= 1;
+    return Before(stamp.Modified, readAt) && Before(stamp.Changed, readAt);
+}
+
+std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& folder) {
+    static std::mutex lock;
+    static std::unordered_map<AnsiString, TListing> listings;
+    const AnsiString key = folder.empty() ? AnsiString(".") : folder;
+    const TFileStamp stamp = FileStampOf(key);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        auto it = listings.find(key);
+        if (it != listings.end() && it->second.Stamp == stamp && StampSettled(stamp, it->second.ReadAt))
+            return it->second.Names;
+    }
+    TListing listing{stamp, StampClock(), nullptr};
+    auto names = std::make_shared<std::vector<AnsiString>>();
+    if (DIR* dir = stamp.Exists ? opendir(key.c_str()) : nullptr) {
+        while (const dirent* entry = readdir(dir)) {
+            const AnsiString name = entry->d_name;
+            if (name != "." && name != "..") names->push_back(name);
+        }
+        closedir(dir);
+    }
+    listing.Names = std::move(names);
+    const std::lock_guard<std::mutex> guard(lock);
+    listings[key] = listing;
+    return listing.Names;
+}

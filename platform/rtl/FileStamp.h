@@ -1,0 +1,30 @@
+#pragma once
+// What a file's or folder's status says of its contents, so that what was read from it can be kept
+// until the status changes, and a folder's entry names kept the same way.
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+struct TFileStamp {
+    bool Exists = false;
+    unsigned long long Device = 0, Inode = 0;
+    long long Size = 0;
+    timespec Modified{}, Changed{};
+    bool operator==(const TFileStamp& o) const;
+};
+
+TFileStamp FileStampOf(const AnsiString& path);
+// The clock file times are compared with: the system's real-time clock, unless a test has set its own
+// (nullptr puts the system's back).
+timespec StampClock();
+using TStampClock = timespec (*)();
+void SetStampClock(TStampClock clock);
+// File times tick coarsely: two writes within one tick leave the same stamp. A stamp is trusted
+// only for a file that had been left alone for a second when it was read (readAt, by StampClock).
+bool StampSettled(const TFileStamp& stamp, timespec readAt);
+
+// The names of folder's entries (without "." and ".."), in the order the system lists them; empty
+// when the folder cannot be listed. Listed again when the folder's stamp changes.
+std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& folder);
