@@ -142,6 +142,7 @@ bool TLyxListView::AddRow(const TRowValues& values) {
         for (size_t i = 1; i < values.size(); ++i)
             item->SubItems()->Add(values[i]);
         item->SetCaption(values[0]); // last, so a sorted list places the whole row
+        if (values[0].empty()) PlaceAgain(item); // the caption did not change
 
         int subItems = static_cast<int>(values.size()) - 1;
         if (subItems > FSubItemCount) {

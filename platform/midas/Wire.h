@@ -91,6 +91,14 @@ std::string EncodeCall(const AnsiString& name, TInvokeKind kind, const std::vect
 TCallMessage DecodeCall(const std::string& payload);
 std::string EncodeReply(const Variant& result, const std::vector<Variant>& outs);
 TReplyMessage DecodeReply(const std::string& payload);
+// A reply whose result is a data packet (platform/db/DataPacket.h), its values read straight into
+// the packet's rows: the same as VariantToDataPacket(DecodeReply(payload).Result), with the same
+// errors (EDatabaseError for a result that is no data packet).
+struct TPacketReplyMessage {
+    TDataPacket Packet;
+    std::vector<Variant> Outs;
+};
+TPacketReplyMessage DecodePacketReply(const std::string& payload);
 std::string EncodeError(const TErrorMessage& error);
 TErrorMessage DecodeError(const std::string& payload);
 
