@@ -598,14 +598,15 @@ TPacketReplyMessage DecodePacketReply(const std::string& payload) {
     return general;
 }
 
-std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs) {
-    return Pack([&](TPacker& p) {
-        p.pack_array(2);
-        p.pack_str_body(encodedResult.data(), static_cast<std::uint32_t>(encodedResult.size()));
-        p.pack_array(std::uint32_t(outs.size()));
-        for (const Variant& v : outs)
-            PackVariant(p, v);
-    });
+std::string EncodeReplyOf(std::string encodedResult, const std::vector<Variant>& outs) {
+    std::string out = std::move(encodedResult);
+    out.insert(out.begin(), char(0x92)); // the reply's array of two
+    TStringStream stream{out};
+    TPacker p(stream);
+    p.pack_array(std::uint32_t(outs.size()));
+    for (const Variant& v : outs)
+        PackVariant(p, v);
+    return out;
 }
 
 std::string EncodeError(const TErrorMessage& error) {
@@ -648,7 +649,9 @@ Variant DecodeVariant(const std::string& payload) {
 
 // ---- Data packets ------------------------------------------------------------------------------
 
-TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {}
+TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {
+    FValues.reserve(64 * 1024);
+}
 
 void TDataPacketEncoder::Null() {
     TStringStream stream{FValues};
@@ -693,13 +696,12 @@ std::string TDataPacketEncoder::Finish() {
     // put in place of that one.
     TDataPacket skeleton;
     skeleton.Fields = FFields;
-    std::string out = EncodeVariant(DataPacketToVariant(skeleton));
+    std::string head = EncodeVariant(DataPacketToVariant(skeleton));
     const std::string noRows = EncodeVariant(VarArrayCreate({0, int(columns) - 1, 0, -1}, varVariant));
-    if (out.size() < noRows.size() || out.compare(out.size() - noRows.size(), noRows.size(), noRows) != 0)
+    if (head.size() < noRows.size() || head.compare(head.size() - noRows.size(), noRows.size(), noRows) != 0)
         throw EOleError("The data packet's rows are not its last part");
-    out.resize(out.size() - noRows.size());
-    out.reserve(out.size() + FValues.size() + 32);
-    TStringStream stream{out};
+    head.resize(head.size() - noRows.size());
+    TStringStream stream{head};
     TPacker p(stream);
     p.pack_array(3);
     p.pack_uint32(varVariant);
@@ -709,7 +711,11 @@ std::string TDataPacketEncoder::Finish() {
     p.pack_int32(0);
     p.pack_int32(rows - 1);
     p.pack_array(std::uint32_t(FCount));
-    out += FValues;
+    // The values stay where they are: the head goes in front of them.
+    std::string out = std::move(FValues);
+    out.insert(0, head);
+    FValues.clear();
+    FCount = 0;
     return out;
 }
 

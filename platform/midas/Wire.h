@@ -122,8 +122,8 @@ protected:
     ~IWireAnswer() = default;
 };
 
-// A reply whose result is already encoded (EncodeVariant's form).
-std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs);
+// A reply whose result is already encoded (EncodeVariant's form), built in that result's buffer.
+std::string EncodeReplyOf(std::string encodedResult, const std::vector<Variant>& outs);
 
 // The wire form of DataPacketToVariant(packet) (platform/db/DataPacket.h), written value by value
 // as the rows come: the values of the first row, then those of the second, and so on.
@@ -136,7 +136,8 @@ public:
     void Text(std::string_view bytes); // an 8-bit text
     void Value(const Variant& value);  // any value that can travel
     // The encoded packet. Raises EDatabaseError "Invalid data packet: a row of the wrong length"
-    // when the values do not make whole rows, as DataPacketToVariant does.
+    // when the values do not make whole rows, as DataPacketToVariant does. The encoder is empty
+    // again after it.
     std::string Finish();
 
 private:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -115,7 +116,14 @@ enum class TTextShape { Ascii, Joinable, Alone };
 
 TTextShape ShapeOf(std::string_view s) {
     TTextShape shape = TTextShape::Ascii;
-    for (std::size_t i = 0; i < s.size();) {
+    std::size_t i = 0;
+    // Eight bytes at a time while they are ASCII other than NUL.
+    constexpr std::uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & high) || ((w - ones) & ~w & high)) break;
+    }
+    while (i < s.size()) {
         const unsigned char b = s[i];
         if (b < 0x80) {
             if (b == 0) return TTextShape::Alone;
