@@ -2,6 +2,7 @@
 // TfrmNotify: the recipients of a job's completion notice, picked from the suite's users through the
 // lookup window of the job form that owns the dialog (its LookupData) or from the Portal's users.
 // The list travels as the recipient-list XML text.
+#include "Edition.h"
 #include "framework/KRForm.h"
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/Buttons.h"

@@ -4,7 +4,8 @@
 # The target is built with clang under ASan, UBSan and libFuzzer's coverage in build/fuzz-clang/tree,
 # from the copy of the sources that scripts/fuzz-transcode.py writes in build/fuzz-clang/src (clang
 # has no -fexec-charset=GBK: the copy spells the GBK bytes of narrow literals as escapes).
-# scripts/fuzz.sh --list: the targets. scripts/fuzz.sh --build: builds every target. scripts/fuzz.sh --replay: builds the replay tree build/fuzz
+# scripts/fuzz.sh --list: the targets. scripts/fuzz.sh --build: builds every target.
+# scripts/fuzz.sh --merge TARGET: adds what the runs found that reaches new code to the seed corpus. scripts/fuzz.sh --replay: builds the replay tree build/fuzz
 # (GCC under ASan and UBSan, the sources as shipped) and replays every corpus, as ./test.sh does.
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz-clang/findings/TARGET; the
 # script replays each through the replay build and fails when there is one.
@@ -45,8 +46,30 @@ case "${1:-}" in
   --replay)
     build_replay
     cd build/fuzz && exec ctest -L fuzz --output-on-failure -j "$jobs" ;;
+  --merge)
+    # Adds to the seed corpus the inputs of the last runs that reach code it does not, as found-NN.
+    target=${2:?usage: scripts/fuzz.sh --merge TARGET}
+    seeds=tests/fuzz/corpus/$target found=build/fuzz-clang/findings/$target/corpus
+    [ -d "$seeds" ] && [ -d "$found" ] || { echo "nothing to merge for '$target'" >&2; exit 2; }
+    build "fuzz_$target"
+    merged=$(mktemp -d)
+    trap 'rm -rf "$merged"' EXIT
+    cp "$seeds"/* "$merged"/
+    before=$(ls "$merged" | wc -l)
+    (cd "$merged" && HOME=$merged TMPDIR=$merged KRV_REGISTRY=$merged/none.reg \
+      "$OLDPWD/build/fuzz-clang/tree/bin/fuzz_$target" -merge=1 -timeout=10 "$merged" "$OLDPWD/$found" \
+      >"$OLDPWD/build/fuzz-clang/findings/$target/merge.log" 2>&1)
+    next=$(ls "$seeds" | sed -n 's/^found-0*\([0-9][0-9]*\)$/\1/p' | sort -n | tail -1)
+    next=$(( ${next:--1} + 1 ))
+    for f in $(ls "$merged" | sort); do
+      [ -e "$seeds/$f" ] && continue
+      mv "$merged/$f" "$seeds/$(printf 'found-%02d' "$next")"
+      next=$((next + 1))
+    done
+    echo "merge $target: $(( $(ls "$seeds" | wc -l) - before )) inputs added to $seeds"
+    exit 0 ;;
   ""|-*)
-    echo "usage: scripts/fuzz.sh TARGET SECONDS | --list | --replay | --build" >&2; exit 2 ;;
+    echo "usage: scripts/fuzz.sh TARGET SECONDS | --list | --replay | --build | --merge TARGET" >&2; exit 2 ;;
 esac
 
 target=$1
@@ -60,11 +83,11 @@ build "fuzz_$target"
 out=$PWD/build/fuzz-clang/findings/$target
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-rm -rf "$out"
+rm -f "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-* "$out"/slow-unit-* "$out/fuzz.log"
 mkdir -p "$out/corpus"
 # One process runs every input: what the target loads once (OpenCC's tables, libraries) stays
 # loaded. An input that takes more than 10 s is a hang; one that leaks is a finding too.
-# New inputs that reach new code are kept in $out/corpus.
+# Inputs that reach new code are kept in $out/corpus, where the next run starts from them too.
 status=0
 (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \

@@ -180,6 +180,23 @@ void BM_ListSchemesInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_ListSchemesInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The server's part of the listing over a socket: the packet written in wire form, without the
+// socket and the client.
+void BM_ListSchemesServerPart(benchmark::State& state) {
+    TListRig& rig = ListRig();
+    auto* object = new TdmReportCounter(TStore::Open(rig.Db), 936);
+    const Variant holder(static_cast<IDispatch*>(object));
+    object->LoadTable(VarArrayOf({"u01", "MERX52"}));
+    for (auto _ : state) {
+        std::vector<Variant> args = {SchemeProviderName};
+        std::string bytes;
+        if (!object->InvokeEncoded("AS_GetRecords", TInvokeKind::Method, args, bytes)) state.SkipWithError("no wire form");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Schemes);
+}
+BENCHMARK(BM_ListSchemesServerPart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_RawSelectOfTheSameSchemes(benchmark::State& state) {
     TListRig& rig = ListRig();
     sqlite3* h = nullptr;

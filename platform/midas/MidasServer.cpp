@@ -220,7 +220,7 @@ struct TMidasServer::TImpl {
             std::vector<Variant> outs;
             for (int i : call.ByRef)
                 outs.push_back(values[std::size_t(i)]);
-            reply = done ? EncodeReplyOf(encoded, outs) : EncodeReply(result, outs);
+            reply = done ? EncodeReplyOf(std::move(encoded), outs) : EncodeReply(result, outs);
             if (reply.size() > Options.MaxFrameSize)
                 throw EOleError(Format("The answer of '%s' (%s bytes) exceeds the frame limit of %s bytes",
                                        {call.Name, AnsiString(std::to_string(reply.size())),

@@ -21,6 +21,12 @@ struct TMidasSession {
     std::unique_ptr<TFrameSocket> Socket;
     int CallTimeout = 300000;
     AnsiString ClosedBecause;
+    std::string Answer; // the last reply's bytes: the buffer serves the next one
+
+    // A large answer's buffer is not kept for the life of the connection.
+    void KeepAnswerBuffer() {
+        if (Answer.capacity() > (std::size_t(8) << 20)) std::string().swap(Answer);
+    }
 
     // Between calls the server says nothing unless it ends the connection (a bye, a fatal error,
     // the end of the stream), so anything waiting to be read means the connection is over.
@@ -60,6 +66,19 @@ struct TMidasSession {
     }
 
     Variant Call(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args) {
+        return Exchange(name, kind, args, [](const std::string& a) { return DecodeReply(a); }).Result;
+    }
+
+    // A call whose result is a data packet, read straight into the packet's rows.
+    TDataPacket CallForPacket(const AnsiString& name, std::vector<Variant>& args) {
+        return Exchange(name, TInvokeKind::Method, args, [](const std::string& a) { return DecodePacketReply(a); })
+            .Packet;
+    }
+
+    // Sends the call and reads its reply with decode, writing the by-reference values back.
+    template <class Decode>
+    auto Exchange(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args, Decode decode)
+        -> decltype(decode(std::string())) {
         std::lock_guard<std::mutex> lock(Lock);
         if (!Socket || !Socket->IsOpen())
             throw ESocketConnectionError(
@@ -71,7 +90,7 @@ struct TMidasSession {
                                     AnsiString(std::to_string(Socket->MaxFrameSize()))}));
         const long long deadline = DeadlineAfter(CallTimeout);
         TFrameType type;
-        std::string answer;
+        std::string& answer = Answer;
         try {
             Socket->Send(TFrameType::Call, payload, deadline);
             Socket->WaitReadable(deadline);
@@ -84,7 +103,8 @@ struct TMidasSession {
         try {
             switch (type) {
             case TFrameType::Reply: {
-                TReplyMessage reply = DecodeReply(answer);
+                auto reply = decode(answer);
+                KeepAnswerBuffer();
                 std::size_t k = 0;
                 for (Variant& a : args)
                     if (a.IsByRef()) ++k;
@@ -93,7 +113,7 @@ struct TMidasSession {
                 k = 0;
                 for (Variant& a : args)
                     if (a.IsByRef()) a.Deref() = std::move(reply.Outs[k++]);
-                return std::move(reply.Result);
+                return reply;
             }
             case TFrameType::Error: {
                 const TErrorMessage e = DecodeError(answer);
@@ -260,6 +280,10 @@ const Variant& TSocketConnection::ServerObject() {
 
 TDataPacket TSocketConnection::GetRecords(const AnsiString& providerName) {
     const Variant server = ServerObject();
+    if (FLocalServer.IsEmpty() && FSession) {
+        std::vector<Variant> args{providerName};
+        return FSession->CallForPacket("AS_GetRecords", args);
+    }
     return VariantToDataPacket(OleCall(server, "AS_GetRecords", {providerName}));
 }
 

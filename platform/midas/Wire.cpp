@@ -532,14 +532,81 @@ TReplyMessage DecodeReply(const std::string& payload) {
     return reply;
 }
 
-std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs) {
-    return Pack([&](TPacker& p) {
-        p.pack_array(2);
-        p.pack_str_body(encodedResult.data(), static_cast<std::uint32_t>(encodedResult.size()));
-        p.pack_array(std::uint32_t(outs.size()));
-        for (const Variant& v : outs)
-            PackVariant(p, v);
-    });
+namespace {
+
+// The reply read as a packet in its usual form: a list [version, fields, rows] and rows a table
+// of Variants with both low bounds 0. False for anything else, which the general way then reads.
+bool ReadPacketReply(const std::string& payload, TPacketReplyMessage& m) {
+    try {
+        TPayloadReader r(payload);
+        r.Array("reply", 2);
+        // The list [version, fields, rows]: an array of Variants with bounds 0..2.
+        const TItem top = r.Next();
+        if (top.Kind != TItem::Array || top.Size != 3) return false;
+        r.Enter();
+        if (r.Integer(0, varTypeMask, "array element type") != varVariant) return false;
+        if (r.Array("array bounds") != 2) return false;
+        if (r.Integer(INT32_MIN, INT32_MAX, "array bounds") != 0) return false;
+        if (r.Integer(INT32_MIN, INT32_MAX, "array bounds") != 2) return false;
+        r.Leave();
+        if (r.Array("array elements") != 3) return false;
+        Variant version = ReadVariant(r);
+        Variant fields = ReadVariant(r);
+        const TItem head = r.Next();
+        if (head.Kind != TItem::Array || head.Size != 3) return false;
+        r.Enter();
+        if (r.Integer(0, varTypeMask, "array element type") != varVariant) return false;
+        if (r.Array("array bounds") != 4) return false;
+        long long b[4];
+        for (long long& v : b) v = r.Integer(INT32_MIN, INT32_MAX, "array bounds");
+        r.Leave();
+        const long long columns = b[1] + 1, rows = b[3] + 1;
+        if (b[0] != 0 || b[2] != 0 || columns < 0 || rows < 0) return false;
+        if (columns && rows && std::size_t(rows) > MaxPayloadItems / std::size_t(columns)) return false;
+        if (r.Array("array elements") != std::uint64_t(columns * rows)) return false;
+        m.Packet.Rows.resize(std::size_t(rows));
+        for (auto& row : m.Packet.Rows) {
+            row.reserve(std::size_t(columns));
+            for (long long c = 0; c < columns; ++c) row.push_back(ReadVariant(r));
+        }
+        r.Leave();
+        r.Leave();
+        r.Leave();
+        const std::uint32_t outs = r.Array("by-reference values");
+        for (std::uint32_t i = 0; i < outs; ++i) m.Outs.push_back(ReadVariant(r));
+        r.Finish();
+        // All but the rows is checked as the packet's Variant would be: the same faults, the same
+        // errors.
+        const Variant skeleton = VarArrayOf(
+            {std::move(version), std::move(fields), VarArrayCreate({0, int(columns) - 1, 0, -1}, varVariant)});
+        m.Packet.Fields = VariantToDataPacket(skeleton).Fields;
+        return true;
+    } catch (const ESocketConnectionError&) {
+        return false; // read again the general way, which names the fault
+    }
+}
+
+} // namespace
+
+TPacketReplyMessage DecodePacketReply(const std::string& payload) {
+    TPacketReplyMessage m;
+    if (ReadPacketReply(payload, m)) return m;
+    TReplyMessage reply = DecodeReply(payload);
+    TPacketReplyMessage general;
+    general.Packet = VariantToDataPacket(std::move(reply.Result));
+    general.Outs = std::move(reply.Outs);
+    return general;
+}
+
+std::string EncodeReplyOf(std::string encodedResult, const std::vector<Variant>& outs) {
+    std::string out = std::move(encodedResult);
+    out.insert(out.begin(), char(0x92)); // the reply's array of two
+    TStringStream stream{out};
+    TPacker p(stream);
+    p.pack_array(std::uint32_t(outs.size()));
+    for (const Variant& v : outs)
+        PackVariant(p, v);
+    return out;
 }
 
 std::string EncodeError(const TErrorMessage& error) {
@@ -582,7 +649,9 @@ Variant DecodeVariant(const std::string& payload) {
 
 // ---- Data packets ------------------------------------------------------------------------------
 
-TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {}
+TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {
+    FValues.reserve(64 * 1024);
+}
 
 void TDataPacketEncoder::Null() {
     TStringStream stream{FValues};
@@ -627,13 +696,12 @@ std::string TDataPacketEncoder::Finish() {
     // put in place of that one.
     TDataPacket skeleton;
     skeleton.Fields = FFields;
-    std::string out = EncodeVariant(DataPacketToVariant(skeleton));
+    std::string head = EncodeVariant(DataPacketToVariant(skeleton));
     const std::string noRows = EncodeVariant(VarArrayCreate({0, int(columns) - 1, 0, -1}, varVariant));
-    if (out.size() < noRows.size() || out.compare(out.size() - noRows.size(), noRows.size(), noRows) != 0)
+    if (head.size() < noRows.size() || head.compare(head.size() - noRows.size(), noRows.size(), noRows) != 0)
         throw EOleError("The data packet's rows are not its last part");
-    out.resize(out.size() - noRows.size());
-    out.reserve(out.size() + FValues.size() + 32);
-    TStringStream stream{out};
+    head.resize(head.size() - noRows.size());
+    TStringStream stream{head};
     TPacker p(stream);
     p.pack_array(3);
     p.pack_uint32(varVariant);
@@ -643,7 +711,11 @@ std::string TDataPacketEncoder::Finish() {
     p.pack_int32(0);
     p.pack_int32(rows - 1);
     p.pack_array(std::uint32_t(FCount));
-    out += FValues;
+    // The values stay where they are: the head goes in front of them.
+    std::string out = std::move(FValues);
+    out.insert(0, head);
+    FValues.clear();
+    FCount = 0;
     return out;
 }
 

@@ -91,6 +91,14 @@ std::string EncodeCall(const AnsiString& name, TInvokeKind kind, const std::vect
 TCallMessage DecodeCall(const std::string& payload);
 std::string EncodeReply(const Variant& result, const std::vector<Variant>& outs);
 TReplyMessage DecodeReply(const std::string& payload);
+// A reply whose result is a data packet (platform/db/DataPacket.h), its values read straight into
+// the packet's rows: the same as VariantToDataPacket(DecodeReply(payload).Result), with the same
+// errors (EDatabaseError for a result that is no data packet).
+struct TPacketReplyMessage {
+    TDataPacket Packet;
+    std::vector<Variant> Outs;
+};
+TPacketReplyMessage DecodePacketReply(const std::string& payload);
 std::string EncodeError(const TErrorMessage& error);
 TErrorMessage DecodeError(const std::string& payload);
 
@@ -114,8 +122,8 @@ protected:
     ~IWireAnswer() = default;
 };
 
-// A reply whose result is already encoded (EncodeVariant's form).
-std::string EncodeReplyOf(const std::string& encodedResult, const std::vector<Variant>& outs);
+// A reply whose result is already encoded (EncodeVariant's form), built in that result's buffer.
+std::string EncodeReplyOf(std::string encodedResult, const std::vector<Variant>& outs);
 
 // The wire form of DataPacketToVariant(packet) (platform/db/DataPacket.h), written value by value
 // as the rows come: the values of the first row, then those of the second, and so on.
@@ -128,7 +136,8 @@ public:
     void Text(std::string_view bytes); // an 8-bit text
     void Value(const Variant& value);  // any value that can travel
     // The encoded packet. Raises EDatabaseError "Invalid data packet: a row of the wrong length"
-    // when the values do not make whole rows, as DataPacketToVariant does.
+    // when the values do not make whole rows, as DataPacketToVariant does. The encoder is empty
+    // again after it.
     std::string Finish();
 
 private:

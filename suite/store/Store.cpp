@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -107,6 +108,123 @@ std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage) {
                           TStoreErrorKind::Text);
     return WideToUtf8(wide);
 }
+
+// How a stored text reaches a narrow caller: as it stands (ASCII), through a conversion it may
+// share with other texts (whole UTF-8 characters only, no NUL, so that the texts' characters and
+// the NULs between them convert each on its own), or through a conversion of its own.
+enum class TTextShape { Ascii, Joinable, Alone };
+
+TTextShape ShapeOf(std::string_view s) {
+    TTextShape shape = TTextShape::Ascii;
+    std::size_t i = 0;
+    // Eight bytes at a time while they are ASCII other than NUL.
+    constexpr std::uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & high) || ((w - ones) & ~w & high)) break;
+    }
+    while (i < s.size()) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            if (b == 0) return TTextShape::Alone;
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return TTextShape::Alone;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return TTextShape::Alone;
+        i += n;
+        shape = TTextShape::Joinable;
+    }
+    return shape;
+}
+
+// The cells of a narrow listing, held back for some rows so that the texts that need converting
+// go through one conversion together instead of one each.
+class TNarrowBatch {
+public:
+    TNarrowBatch(TStoreCellSink& sink, unsigned codePage) : FSink(sink), FCodePage(codePage) {}
+    void Null() { Add({TCell::kNull}); }
+    void Integer(int value) { Add({TCell::kInt, value}); }
+    void Real(double value) { Add({TCell::kReal, 0, value}); }
+    void Text(std::string_view utf8) {
+        TCell cell{TCell::kText};
+        switch (ShapeOf(utf8)) {
+        case TTextShape::Ascii: cell.Text = Keep(utf8); break;
+        case TTextShape::Alone: cell.Text = Keep(Utf8ToAnsi(utf8, FCodePage)); break;
+        case TTextShape::Joinable:
+            cell.Kind = TCell::kJoined;
+            cell.Text = {FJoined.size(), utf8.size()};
+            FJoined.append(utf8);
+            FJoined += '\0';
+            ++FJoinedCount;
+        }
+        Add(cell);
+    }
+    void Flush() {
+        std::string converted;
+        std::vector<std::pair<std::size_t, std::size_t>> parts;
+        if (FJoinedCount) {
+            converted = Utf8ToAnsi(FJoined, FCodePage);
+            for (std::size_t at = 0; at < converted.size();) {
+                const std::size_t end = converted.find('\0', at);
+                if (end == std::string::npos) break;
+                parts.emplace_back(at, end - at);
+                at = end + 1;
+            }
+        }
+        // A code page that writes NUL bytes of its own: each text is converted alone after all.
+        const bool joined = parts.size() == FJoinedCount;
+        std::size_t next = 0;
+        for (const TCell& c : FCells) {
+            switch (c.Kind) {
+            case TCell::kNull: FSink.Null(); break;
+            case TCell::kInt: FSink.Integer(c.Int); break;
+            case TCell::kReal: FSink.Real(c.Real); break;
+            case TCell::kText: FSink.Text(std::string_view(FKept).substr(c.Text.first, c.Text.second)); break;
+            case TCell::kJoined:
+                if (joined) {
+                    FSink.Text(std::string_view(converted).substr(parts[next].first, parts[next].second));
+                    ++next;
+                } else {
+                    FSink.Text(Utf8ToAnsi(std::string_view(FJoined).substr(c.Text.first, c.Text.second), FCodePage));
+                }
+            }
+        }
+        FCells.clear();
+        FKept.clear();
+        FJoined.clear();
+        FJoinedCount = 0;
+    }
+
+private:
+    struct TCell {
+        enum : char { kNull, kInt, kReal, kText, kJoined } Kind;
+        int Int = 0;
+        double Real = 0;
+        std::pair<std::size_t, std::size_t> Text{}; // offset and length in FKept or FJoined
+    };
+    // Enough rows that a conversion serves many texts, few enough to stay in the cache.
+    static constexpr std::size_t CellsPerFlush = 4096;
+
+    void Add(const TCell& cell) {
+        FCells.push_back(cell);
+        if (FCells.size() >= CellsPerFlush) Flush();
+    }
+    std::pair<std::size_t, std::size_t> Keep(std::string_view bytes) {
+        const std::pair<std::size_t, std::size_t> at{FKept.size(), bytes.size()};
+        FKept.append(bytes);
+        return at;
+    }
+
+    TStoreCellSink& FSink;
+    unsigned FCodePage;
+    std::vector<TCell> FCells;
+    std::string FKept;   // texts as they go out
+    std::string FJoined; // texts to convert, each followed by a NUL
+    std::size_t FJoinedCount = 0;
+};
 
 AnsiString DateText(TDateTime value) {
     int y, m, d, h, n, s, z;
@@ -537,25 +655,25 @@ public:
                         TStoreCellSink& sink) override {
         if (FKind != TStoreKind::SQLite) return TStoreSession::QueryNarrowInto(sql, params, codePage, sink);
         namespace sq = sqlite_api;
-        const unsigned narrow = codePage ? codePage : GetACP();
-        return NativeStatement(sql, params, [&](sq::sqlite3_value* value) {
+        TNarrowBatch batch(sink, codePage ? codePage : GetACP());
+        const int columns = NativeStatement(sql, params, [&](sq::sqlite3_value* value) {
             switch (sq::sqlite3_value_type(value)) {
-            case SQLITE_NULL: sink.Null(); break;
+            case SQLITE_NULL: batch.Null(); break;
             case SQLITE_INTEGER: {
                 const long long v = sq::sqlite3_value_int64(value);
-                if (v >= INT32_MIN && v <= INT32_MAX) sink.Integer(static_cast<int>(v));
-                else sink.Real(static_cast<double>(v));
+                if (v >= INT32_MIN && v <= INT32_MAX) batch.Integer(static_cast<int>(v));
+                else batch.Real(static_cast<double>(v));
                 break;
             }
-            case SQLITE_FLOAT: sink.Real(sq::sqlite3_value_double(value)); break;
+            case SQLITE_FLOAT: batch.Real(sq::sqlite3_value_double(value)); break;
             default: {
                 const char* t = reinterpret_cast<const char*>(sq::sqlite3_value_text(value));
-                const std::string_view text(t, sq::sqlite3_value_bytes(value));
-                if (IsAscii(text)) sink.Text(text);
-                else sink.Text(Utf8ToAnsi(text, narrow));
+                batch.Text(std::string_view(t, sq::sqlite3_value_bytes(value)));
             }
             }
         });
+        batch.Flush();
+        return columns;
     }
 
 private:

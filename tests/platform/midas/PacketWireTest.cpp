@@ -137,6 +137,90 @@ TEST(PacketWire, LengthsAreCheckedAgainstWhatIsLeft) {
     EXPECT_THROW(DecodeVariant(Bytes({0xc9, 0xff, 0xff, 0xff, 0xff, 0x01})), ESocketConnectionError);
 }
 
+// What the general way gives for a reply: the packet, or the text of the error it raises.
+struct TRead {
+    std::string Packet; // the packet encoded again, for a whole comparison
+    std::vector<Variant> Outs;
+    std::string Error;
+};
+
+TRead General(const std::string& payload) {
+    TRead out;
+    try {
+        TReplyMessage reply = DecodeReply(payload);
+        out.Packet = EncodeVariant(DataPacketToVariant(VariantToDataPacket(reply.Result)));
+        out.Outs = reply.Outs;
+    } catch (const Exception& e) {
+        out.Error = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    return out;
+}
+
+TRead Direct(const std::string& payload) {
+    TRead out;
+    try {
+        TPacketReplyMessage reply = DecodePacketReply(payload);
+        out.Packet = EncodeVariant(DataPacketToVariant(reply.Packet));
+        out.Outs = reply.Outs;
+    } catch (const Exception& e) {
+        out.Error = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    return out;
+}
+
+TEST(PacketWire, APacketReplyReadStraightIntoRowsIsWhatTheGeneralWayReads) {
+    const TDataPacket packet{{{"NAME", ftString, 20}, {"QTY", ftInteger, 0}},
+                             {{"甲", 1}, {Variant::Null(), 2.5}, {WideString(u"宽"), VarArrayOf({1, 2})}}};
+    const Variant good = DataPacketToVariant(packet);
+    auto with = [&](int element, const Variant& value) {
+        Variant v = good;
+        v[element] = value;
+        return v;
+    };
+    Variant typedRows = VarArrayCreate({0, 1, 0, 0}, varString);
+    typedRows.At({0, 0}) = AnsiString("a");
+    Variant shiftedRows = VarArrayCreate({1, 2, 0, 0}, varVariant);
+    Variant shiftedList = VarArrayCreate({1, 3}, varVariant);
+    for (int i = 0; i < 3; ++i) shiftedList[i + 1] = good[i];
+    struct Case {
+        const char* Name;
+        Variant Result;
+        bool Fails;
+    };
+    const Case cases[] = {
+        {"a packet", good, false},
+        {"no rows", DataPacketToVariant(TDataPacket{packet.Fields, {}}), false},
+        {"no fields, no rows", DataPacketToVariant(TDataPacket{}), false},
+        {"rows of a typed array", with(2, typedRows), false},
+        {"rows with other bounds", with(2, shiftedRows), true},
+        {"a list with other bounds", shiftedList, true},
+        {"rows narrower than the fields", with(2, VarArrayCreate({0, 0, 0, 2}, varVariant)), true},
+        {"another layout version", with(0, 2), true},
+        {"fields that are no list", with(1, "x"), true},
+        {"rows of one dimension", with(2, VarArrayOf({1, 2})), true},
+        {"no packet at all", 42, true},
+    };
+    for (const Case& c : cases) {
+        const std::string payload = EncodeReply(c.Result, {7, "out"});
+        const TRead general = General(payload), direct = Direct(payload);
+        EXPECT_EQ(direct.Error, general.Error) << c.Name;
+        EXPECT_EQ(!direct.Error.empty(), c.Fails) << c.Name << ": " << direct.Error;
+        EXPECT_EQ(direct.Packet, general.Packet) << c.Name;
+        ASSERT_EQ(direct.Outs.size(), general.Outs.size()) << c.Name;
+        for (std::size_t i = 0; i < direct.Outs.size(); ++i) EXPECT_TRUE(SameVariant(direct.Outs[i], general.Outs[i]));
+    }
+    EXPECT_EQ(Direct(EncodeReply(good, {})).Packet, EncodeVariant(good));
+
+    // A broken payload is refused as the general way refuses it, wherever it breaks.
+    const std::string payload = EncodeReply(good, {1});
+    for (std::size_t n = 0; n < payload.size(); ++n) {
+        const std::string cut = payload.substr(0, n);
+        EXPECT_EQ(Direct(cut).Error, General(cut).Error) << "cut at " << n;
+        EXPECT_NE(Direct(cut).Error, "") << "cut at " << n;
+    }
+    EXPECT_THROW(DecodePacketReply(payload + '\xc0'), ESocketConnectionError);
+}
+
 // ---- A member that answers in wire form ---------------------------------------------------------
 
 class TWireProbe : public TAutoObject, public IWireAnswer {

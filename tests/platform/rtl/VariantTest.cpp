@@ -239,6 +239,43 @@ TEST(Variant, MoveAssignmentTakesTheValueAndEmptiesTheSource) {
         }
 }
 
+// Copying and moving a value of any kind over a value of any kind, an object among them: the
+// values agree, and every reference the object was given is given back.
+TEST(Variant, CopiesAndMovesOfEveryKindKeepReferencesBalanced) {
+    CountingDispatch disp;
+    {
+        const std::vector<Variant> values = {Variant(), Variant::Null(), Variant(7), Variant(SmallInt(-3)),
+                                             Variant(Byte(200)), Variant(2.5), Variant(true),
+                                             Variant(AnsiString(100, 'n')), Variant(u"wide text past any small buffer"),
+                                             Variant(&disp), VarArrayOf({Variant(&disp), "two"}),
+                                             Variant(static_cast<IDispatch*>(nullptr))};
+        const int held = disp.Refs;
+        for (std::size_t to = 0; to < values.size(); ++to)
+            for (std::size_t from = 0; from < values.size(); ++from) {
+                SCOPED_TRACE(std::to_string(from) + " over " + std::to_string(to));
+                Variant copied = values[to];
+                copied = values[from];
+                Variant moved = values[to];
+                Variant source = values[from];
+                moved = std::move(source);
+                for (const Variant* v : {&copied, &moved}) {
+                    ASSERT_EQ(v->VarType(), values[from].VarType());
+                    if (v->IsArray())
+                        EXPECT_EQ((*v)[1].AsString(), "two");
+                    else if (v->VarType() == varDispatch)
+                        EXPECT_EQ(v->AsDispatch(), values[from].AsDispatch());
+                    else if (!v->IsEmpty() && !v->IsNull())
+                        EXPECT_EQ(VarToStr(*v), VarToStr(values[from]));
+                }
+                Variant swapped = std::move(copied);
+                copied = std::move(swapped);
+                EXPECT_EQ(copied.VarType(), values[from].VarType());
+            }
+        EXPECT_EQ(disp.Refs, held);
+    }
+    EXPECT_EQ(disp.Refs, 0);
+}
+
 TEST(Variant, RedimKeepsElements) {
     Variant a = VarArrayOf({1, 2, 3});
     VarArrayRedim(a, 4);

@@ -420,6 +420,34 @@ TEST_P(StoreTest, CellsHandedToASinkAreTheNarrowQuerysValues) {
         EXPECT_EQ(sink.Cells[9].VarType(), varDouble) << "beyond 32 bits";
         EXPECT_EQ(sink.Cells[13].AsInteger(), INT32_MIN);
     }
+    // Many rows, so that texts are converted in several groups; on SQLite also stored texts that
+    // are no valid UTF-8 (whole, cut short, stray bytes), each of which must read as alone.
+    store->Transaction([&](TStoreSession& s) {
+        s.Exec("CREATE TABLE many (id INTEGER, t TEXT)");
+        const Variant texts[] = {WideString(u"方案"), WideString(u"plain"), WideString(u"\U0001F600尾"),
+                                 WideString(u"繁體字"), WideString(u"")};
+        for (int i = 0; i < 3000; ++i) s.Exec("INSERT INTO many VALUES (:i, :t)", {i, texts[i % 5]});
+        if (sqlite)
+            for (const char* hex : {"E696", "E69641", "C080", "EDA080", "80E696B9", "F0", "E696B9F4908080", "FF41"}) {
+                s.Exec(AnsiString("INSERT INTO many VALUES (-1, CAST(X'") + hex + "' AS TEXT) || '方')");
+                s.Exec(AnsiString("INSERT INTO many VALUES (-2, '方' || CAST(X'") + hex + "' AS TEXT))");
+            }
+    });
+    for (unsigned codePage : {936u, 950u}) {
+        TKeptCells sink;
+        const char* all = "SELECT t, id FROM many ORDER BY id, t";
+        const auto rows = store->Run([&](TStoreSession& s) {
+            s.QueryNarrowInto(all, {}, codePage, sink);
+            return s.QueryNarrow(all, {}, codePage);
+        });
+        ASSERT_EQ(sink.Cells.size(), rows.size() * 2);
+        int differences = 0;
+        for (std::size_t i = 0; i < sink.Cells.size(); ++i)
+            if (sink.Cells[i].VarType() != rows[i / 2][i % 2].VarType() || !(sink.Cells[i] == rows[i / 2][i % 2]))
+                ++differences;
+        EXPECT_EQ(differences, 0) << "code page " << codePage;
+    }
+
     // No rows: the columns still count.
     TKeptCells none;
     EXPECT_EQ(store->Run([&](TStoreSession& s) { return s.QueryNarrowInto(sql, {99}, 936, none); }), 4);
