@@ -1,6 +1,9 @@
 #include "framework/Glyphs.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace {
 int Brightness(TColor c) {
@@ -45,13 +48,40 @@ std::unique_ptr<TBitmap> MakeDisabledGlyph(TBitmap* glyph) {
     return result;
 }
 
+namespace {
+// The disabled images made so far, by what they are made of: the glyph's size and pixels, its
+// transparent colour and the button colours they are painted in.
+std::shared_ptr<const TBitmap> DisabledImageOf(TBitmap* glyph) {
+    static std::mutex lock;
+    static std::map<std::vector<TColor>, std::shared_ptr<const TBitmap>> made;
+    glyph->SetPixelFormat(pf24bit);
+    const int w = glyph->Width(), h = glyph->Height();
+    std::vector<TColor> key = {static_cast<TColor>(w), static_cast<TColor>(h),
+                               ColorToRGB(glyph->TransparentColor()), ColorToRGB(clBtnFace),
+                               ColorToRGB(clBtnHighlight), ColorToRGB(clBtnShadow)};
+    key.reserve(key.size() + static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            key.push_back(glyph->Pixel(x, y));
+    const std::lock_guard<std::mutex> guard(lock);
+    auto it = made.find(key);
+    if (it == made.end()) {
+        if (made.size() >= 512) made.clear(); // glyph sets are small; this only bounds an odd caller
+        it = made.emplace(std::move(key), MakeDisabledGlyph(glyph)).first;
+    }
+    return it->second;
+}
+} // namespace
+
 std::unique_ptr<TBitmap> DoubledGlyph(TBitmap* glyph) {
     if (!glyph || glyph->Empty()) return nullptr;
-    auto disabled = MakeDisabledGlyph(glyph);
+    const std::shared_ptr<const TBitmap> disabled = DisabledImageOf(glyph);
     int w = glyph->Width(), h = glyph->Height();
     auto strip = std::make_unique<TBitmap>();
     strip->Assign(glyph);
     strip->SetWidth(2 * w);
-    BitBlt(strip->Canvas(), w, 0, w, h, disabled->Canvas(), 0, 0, SRCCOPY);
+    TBitmap image;
+    image.Assign(const_cast<TBitmap*>(disabled.get()));
+    BitBlt(strip->Canvas(), w, 0, w, h, image.Canvas(), 0, 0, SRCCOPY);
     return strip;
 }

@@ -1,7 +1,7 @@
 // Opening the MERX52 window headless through the built MERX52C.dll, as a host does (OpenForm,
 // then shown), with the real manager and application server of a demo installation, against
 // the outside calls the window cannot do without made alone: the manager's service objects,
-// the validator, GetPower, SQLType, LoadTable and the scheme rows. In process (the server
+// the validator's three checks, GetPower, SQLType, LoadTable and the scheme rows. In process (the server
 // library loaded by ProgID) and over loopback (kr-appserver started here on a free port).
 // Goal: the window takes at most 1.5 times its outside calls.
 #include <benchmark/benchmark.h>
@@ -166,6 +166,20 @@ void OpenWindow(benchmark::State& state, bool loopback) {
     }
 }
 
+const char* const CheckProgram[] = {"ADMMB", "01"};
+const char* const CheckFooter[] = {"CMSMT", "01"};
+const char* const CheckDirectQuery[] = {"ADMMB", "11"};
+
+void CheckValue(const Variant& validator, const char* tableName, const char* keyValue) {
+    Variant table = tableName, key = keyValue, dbName = "DB01", params = VarArrayOf({"MERX52"}), result;
+    OleSet(validator, "ProductID", 3);
+    Variant limited = "";
+    OleSet(validator, "BaseLimited", Variant::ByRef(limited));
+    OleCall(validator, "CheckValue",
+            {Variant::ByRef(table), Variant::ByRef(key), Variant::ByRef(dbName), Variant::ByRef(params),
+             Variant::ByRef(result)});
+}
+
 // What the window asks of the objects outside it, with the same arguments, and nothing else.
 void OutsideCalls(benchmark::State& state, bool loopback) {
     TRig& rig = Rig();
@@ -182,13 +196,10 @@ void OutsideCalls(benchmark::State& state, bool loopback) {
         const Variant validator = OleGet(rig.Manager, "Com_Validator");
         benchmark::DoNotOptimize(OleGet(rig.Manager, "VersionType"));
         benchmark::DoNotOptimize(OleGet(rig.Manager, "ProductID"));
-        Variant table = "ADMMB", key = "01", dbName = "DB01", params = VarArrayOf({"MERX52"}), result;
-        OleSet(validator, "ProductID", 3);
-        Variant limited = "";
-        OleSet(validator, "BaseLimited", Variant::ByRef(limited));
-        OleCall(validator, "CheckValue",
-                {Variant::ByRef(table), Variant::ByRef(key), Variant::ByRef(dbName), Variant::ByRef(params),
-                 Variant::ByRef(result)});
+        // The program's master record, its footer row and the direct-query setting.
+        for (const char* const* check : {CheckProgram, CheckFooter, CheckDirectQuery})
+            CheckValue(validator, check[0], check[1]);
+        benchmark::DoNotOptimize(OleGet(rig.Manager, "Com_F2Window"));
         // The application server: connected, its kind, the user's rights, the scheme rows.
         TSocketConnection connection(nullptr);
         if (loopback) {

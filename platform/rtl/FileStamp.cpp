@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 bool TFileStamp::operator==(const TFileStamp& o) const {
-    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+    return Exists == o.Exists && Folder == o.Folder && Device == o.Device && Inode == o.Inode && Size == o.Size &&
            Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
            Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
 }
@@ -16,7 +16,7 @@ bool TFileStamp::operator==(const TFileStamp& o) const {
 TFileStamp FileStampOf(const AnsiString& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return TFileStamp();
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return {true, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 struct TFileStamp {
     bool Exists = false;
+    bool Folder = false;
     unsigned long long Device = 0, Inode = 0;
     long long Size = 0;
     timespec Modified{}, Changed{};

@@ -638,7 +638,7 @@ void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& va
             obj = GetObjectProp(obj, segment);
             if (!obj) Error(Format("Property %s is empty", {segment}), line);
         }
-        if (auto* strings = dynamic_cast<TStrings*>(obj); strings && SameText(rest, "Strings")) {
+        if (auto* strings = SameText(rest, "Strings") ? dynamic_cast<TStrings*>(obj) : nullptr) {
             if (value.Kind != TValue::vkList) Error("List expected", line);
             strings->BeginUpdate();
             strings->Clear();
@@ -676,23 +676,23 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
             n = static_cast<int>(value.Int);
         } else if (value.Kind != TValue::vkIdent || !IdentToInt(type, value.Text, n))
             invalid();
-        SetOrdProp(obj, prop->Name, n);
+        SetPropInfoValue(obj, prop, n);
         return;
     }
     case tkChar:
         if (value.Kind == TValue::vkString && value.Text.size() == 1)
-            SetOrdProp(obj, prop->Name, static_cast<unsigned char>(value.Text[0]));
+            SetPropInfoValue(obj, prop, static_cast<int>(static_cast<unsigned char>(value.Text[0])));
         else if (value.Kind == TValue::vkString && value.Text.empty())
-            SetOrdProp(obj, prop->Name, 0);
+            SetPropInfoValue(obj, prop, 0);
         else if (value.Kind == TValue::vkInteger && inRange(0, 255))
-            SetOrdProp(obj, prop->Name, static_cast<int>(value.Int));
+            SetPropInfoValue(obj, prop, static_cast<int>(value.Int));
         else
             invalid();
         return;
     case tkEnumeration: {
         int e = value.Kind == TValue::vkIdent ? GetEnumValue(type, value.Text) : -1;
         if (e < 0) invalid();
-        SetOrdProp(obj, prop->Name, e);
+        SetPropInfoValue(obj, prop, e);
         return;
     }
     case tkSet: {
@@ -703,21 +703,21 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
             if (e < 0) invalid();
             bits |= 1 << e;
         }
-        SetOrdProp(obj, prop->Name, bits);
+        SetPropInfoValue(obj, prop, bits);
         return;
     }
     case tkFloat:
         if (value.Kind == TValue::vkFloat)
-            SetFloatProp(obj, prop->Name, value.Float);
+            SetPropInfoValue(obj, prop, value.Float);
         else if (value.Kind == TValue::vkInteger)
-            SetFloatProp(obj, prop->Name, static_cast<double>(value.Int));
+            SetPropInfoValue(obj, prop, static_cast<double>(value.Int));
         else
             invalid();
         return;
     case tkString:
         if (value.Kind == TValue::vkSet || value.Kind == TValue::vkList || value.Kind == TValue::vkCollection)
             invalid();
-        SetStrProp(obj, prop->Name, value.AsText());
+        SetPropInfoValue(obj, prop, value.AsText());
         return;
     case tkClass: {
         TObject* target = GetObjectProp(obj, prop->Name);
@@ -754,7 +754,7 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
         if (!m) Error(Format("Method %s not found in %s", {value.Text, FRoot->ClassName()}), line);
         if (m->EventType != EventSignature(type) && type != TypeInfo<TMethod>())
             Error(Format("Method %s does not fit %s (%s)", {value.Text, path, type->Name}), line);
-        SetMethodProp(obj, prop->Name, TMethod{m->Code, FRoot});
+        SetPropInfoValue(obj, prop, TMethod{m->Code, FRoot});
         return;
     }
     default:
@@ -773,7 +773,7 @@ void TReader::Finish() {
         TComponent* target = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
         if (!target) throw EReadError(Format("%s(%d): Component %s not found", {f.Source, f.Line, f.Name}));
         try {
-            SetObjectProp(f.Object, f.Prop->Name, target);
+            SetPropInfoValue(f.Object, f.Prop, static_cast<TObject*>(target));
         } catch (const Exception& e) {
             throw EReadError(
                 Format("%s(%d): Error reading %s: %s", {f.Source, f.Line, f.Prop->Name, e.Message()}));

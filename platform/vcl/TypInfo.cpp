@@ -2,7 +2,7 @@
 
 #include <deque>
 #include <map>
-#include <mutex>
+#include <atomic>
 #include <string_view>
 #include <unordered_map>
 
@@ -66,13 +66,7 @@ struct TChainIndex {
     TNameIndex<TFieldEntry> Fields;
 };
 
-unsigned RegistrationGeneration = 1;
-std::mutex IndexLock;
-
-std::unordered_map<TClass, TChainIndex>& ChainIndexes() {
-    static std::unordered_map<TClass, TChainIndex> indexes;
-    return indexes;
-}
+std::atomic<unsigned> RegistrationGeneration{1};
 
 template <class Entry, class List>
 void IndexChain(TClass cls, List TClassData::*list, TNameIndex<Entry>& index) {
@@ -82,17 +76,19 @@ void IndexChain(TClass cls, List TClassData::*list, TNameIndex<Entry>& index) {
                 index.emplace(std::string_view(e.Name), &e);
 }
 
+// Each thread keeps its own indexes, so that finding an entry takes no lock.
 template <class Entry>
 const Entry* FindInChain(TClass cls, const AnsiString& name, TNameIndex<Entry> TChainIndex::*indexOf) {
     if (!cls) return nullptr;
-    const std::lock_guard<std::mutex> lock(IndexLock);
-    TChainIndex& index = ChainIndexes()[cls];
-    if (index.Generation != RegistrationGeneration) {
+    thread_local std::unordered_map<TClass, TChainIndex> indexes;
+    TChainIndex& index = indexes[cls];
+    const unsigned generation = RegistrationGeneration.load(std::memory_order_acquire);
+    if (index.Generation != generation) {
         index = TChainIndex();
         IndexChain(cls, &TClassData::Props, index.Props);
         IndexChain(cls, &TClassData::Methods, index.Methods);
         IndexChain(cls, &TClassData::Fields, index.Fields);
-        index.Generation = RegistrationGeneration;
+        index.Generation = generation;
     }
     const auto& entries = index.*indexOf;
     auto it = entries.find(std::string_view(name));
@@ -256,10 +252,6 @@ void ThrowObjectMismatch(TObject* value, TClass wanted) {
 
 TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
                                  std::initializer_list<TPublishedItem> items) {
-    {
-        const std::lock_guard<std::mutex> lock(IndexLock);
-        ++RegistrationGeneration;
-    }
     TClassData& data = ClassTable()[cls];
     if (factory) data.Factory = factory;
     for (const TPublishedItem& item : items) {
@@ -270,6 +262,7 @@ TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
         else
             data.Fields.push_back(std::get<TFieldEntry>(item.Item));
     }
+    RegistrationGeneration.fetch_add(1, std::memory_order_release);
     RegisterClass(cls);
 }
 
@@ -317,6 +310,10 @@ int GetOrdProp(TObject* obj, const AnsiString& name) {
     const TPropInfo& p = NeedProp(obj, name);
     if (!IsOrdinal(p.PropType->Kind)) InvalidType(p);
     return std::get<int>(p.Get(obj));
+}
+
+void SetPropInfoValue(TObject* obj, const TPropInfo* prop, const TPropValue& value) {
+    Store(obj, *prop, value);
 }
 
 void SetOrdProp(TObject* obj, const AnsiString& name, int value) {

@@ -359,6 +359,9 @@ TTypeKind PropType(const TObject* obj, const AnsiString& name); // raises EPrope
 // enumeration and set properties.
 int GetOrdProp(TObject* obj, const AnsiString& name);
 void SetOrdProp(TObject* obj, const AnsiString& name, int value);
+// Sets the property prop (found by GetPropInfo for obj) to a value of its kind, without finding it
+// again by name; a read-only property raises EPropertyError.
+void SetPropInfoValue(TObject* obj, const TPropInfo* prop, const TPropValue& value);
 AnsiString GetEnumProp(TObject* obj, const AnsiString& name);
 void SetEnumProp(TObject* obj, const AnsiString& name, const AnsiString& value);
 AnsiString GetSetProp(TObject* obj, const AnsiString& name, bool brackets = false);

@@ -15,7 +15,8 @@ namespace {
 AnsiString PictureFolder() {
     if (const char* dir = std::getenv("KRV_GLYPHLIB5_DIR"); dir && *dir)
         return IncludeTrailingPathDelimiter(dir);
-    return ExtractFilePath(ThisModuleFileName()) + "Glyphlib5/";
+    static const AnsiString beside = ExtractFilePath(ThisModuleFileName()) + "Glyphlib5/";
+    return beside;
 }
 
 // The number of a picture file's name ("0047.bmp"), or 0.
@@ -54,7 +55,8 @@ int GetMaxBmpID() {
 bool LoadBmp(TBitmap* Bitmap, int Index) {
     if (!Bitmap || Index < 1 || Index > 9999) return false;
     AnsiString file = PictureFolder() + Format("%.4d.bmp", {Index});
-    if (!FileExists(file)) return false;
+    const TFileStamp stamp = FileStampOf(file);
+    if (!stamp.Exists || stamp.Folder) return false;
     // Pictures decoded before, while their files stay as they were.
     struct TDecoded {
         TFileStamp Stamp;
@@ -63,7 +65,6 @@ bool LoadBmp(TBitmap* Bitmap, int Index) {
     };
     static std::mutex lock;
     static std::unordered_map<AnsiString, TDecoded> decoded;
-    const TFileStamp stamp = FileStampOf(file);
     std::shared_ptr<const TBitmap> picture;
     {
         const std::lock_guard<std::mutex> guard(lock);

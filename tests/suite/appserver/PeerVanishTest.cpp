@@ -3,6 +3,7 @@
 // the socket). The client's call fails within its own time-out, and its proxy stays broken.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include "platform/midas/Wire.h"
 #include "tests/suite/appserver/AppServerClient.h"
@@ -34,6 +35,10 @@ TEST_P(PeerVanishTest, AFrozenServerFailsTheCallWithinTheCallTimeOut) {
 
     ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
     TThaw thaw{server.Pid()};
+    // The signal takes effect a moment later: until then the server could still answer.
+    int status = 0;
+    ASSERT_EQ(waitpid(server.Pid(), &status, WUNTRACED), server.Pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
     long long start = MonotonicMs();
     try {
         OleCall(app, "Request", {ReportJob(u"frozen")});
