@@ -39,9 +39,10 @@ AnsiString ReplaceAll(const AnsiString& text, const AnsiString& oldText, const A
     if (SameText(oldText, newText)) return text;
     AnsiString result = text;
     if (!oldText.empty()) {
-        // Searching again from the start would never end when the new text brings the old one
-        // back: then every occurrence is replaced once, left to right.
-        const bool restart = newText.find(oldText) == AnsiString::npos;
+        // Searching again from the start ends only when every replacement shortens the text: a new
+        // text as long as the old one can bring it back (inside itself, or with its neighbours),
+        // and then every occurrence is replaced once, left to right.
+        const bool restart = newText.size() < oldText.size();
         size_t from = 0;
         for (size_t at = result.find(oldText); at != AnsiString::npos; at = result.find(oldText, from)) {
             result.replace(at, oldText.size(), newText);

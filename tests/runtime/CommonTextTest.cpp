@@ -68,6 +68,8 @@ TEST(CommonTextTest, ReplaceAll) {
         {"xAy", "a", "A", true, "xAy"}, // equal without regard to case: nothing replaced
         {"a-b-c", "-", "+", false, "a+b+c"},
         {"a-b", "-", "--", false, "a--b"}, // new text holding the old one: replaced once each
+        {"0011", "01", "1x0", false, "01x01"}, // the new text and its neighbours form the old again
+        {"aaab", "ab", "b", false, "b"}, // shorter new text: searched again from the start
         {"  abc  ", "", "x", true, "abc"},
     };
     for (const auto& c : cases)
