@@ -234,14 +234,14 @@ bool TdmReportCounter::InvokeEncoded(const AnsiString& name, TInvokeKind kind, s
         try {
             const AnsiString providerName = args[0].AsString();
             CheckProvider(providerName);
-            TDataPacketEncoder packet(SchemeFields());
+            TDataPacketEncoder packet(SchemeFields(), result);
             if (FLoaded) {
                 TPacketSink sink(packet);
                 FStore->Run([&](TStoreSession& s) {
                     s.QueryNarrowInto(SchemeListing(), {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage, sink);
                 });
             }
-            result = packet.Finish();
+            packet.Finish();
         } catch (const Exception& e) {
             FErrorDescript = e.Message();
             throw;

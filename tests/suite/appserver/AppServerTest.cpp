@@ -235,11 +235,13 @@ TEST_P(AppServerTest, TheProviderAnswersOverTheSocketWhatItAnswersInProcess) {
     std::string bytes;
     ASSERT_TRUE(local->InvokeEncoded("as_getrecords", TInvokeKind::Method, args, bytes));
     EXPECT_EQ(bytes, EncodeVariant(expected));
+    bytes.clear();
     for (auto [name, kind, count] : {std::tuple{"AS_GetRecords", TInvokeKind::PropertyGet, 1},
                                      std::tuple{"AS_GetRecords", TInvokeKind::Method, 2},
                                      std::tuple{"LoadTable", TInvokeKind::Method, 1}}) {
         std::vector<Variant> other(count, Variant("pvdConSave"));
         EXPECT_FALSE(local->InvokeEncoded(name, kind, other, bytes)) << name << " is left to Invoke";
+        EXPECT_EQ(bytes, "") << name;
     }
     AnsiString invokeError, invokeSource;
     try {
