@@ -1,6 +1,7 @@
 #include "controls/BitCheckBox.h"
 
 #include <algorithm>
+#include <array>
 
 #include "controls/Painting.h"
 
@@ -61,13 +62,27 @@ bool LoadCheckGlyphResource(TBitmap* bitmap, const AnsiString& name) {
     return true;
 }
 
+namespace {
+// The built-in pictures, drawn once: every new box starts with copies of them.
+TBitmap* BuiltInGlyph(TCheckBoxState state) {
+    static std::array<TBitmap, 3> pictures;
+    static const bool drawn = [] {
+        for (auto s : {cbUnchecked, cbChecked, cbGrayed})
+            LoadCheckGlyphResource(&pictures[s], ResourceNames[s]);
+        return true;
+    }();
+    (void)drawn;
+    return &pictures[state];
+}
+} // namespace
+
 TBitCheckBox::TBitCheckBox(TComponent* owner) : TCustomControl(owner) {
     SetBounds(0, 0, 97, 17);
     SetTabStop(true);
     SetColor(clBtnFace);
     for (auto state : {cbUnchecked, cbChecked, cbGrayed}) {
         FGlyphs[state] = std::make_unique<TBitmap>();
-        LoadCheckGlyphResource(FGlyphs[state].get(), ResourceNames[state]);
+        FGlyphs[state]->Assign(BuiltInGlyph(state));
     }
 }
 

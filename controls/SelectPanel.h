@@ -129,6 +129,8 @@ public:
     // could not be added.
     bool AddRows(const std::vector<TRowValues>& rows);
     void ClearRows() { FListView->ClearRows(); }
+    // The rows: each item's caption, then its sub-items.
+    std::vector<TRowValues> Rows() const;
     void AutoSizeColumns() { FListView->AutoSizeColumns(); }
     // The date a bound holds in DateType order with DateSign; 0 for none.
     TDateTime ParseBoundDate(const AnsiString& text) const;

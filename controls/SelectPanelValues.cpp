@@ -6,10 +6,17 @@
 
 namespace {
 
-std::vector<TRowValues> RowsOf(const TListItems* items) {
+// The values of one answered row; a single value stands for itself.
+TRowValues ValuesOf(const Variant& row, bool allColumns) {
+    return row.IsArray() ? LookupRowValues(row, allColumns) : TRowValues{VarToStr(row)};
+}
+
+} // namespace
+
+std::vector<TRowValues> TSelectPanel::Rows() const {
     std::vector<TRowValues> rows;
-    for (int i = 0; i < items->Count(); ++i) {
-        TListItem* item = items->Item(i);
+    for (int i = 0; i < Items()->Count(); ++i) {
+        TListItem* item = Items()->Item(i);
         TRowValues row{item->Caption()};
         for (int s = 0; s < item->SubItems()->Count(); ++s)
             row.push_back(item->SubItems()->Strings(s));
@@ -18,13 +25,6 @@ std::vector<TRowValues> RowsOf(const TListItems* items) {
     return rows;
 }
 
-// The values of one answered row; a single value stands for itself.
-TRowValues ValuesOf(const Variant& row, bool allColumns) {
-    return row.IsArray() ? LookupRowValues(row, allColumns) : TRowValues{VarToStr(row)};
-}
-
-} // namespace
-
 AnsiString TSelectPanel::SavedValue() const {
     AnsiString text = GetEnumName(TypeInfo<TSelectStyle>(), FStyle) + SavedFieldSep;
     AnsiString bounds = FBeginEdit->Text() + SavedFieldSep + FEndEdit->Text();
@@ -32,10 +32,10 @@ AnsiString TSelectPanel::SavedValue() const {
     case sp_Range:
         return text + bounds;
     case sp_Discrete:
-        return text + RowsToSavedText(RowsOf(Items()));
+        return text + RowsToSavedText(Rows());
     case sp_UserChoice:
         return text + (UserChoice() ? "True" : "False") + SavedFieldSep +
-               (UserChoice() ? bounds : RowsToSavedText(RowsOf(Items())));
+               (UserChoice() ? bounds : RowsToSavedText(Rows()));
     }
     return text;
 }
@@ -73,7 +73,7 @@ void TSelectPanel::ConditionValue(Variant& target, int index) const {
     if (IsRangeMode()) {
         value = VarArrayOf({RangeConditionMark, FBeginEdit->Text(), FEndEdit->Text()});
     } else {
-        std::vector<TRowValues> rows = RowsOf(Items());
+        std::vector<TRowValues> rows = Rows();
         value = VarArrayCreate({0, static_cast<int>(rows.size())}, varVariant);
         value[0] = ListConditionMark;
         for (size_t i = 0; i < rows.size(); ++i)

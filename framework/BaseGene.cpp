@@ -8,6 +8,7 @@
 #include "controls/SelectPanel.h"
 #include "framework/Outside.h"
 #include "platform/com/ComObj.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Grids.h"
 #include "platform/win/Shell.h"
@@ -483,13 +484,10 @@ void TfrmBaseGene::pgOptionChange(TObject*) {
 
 void TfrmBaseGene::pgOptionChanging(TObject*, bool& allowChange) {
     FCheckingPageExit = true;
-    try {
+    {
+        TScopeExit done([this] { FCheckingPageExit = false; });
         if (TWinControl* focused = ActiveControl()) RunExitHandler(focused, "OnExit");
-    } catch (...) {
-        FCheckingPageExit = false;
-        throw;
     }
-    FCheckingPageExit = false;
     allowChange = !FFieldCheckFailed;
 }
 

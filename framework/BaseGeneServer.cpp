@@ -281,6 +281,8 @@ bool TfrmBaseGene::ConfigureServerAddress() {
         }
         // A server off loopback admits only clients that know its shared token.
         MainMidas->SetToken(config.SharedToken());
+        MainMidas->SetConnectTimeout(config.ConnectTimeoutMs());
+        MainMidas->SetCallTimeout(config.CallTimeoutMs());
     } catch (const Exception& e) {
         RecordError(e.Message());
         return false;

@@ -79,8 +79,9 @@ void TKRForm::ApplyPackages(TForm* form, bool withAncestors, TClass stopAt) {
             names.insert(names.begin(), cls->Name);
     } else
         names.push_back(form->ClassName());
+    const AnsiString folder = GetLangFolder(LangController->DesignType());
     for (const AnsiString& name : names) {
-        LangController->SetLangPackageName(name);
+        LangController->SetLangPackageNameIn(folder, name);
         if (!FileExists(LangController->PackageFile())) continue;
         LangController->SetActive(true);
         LangController->Reader()->LoadComponent(form);

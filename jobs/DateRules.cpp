@@ -4,12 +4,7 @@
 #include "runtime/Common.h"
 
 std::vector<AnsiString> RuleFields(const AnsiString& line) {
-    std::vector<AnsiString> fields;
-    size_t start = 0;
-    for (size_t at; (at = line.find(RuleSeparator, start)) != AnsiString::npos; start = at + 1)
-        fields.push_back(line.substr(start, at - start));
-    fields.push_back(line.substr(start));
-    return fields;
+    return SplitString(line, AnsiString(1, RuleSeparator));
 }
 
 AnsiString RuleField(const AnsiString& line, int field) {

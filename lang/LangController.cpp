@@ -152,8 +152,13 @@ void TLanguageController::Close() {
 // ---- TKrLangController --------------------------------------------------------------------
 
 void TKrLangController::SetLangPackageName(const AnsiString& value) {
+    if (value == FLangPackageName) return;
+    SetLangPackageNameIn(GetLangFolder(FDesignType), value);
+}
+
+void TKrLangController::SetLangPackageNameIn(const AnsiString& langFolder, const AnsiString& value) {
     if (!AssignIfChanged(FLangPackageName, value)) return;
-    SetPackageFile(PackageFileName(GetLangFolder(FDesignType), value));
+    SetPackageFile(PackageFileName(langFolder, value));
 }
 
 unsigned TKrLangController::TextCodePage() const {

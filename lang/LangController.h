@@ -93,6 +93,9 @@ public:
     // Sets PackageFile to GetLangFolder(DesignType) + name + ".Lng".
     const AnsiString& LangPackageName() const { return FLangPackageName; }
     void SetLangPackageName(const AnsiString& value);
+    // The same, the language folder (GetLangFolder(DesignType())) found already by a caller that
+    // names several packages in turn.
+    void SetLangPackageNameIn(const AnsiString& langFolder, const AnsiString& value);
 
 protected:
     unsigned TextCodePage() const override;

@@ -116,6 +116,12 @@ bool TSchedraIniC::ReadKeys(const TIniFile& ini) {
     AnsiString names = Trim(ini.ReadString("Server Information", "ComputerName", "127.0.0.1"));
     if (names.ends_with(";")) names.pop_back();
     const int port = ini.ReadInteger("Server Information", "ServerPort", 211);
+    const auto positive = [&](const char* key, int fallback) {
+        const int value = ini.ReadInteger("Server Information", key, fallback);
+        return value >= 1 ? value : fallback;
+    };
+    FConnectTimeoutMs = positive("ConnectTimeout", DefaultConnectTimeoutMs);
+    FCallTimeoutMs = positive("CallTimeout", DefaultCallTimeoutMs);
     // Stored as krencode writes it, as the server's own. A text that is not in that form gives
     // the value it decodes to, without the decoder's report, which would quote part of it.
     const AnsiString token = Trim(ini.ReadString("DBPasswordCtrl", "SharedToken", ""));

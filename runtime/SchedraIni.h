@@ -91,6 +91,13 @@ public:
     // [DBPasswordCtrl] SharedToken, decoded: what the connection's hello carries to a server that
     // requires a shared token; empty when the file has none. A secret: never logged or shown.
     const AnsiString& SharedToken() const { return FSharedToken; }
+    // [Server Information] ConnectTimeout and CallTimeout, in milliseconds: how long the
+    // connection to the application server waits for the server to answer its hello, and for the
+    // answer of a call. A missing value, or one below 1, gives the default.
+    int ConnectTimeoutMs() const { return FConnectTimeoutMs; }
+    int CallTimeoutMs() const { return FCallTimeoutMs; }
+    static constexpr int DefaultConnectTimeoutMs = 10000;
+    static constexpr int DefaultCallTimeoutMs = 300000;
 
 protected:
     bool ReadKeys(const TIniFile& ini) override;
@@ -104,6 +111,8 @@ private:
     AnsiString FPopupMsg;
     AnsiString FLoginCheck;
     AnsiString FSharedToken;
+    int FConnectTimeoutMs = DefaultConnectTimeoutMs;
+    int FCallTimeoutMs = DefaultCallTimeoutMs;
 };
 
 class TSchedraIniS : public TSchedraIni {

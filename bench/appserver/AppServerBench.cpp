@@ -187,9 +187,10 @@ void BM_ListSchemesServerPart(benchmark::State& state) {
     auto* object = new TdmReportCounter(TStore::Open(rig.Db), 936);
     const Variant holder(static_cast<IDispatch*>(object));
     object->LoadTable(VarArrayOf({"u01", "MERX52"}));
+    std::string bytes; // kept from call to call, as a connection keeps it
     for (auto _ : state) {
         std::vector<Variant> args = {SchemeProviderName};
-        std::string bytes;
+        bytes.clear();
         if (!object->InvokeEncoded("AS_GetRecords", TInvokeKind::Method, args, bytes)) state.SkipWithError("no wire form");
         benchmark::DoNotOptimize(bytes.data());
     }

@@ -47,8 +47,10 @@ void BM_LookupIntakePlain(benchmark::State& state) {
     Run(state, cd_None);
 }
 
-void AddRows(benchmark::State& state, bool sorted) {
+// duplicates: about one code in ten comes twice, and its second row goes.
+void AddRows(benchmark::State& state, bool sorted, bool duplicates = false) {
     const int rows = static_cast<int>(state.range(0));
+    const int codes = duplicates ? rows - rows / 10 : rows;
     TSelectPanel* panel = NewComponent<TSelectPanel>(nullptr);
     panel->SetStyle(sp_Discrete);
     if (sorted) {
@@ -60,7 +62,7 @@ void AddRows(benchmark::State& state, bool sorted) {
         panel->ClearRows();
         state.ResumeTiming();
         for (int i = 0; i < rows; ++i)
-            panel->AddRow({"C" + std::to_string((i * 7919) % rows), "Name", i % 3 ? "" : "note"});
+            panel->AddRow({"C" + std::to_string((i * 7919) % codes), "Name", i % 3 ? "" : "note"});
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["ns_per_row"] =
@@ -77,6 +79,10 @@ void BM_AddRowOneByOne(benchmark::State& state) {
 void BM_AddRowOneByOneSorted(benchmark::State& state) {
     AddRows(state, true);
 }
+// The same, with rows that go as duplicates.
+void BM_AddRowOneByOneSortedDuplicates(benchmark::State& state) {
+    AddRows(state, true, true);
+}
 
 } // namespace
 
@@ -84,3 +90,4 @@ BENCHMARK(BM_LookupIntakeSortedUnique)->Arg(1000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_LookupIntakePlain)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRowOneByOne)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRowOneByOneSorted)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRowOneByOneSortedDuplicates)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -160,6 +160,7 @@ struct TMidasServer::TImpl {
             if (!s.WaitReadable(helloDeadline, StopPipe[0])) return;
             TFrameType type;
             std::string payload;
+            std::string answer; // kept from call to call for the answers in wire form
             s.Receive(type, payload, helloDeadline);
             if (type != TFrameType::Hello) return Refuse(s, "The first frame must be a hello");
             const THelloMessage hello = DecodeHello(payload);
@@ -188,7 +189,7 @@ struct TMidasServer::TImpl {
                     s.CloseWithError("Unexpected frame: a call was expected");
                     break;
                 }
-                Call(s, DecodeCall(payload), object);
+                Call(s, DecodeCall(payload), object, answer);
             }
         } catch (const ESocketConnectionError& e) {
             // A broken frame: the peer hears why unless the socket is already gone.
@@ -201,7 +202,7 @@ struct TMidasServer::TImpl {
         object = Variant();
     }
 
-    void Call(TFrameSocket& s, TCallMessage call, const Variant& object) {
+    void Call(TFrameSocket& s, TCallMessage call, const Variant& object, std::string& answer) {
         std::vector<Variant>& values = call.Args;
         std::vector<Variant> args(values.size());
         std::vector<bool> byRef(values.size(), false);
@@ -214,13 +215,18 @@ struct TMidasServer::TImpl {
         try {
             IDispatch* target = object.AsDispatch();
             auto* wire = dynamic_cast<IWireAnswer*>(target);
-            std::string encoded;
-            const bool done = wire && wire->InvokeEncoded(call.Name, call.Kind, args, encoded);
+            answer.clear();
+            const bool done = wire && wire->InvokeEncoded(call.Name, call.Kind, args, answer);
             const Variant result = done ? Variant() : target->Invoke(call.Name, call.Kind, args);
             std::vector<Variant> outs;
             for (int i : call.ByRef)
                 outs.push_back(values[std::size_t(i)]);
-            reply = done ? EncodeReplyOf(std::move(encoded), outs) : EncodeReply(result, outs);
+            if (done) {
+                EncodeReplyAround(answer, outs);
+                reply.swap(answer);
+            } else {
+                reply = EncodeReply(result, outs);
+            }
             if (reply.size() > Options.MaxFrameSize)
                 throw EOleError(Format("The answer of '%s' (%s bytes) exceeds the frame limit of %s bytes",
                                        {call.Name, AnsiString(std::to_string(reply.size())),
@@ -230,6 +236,9 @@ struct TMidasServer::TImpl {
             reply = EncodeError(CurrentError());
         }
         s.Send(type, reply, DeadlineAfter(Options.SendTimeoutMs));
+        // The buffer of an answer in wire form serves the next one, unless it grew large.
+        if (reply.capacity() > answer.capacity()) reply.swap(answer);
+        if (answer.capacity() > (std::size_t(8) << 20)) std::string().swap(answer);
     }
 };
 

@@ -598,15 +598,13 @@ TPacketReplyMessage DecodePacketReply(const std::string& payload) {
     return general;
 }
 
-std::string EncodeReplyOf(std::string encodedResult, const std::vector<Variant>& outs) {
-    std::string out = std::move(encodedResult);
-    out.insert(out.begin(), char(0x92)); // the reply's array of two
-    TStringStream stream{out};
+void EncodeReplyAround(std::string& encodedResult, const std::vector<Variant>& outs) {
+    encodedResult.insert(encodedResult.begin(), char(0x92)); // the reply's array of two
+    TStringStream stream{encodedResult};
     TPacker p(stream);
     p.pack_array(std::uint32_t(outs.size()));
     for (const Variant& v : outs)
         PackVariant(p, v);
-    return out;
 }
 
 std::string EncodeError(const TErrorMessage& error) {
@@ -649,45 +647,44 @@ Variant DecodeVariant(const std::string& payload) {
 
 // ---- Data packets ------------------------------------------------------------------------------
 
-TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields) : FFields(std::move(fields)) {
-    FValues.reserve(64 * 1024);
-}
+TDataPacketEncoder::TDataPacketEncoder(std::vector<TFieldDesc> fields, std::string& out)
+    : FFields(std::move(fields)), FOut(out), FStart(out.size()) {}
 
 void TDataPacketEncoder::Null() {
-    TStringStream stream{FValues};
+    TStringStream stream{FOut};
     TPacker p(stream);
     PackExt(p, extNull, nullptr, 0);
     ++FCount;
 }
 
 void TDataPacketEncoder::Integer(int value) {
-    TStringStream stream{FValues};
+    TStringStream stream{FOut};
     TPacker(stream).pack_int32(value);
     ++FCount;
 }
 
 void TDataPacketEncoder::Real(double value) {
-    TStringStream stream{FValues};
+    TStringStream stream{FOut};
     TPacker p(stream);
     PackDouble(p, value);
     ++FCount;
 }
 
 void TDataPacketEncoder::Text(std::string_view bytes) {
-    TStringStream stream{FValues};
+    TStringStream stream{FOut};
     TPacker p(stream);
     PackBin(p, bytes);
     ++FCount;
 }
 
 void TDataPacketEncoder::Value(const Variant& value) {
-    TStringStream stream{FValues};
+    TStringStream stream{FOut};
     TPacker p(stream);
     PackVariant(p, value);
     ++FCount;
 }
 
-std::string TDataPacketEncoder::Finish() {
+void TDataPacketEncoder::Finish() {
     const std::size_t columns = FFields.size();
     if (columns ? FCount % columns != 0 : FCount != 0)
         throw EDatabaseError("Invalid data packet: a row of the wrong length");
@@ -712,11 +709,7 @@ std::string TDataPacketEncoder::Finish() {
     p.pack_int32(rows - 1);
     p.pack_array(std::uint32_t(FCount));
     // The values stay where they are: the head goes in front of them.
-    std::string out = std::move(FValues);
-    out.insert(0, head);
-    FValues.clear();
-    FCount = 0;
-    return out;
+    FOut.insert(FStart, head);
 }
 
 // ---- Sockets -----------------------------------------------------------------------------------

@@ -114,7 +114,8 @@ Variant DecodeVariant(const std::string& payload);
 // answer, and a failure must raise as Invoke raises. In process, Invoke serves every member.
 class IWireAnswer {
 public:
-    // False when the member has no wire form (Invoke then serves the call).
+    // Writes the result into result, which comes empty (a buffer the connection keeps from call
+    // to call). False when the member has no wire form (Invoke then serves the call).
     virtual bool InvokeEncoded(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args,
                                std::string& result) = 0;
 
@@ -122,27 +123,28 @@ protected:
     ~IWireAnswer() = default;
 };
 
-// A reply whose result is already encoded (EncodeVariant's form), built in that result's buffer.
-std::string EncodeReplyOf(std::string encodedResult, const std::vector<Variant>& outs);
+// Makes an encoded result (EncodeVariant's form) the reply that carries it, in the same buffer.
+void EncodeReplyAround(std::string& encodedResult, const std::vector<Variant>& outs);
 
 // The wire form of DataPacketToVariant(packet) (platform/db/DataPacket.h), written value by value
-// as the rows come: the values of the first row, then those of the second, and so on.
+// as the rows come (the values of the first row, then those of the second, and so on) into out,
+// after what it holds.
 class TDataPacketEncoder {
 public:
-    explicit TDataPacketEncoder(std::vector<TFieldDesc> fields);
+    TDataPacketEncoder(std::vector<TFieldDesc> fields, std::string& out);
     void Null();
     void Integer(int value);
     void Real(double value);
     void Text(std::string_view bytes); // an 8-bit text
     void Value(const Variant& value);  // any value that can travel
-    // The encoded packet. Raises EDatabaseError "Invalid data packet: a row of the wrong length"
-    // when the values do not make whole rows, as DataPacketToVariant does. The encoder is empty
-    // again after it.
-    std::string Finish();
+    // Completes the encoded packet in out. Raises EDatabaseError "Invalid data packet: a row of the
+    // wrong length" when the values do not make whole rows, as DataPacketToVariant does.
+    void Finish();
 
 private:
     std::vector<TFieldDesc> FFields;
-    std::string FValues;
+    std::string& FOut;
+    std::size_t FStart; // where the packet begins in FOut
     std::size_t FCount = 0;
 };
 

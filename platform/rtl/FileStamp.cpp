@@ -73,6 +73,7 @@ std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& f
     }
     listing.Names = std::move(names);
     const std::lock_guard<std::mutex> guard(lock);
+    if (listings.size() >= 256 && !listings.count(key)) listings.clear(); // only ever a few folders
     listings[key] = listing;
     return listing.Names;
 }

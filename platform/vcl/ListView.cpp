@@ -722,11 +722,17 @@ void TCustomListView::PlaceByKey(TListItem* item, int from, int order) {
     if ((from == 0 || after(FItems->At(from - 1))) && (from + 1 == FItems->Count() || !after(FItems->At(from + 1))))
         return; // in place already
     FItems->EraseAt(from);
-    // The chunk by the chunks' last items, then the place in it by the heads of the keys, which
-    // spares reading the items themselves.
+    // The chunk by the chunks' last items, then the place in it, by the heads of the keys where
+    // they differ, which spares reading the items themselves.
+    const auto afterAt = [&](const TListItemChunk& chunk, size_t slot) {
+        const std::uint64_t other = chunk.HeadsFor == FSortKeyGeneration ? chunk.Heads[slot] : 0;
+        if (other != head && other != 0) return (other < head ? -1 : 1) * order < 0;
+        return after(chunk.Items[slot]);
+    };
     const auto& chunks = FItems->FChunks;
-    const auto found = std::partition_point(chunks.begin(), chunks.end(),
-                                            [&](const auto& chunk) { return after(chunk->Items.back()); });
+    const auto found = std::partition_point(chunks.begin(), chunks.end(), [&](const auto& chunk) {
+        return afterAt(*chunk, chunk->Items.size() - 1);
+    });
     int to = FItems->Count();
     if (found != chunks.end()) {
         TListItemChunk& chunk = **found;
@@ -739,10 +745,7 @@ void TCustomListView::PlaceByKey(TListItem* item, int from, int order) {
         size_t low = 0, high = chunk.Items.size();
         while (low < high) {
             const size_t mid = low + (high - low) / 2;
-            const std::uint64_t other = chunk.Heads[mid];
-            const bool before = other != head && other != 0 ? (other < head ? -1 : 1) * order < 0
-                                                             : after(chunk.Items[mid]);
-            if (before)
+            if (afterAt(chunk, mid))
                 low = mid + 1;
             else
                 high = mid;

@@ -291,11 +291,11 @@ protected:
     // sub-items change or SortKeysChanged is called. OnCompare and CustomSort's function, when
     // given, come first.
     virtual int SortKeyOrder() const { return 0; }
+    virtual std::string SortKey(const TListItem* item) const;
+    void SortKeysChanged();
     // Puts an item of a sorted list at its place again, after a change of its texts that does
     // not do so (a sub-item, or a caption set to what it was).
     void PlaceAgain(TListItem* item) { Resort(item, false); }
-    virtual std::string SortKey(const TListItem* item) const;
-    void SortKeysChanged();
     // Around a sort of the whole list (AlphaSort, CustomSort, the end of an update of a sorted
     // list): while it runs, each item's Index is still its place before the sort.
     virtual void BeginSort() {}

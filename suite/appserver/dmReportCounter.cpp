@@ -141,20 +141,19 @@ AnsiString TdmReportCounter::InsertConTable(const Variant& record) {
             r[6].VarType() != varByte)
             throw Exception("The replace flag must be a Boolean");
         const bool replace = r[6].AsBoolean();
+        // One statement decides, so two clients saving the same new name at once cannot both
+        // find it missing (on PostgreSQL the second insert would then fail on the key).
         return FStore->Transaction([&](TStoreSession& s) -> AnsiString {
-            const TStoreParams key{Variant(user), Variant(program), Variant(name)};
-            const bool exists = !s.Query("SELECT 1 FROM condition_schemes WHERE creator = :u AND programme = :p "
-                                         "AND ncondition = :n", key)
-                                     .empty();
-            if (exists && !replace) return Fail("The scheme \"" + name + "\" exists already");
-            if (exists)
-                s.Exec("UPDATE condition_schemes SET scondition = :s, vcondition = :v, create_date = :d "
-                       "WHERE creator = :u AND programme = :p AND ncondition = :n",
-                       {Variant(props), Variant(values), Variant(date), Variant(user), Variant(program), Variant(name)});
-            else
-                s.Exec(AnsiString("INSERT INTO condition_schemes (") + SchemeColumns +
-                           ") VALUES (:n, :u, :p, :s, :v, :d)",
-                       {Variant(name), Variant(user), Variant(program), Variant(props), Variant(values), Variant(date)});
+            const TStoreParams row{Variant(name), Variant(user), Variant(program), Variant(props), Variant(values),
+                                   Variant(date)};
+            const AnsiString insert = AnsiString("INSERT INTO condition_schemes (") + SchemeColumns +
+                                      ") VALUES (:n, :u, :p, :s, :v, :d) ON CONFLICT (creator, programme, ncondition) ";
+            if (replace)
+                s.Exec(insert + "DO UPDATE SET scondition = excluded.scondition, vcondition = excluded.vcondition, "
+                                "create_date = excluded.create_date",
+                       row);
+            else if (s.Exec(insert + "DO NOTHING", row) == 0)
+                return Fail("The scheme \"" + name + "\" exists already");
             return {};
         });
     } catch (const Exception& e) {
@@ -234,14 +233,14 @@ bool TdmReportCounter::InvokeEncoded(const AnsiString& name, TInvokeKind kind, s
         try {
             const AnsiString providerName = args[0].AsString();
             CheckProvider(providerName);
-            TDataPacketEncoder packet(SchemeFields());
+            TDataPacketEncoder packet(SchemeFields(), result);
             if (FLoaded) {
                 TPacketSink sink(packet);
                 FStore->Run([&](TStoreSession& s) {
                     s.QueryNarrowInto(SchemeListing(), {Variant(FLoadUser), Variant(FLoadProgram)}, FCodePage, sink);
                 });
             }
-            result = packet.Finish();
+            packet.Finish();
         } catch (const Exception& e) {
             FErrorDescript = e.Message();
             throw;

@@ -4,6 +4,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <cctype>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -474,22 +475,34 @@ public:
                 Exec("PRAGMA synchronous = FULL");
                 Exec("PRAGMA foreign_keys = ON");
             } else {
-                auto quote = [](const std::string& v) {
-                    std::string out = "'";
-                    for (char ch : v) {
-                        if (ch == '\'' || ch == '\\') out += '\\';
-                        out += ch;
+                // The URI form with every setting percent-encoded: the back end splits a
+                // keyword=value text at blanks itself, so a quoted value holding one breaks it.
+                auto encode = [](const std::string& v) {
+                    static const char hex[] = "0123456789ABCDEF";
+                    std::string out;
+                    for (unsigned char ch : v) {
+                        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+                            out += static_cast<char>(ch);
+                        } else {
+                            out += '%';
+                            out += hex[ch >> 4];
+                            out += hex[ch & 15];
+                        }
                     }
-                    return out + "'";
+                    return out;
                 };
-                std::string conn = "dbname=" + quote(c.Database) + " connect_timeout=" +
-                                   std::to_string(c.ConnectTimeoutS) +
-                                   " client_encoding=UTF8 options='-c client_min_messages=warning -c lock_timeout=" +
-                                   std::to_string(std::max(1, c.BusyTimeoutMs)) + "'";
-                if (!c.Host.empty()) conn += " host=" + quote(c.Host);
-                if (c.Port > 0) conn += " port=" + std::to_string(c.Port);
-                if (!c.User.empty()) conn += " user=" + quote(c.User);
-                if (!c.Password.empty()) conn += " password=" + quote(c.Password);
+                std::string conn = "postgresql://";
+                if (!c.User.empty()) {
+                    conn += encode(c.User);
+                    if (!c.Password.empty()) conn += ":" + encode(c.Password);
+                    conn += "@";
+                }
+                conn += encode(c.Host);
+                if (c.Port > 0) conn += ":" + std::to_string(c.Port);
+                conn += "/" + encode(c.Database) + "?connect_timeout=" + std::to_string(c.ConnectTimeoutS) +
+                        "&client_encoding=UTF8&options=" +
+                        encode("-c client_min_messages=warning -c lock_timeout=" +
+                               std::to_string(std::max(1, c.BusyTimeoutMs)));
                 FSql.open(soci::postgresql, conn);
             }
         } catch (const EStoreError&) {

@@ -1,13 +1,11 @@
 #include "suite/libs/glyphlib5/Glyphlib5.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
-#include "platform/rtl/FileStamp.h"
 #include "tests/FormTest.h"
+#include "tests/StampTest.h"
 #include "tests/controls/PictureFolder.h"
 
 namespace {
@@ -66,26 +64,11 @@ TEST_F(Glyphlib5FolderTest, ADamagedOrEmptyPictureRaisesAndLeavesTheBitmap) {
     }
 }
 
-timespec MinuteAhead() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_sec += 60;
-    return now;
-}
-
 // Pictures and the folder's listing are kept once read while they stay as they were: with every file
 // long left alone, a picture drawn again, one added and one removed are each seen by the next call.
 TEST_F(Glyphlib5FolderTest, ChangedPicturesAreSeenByTheNextCall) {
-    SetStampClock(&MinuteAhead);
-    struct TRealClock {
-        ~TRealClock() { SetStampClock(nullptr); }
-    } realClock;
-    // Its own modification time for each change, so a change shows even within one clock tick.
-    time_t age = 100;
-    auto touch = [&age](const AnsiString& path) {
-        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - age--, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    };
+    TSettledFiles files;
+    auto touch = [&files](const AnsiString& path) { files.Touch(path.c_str()); };
     Folder.Picture(5, 16, 16, clRed);
     touch(Folder.Path() + "/0005.bmp");
     touch(Folder.Path());

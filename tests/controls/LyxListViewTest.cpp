@@ -24,17 +24,6 @@ protected:
         panel->SetCheckDuplicate(duplicates);
         return panel;
     }
-    static std::vector<TRowValues> Rows(const TSelectPanel* panel) {
-        std::vector<TRowValues> rows;
-        for (int i = 0; i < panel->Items()->Count(); ++i) {
-            TListItem* item = panel->Items()->Item(i);
-            TRowValues row{item->Caption()};
-            for (int s = 0; s < item->SubItems()->Count(); ++s)
-                row.push_back(item->SubItems()->Strings(s));
-            rows.push_back(row);
-        }
-        return rows;
-    }
     static std::vector<int> Widths(const TSelectPanel* panel) {
         std::vector<int> widths;
         for (int k = 0; k < panel->Columns()->Count(); ++k)
@@ -83,13 +72,13 @@ TEST_F(LyxListViewTest, RowsGoInTheCollatorsOrderOfTheirColumns) {
                 TSelectPanel* atOnce = NewPanel(cd_None);
                 ASSERT_TRUE(atOnce->AddRows(rows));
                 SortBy(atOnce, column, ascending);
-                EXPECT_EQ(Rows(atOnce), expected) << "sorted after the rows came";
+                EXPECT_EQ(atOnce->Rows(), expected) << "sorted after the rows came";
 
                 TSelectPanel* oneByOne = NewPanel(cd_None);
                 SortBy(oneByOne, column, ascending);
                 for (const TRowValues& row : rows)
                     ASSERT_TRUE(oneByOne->AddRow(row));
-                EXPECT_EQ(Rows(oneByOne), expected) << "each row placed as it came";
+                EXPECT_EQ(oneByOne->Rows(), expected) << "each row placed as it came";
                 atOnce->Free();
                 oneByOne->Free();
             }
@@ -112,11 +101,11 @@ TEST_F(LyxListViewTest, OfDuplicatesTheFirstInOrderStays) {
         SCOPED_TRACE(c.Mode);
         TSelectPanel* atOnce = NewPanel(c.Mode);
         ASSERT_TRUE(atOnce->AddRows(rows));
-        EXPECT_EQ(Rows(atOnce), c.Left);
+        EXPECT_EQ(atOnce->Rows(), c.Left);
         TSelectPanel* oneByOne = NewPanel(c.Mode);
         for (const TRowValues& row : rows)
             ASSERT_TRUE(oneByOne->AddRow(row));
-        EXPECT_EQ(Rows(oneByOne), c.Left);
+        EXPECT_EQ(oneByOne->Rows(), c.Left);
     }
 }
 
@@ -137,7 +126,7 @@ TEST_F(LyxListViewTest, ColumnsFitTheRowsThatStay) {
     ASSERT_TRUE(onlyThese->AddRows(left));
 
     for (TSelectPanel* panel : {oneByOne, atOnce}) {
-        EXPECT_EQ(Rows(panel), left);
+        EXPECT_EQ(panel->Rows(), left);
         EXPECT_EQ(Widths(panel), Widths(onlyThese));
         const std::vector<int> widths = Widths(panel);
         panel->AutoSizeColumns();
@@ -158,7 +147,7 @@ TEST_F(LyxListViewTest, ManyRowsOneByOneEndAsAllAtOnce) {
         ASSERT_TRUE(oneByOne->AddRow(row));
     TSelectPanel* atOnce = NewPanel(cd_CaseInsensitive);
     ASSERT_TRUE(atOnce->AddRows(rows));
-    EXPECT_EQ(Rows(oneByOne), Rows(atOnce));
+    EXPECT_EQ(oneByOne->Rows(), atOnce->Rows());
     EXPECT_EQ(Widths(oneByOne), Widths(atOnce));
     const std::vector<int> widths = Widths(oneByOne);
     oneByOne->AutoSizeColumns();

@@ -1,19 +1,15 @@
 #include "lang/LangController.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "lang/PropertyPath.h"
 #include "platform/db/wwDBComb.h"
 #include "platform/rtl/AnsiCodePage.h"
-#include "platform/rtl/FileStamp.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TreeView.h"
+#include "tests/StampTest.h"
 #include "tests/lang/LangTest.h"
 
 namespace {
@@ -328,25 +324,12 @@ TEST_F(LangControllerTest, PackagesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(GetLangString(dtClient, "TfrmLangBase", "msg", "x"), "base");
 }
 
-timespec MinuteAhead() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_sec += 60;
-    return now;
-}
-
 // Folders and the configuration are kept once read while they stay as they were: with every file long
 // left alone, a package renamed, a package folder added and a configuration changed are each seen by
 // the next read.
 TEST_F(LangControllerTest, ChangedPackagesAndConfigurationAreSeenByTheNextRead) {
-    SetStampClock(&MinuteAhead);
-    const TScopeExit realClock([] { SetStampClock(nullptr); });
-    // Its own modification time for each change, so a change shows even within one clock tick.
-    time_t age = 100;
-    auto touch = [&age](const std::filesystem::path& path) {
-        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - age--, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    };
+    TSettledFiles files;
+    auto touch = [&files](const std::filesystem::path& path) { files.Touch(path); };
     const auto chs = Folder / "app" / "MultiLanguage" / "CHS";
     WritePackage("CHS", "TfrmLangChild", u"<P Caption='one'><msg Msg='first'/></P>");
     touch(chs);

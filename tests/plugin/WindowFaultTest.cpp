@@ -1,6 +1,7 @@
 // The MERX52 window, opened through its controller on a demo installation, when the application
 // server cannot be reached, goes away or raises.
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,9 +31,10 @@ protected:
         if (Silent >= 0) close(Silent);
     }
     // The client configuration names this server (and the shared token's line, if any).
-    void PointAt(const std::string& host, int port, const std::string& tokenLine = "") {
+    void PointAt(const std::string& host, int port, const std::string& tokenLine = "",
+                 const std::string& serverLines = "") {
         std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << host
-                                 << "\r\nServerPort=" << port << "\r\n\r\n[DBPasswordCtrl]\r\n"
+                                 << "\r\nServerPort=" << port << "\r\n" << serverLines << "\r\n[DBPasswordCtrl]\r\n"
                                  << tokenLine << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
     }
     // A port of the address that is taken but where nobody listens: connections are refused.
@@ -103,6 +105,29 @@ TEST_F(WindowFaultTest, AServerThatGoesAwayLeavesTheOpenWindowAndFailsTheNextOne
     Controller = first; // the fixture closes it
     EXPECT_FALSE(Controller->FormIsFree()) << "the open window stays";
     EXPECT_NE(Window(), nullptr);
+}
+
+// A server that stops answering while a window is open: the window's next call fails once the
+// client configuration's call time-out has passed, and the window stays.
+TEST_F(WindowFaultTest, AFrozenServerFailsTheNextCallWithinTheConfiguredCallTimeOut) {
+    TAppServerProcess server(NewTestFolder("window-frozen"), TStoreConfig::FromServerIni(TSchedraIniS()));
+    ASSERT_TRUE(server.Start()) << server.Output();
+    PointAt("localhost", server.Port(), "", "ConnectTimeout=2000\r\nCallTimeout=300\r\n");
+    NewController();
+    ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0) << DialogTexts();
+    Controller->SetFormVisible(true);
+    Application->ProcessMessages();
+    ASSERT_EQ(DialogTexts(), "");
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    const Variant values = VarArrayOf({VarArrayOf({VarArrayOf({0, "edPrintDate"})}), VarArrayOf({"2024/05/06"})});
+    const Variant runNow = VarArrayOf({0, VarArrayOf({1, VarArrayOf({true, values})})});
+    // With the default of five minutes this call would outlast the test's own time limit.
+    EXPECT_EQ(Controller->RunRequest(runNow), 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(DialogTexts(), "text of E000013|");
+    EXPECT_FALSE(Controller->FormIsFree());
+    kill(server.Pid(), SIGCONT);
+    server.Kill();
 }
 
 // A server that requires a shared token: the window opens with the token of SchedraC.ini and

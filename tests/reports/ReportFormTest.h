@@ -65,7 +65,9 @@ protected:
     }
     static void TearDownTestSuite() {
         Store.reset();
-        std::filesystem::remove_all(Folder);
+        // The in-process server's job runner may still be writing a report into the folder.
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
     }
     void SetUp() override { HeadlessWidgetSet()->Reset(); }
     void TearDown() override {

@@ -184,6 +184,29 @@ TEST_F(SchedraIniTest, BlankServerNameGivesE000016) {
     }
 }
 
+TEST_F(SchedraIniTest, ConnectionTimeOutsAreReadWithTheirDefaults) {
+    const int connect = TSchedraIniC::DefaultConnectTimeoutMs, call = TSchedraIniC::DefaultCallTimeoutMs;
+    const struct {
+        std::string File;
+        int Connect, Call;
+    } cases[] = {
+        {"", connect, call},
+        {"[Server Information]\nConnectTimeout=2500\nCallTimeout=700\n", 2500, 700},
+        {"[server information]\ncalltimeout= 1 \n", connect, 1},
+        {"[Server Information]\nConnectTimeout=0\nCallTimeout=-5\n", connect, call},
+        {"[Server Information]\nConnectTimeout=soon\nCallTimeout=\n", connect, call},
+        {"[DBPasswordCtrl]\nConnectTimeout=2500\n", connect, call},
+    };
+    for (const auto& c : cases) {
+        InstallHere();
+        ClientFile(c.File);
+        SCOPED_TRACE(c.File);
+        TSchedraIniC client;
+        EXPECT_EQ(client.ConnectTimeoutMs(), c.Connect);
+        EXPECT_EQ(client.CallTimeoutMs(), c.Call);
+    }
+}
+
 TEST_F(SchedraIniTest, SharedTokenIsDecodedAndEmptyWhenAbsent) {
     const struct {
         std::string File;

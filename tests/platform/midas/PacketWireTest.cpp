@@ -19,8 +19,9 @@ std::string Bytes(std::initializer_list<int> list) {
 }
 
 // Writes every value of the packet through the encoder call its kind has.
-std::string Written(const TDataPacket& packet) {
-    TDataPacketEncoder out(packet.Fields);
+std::string Written(const TDataPacket& packet, const std::string& before = {}) {
+    std::string bytes = before;
+    TDataPacketEncoder out(packet.Fields, bytes);
     for (const auto& row : packet.Rows)
         for (const Variant& v : row) {
             switch (v.VarType()) {
@@ -31,7 +32,8 @@ std::string Written(const TDataPacket& packet) {
             default: out.Value(v);
             }
         }
-    return out.Finish();
+    out.Finish();
+    return bytes;
 }
 
 TEST(PacketWire, APacketWrittenValueByValueIsTheEncodedPacket) {
@@ -54,17 +56,20 @@ TEST(PacketWire, APacketWrittenValueByValueIsTheEncodedPacket) {
     for (const Case& c : cases) {
         const std::string expected = EncodeVariant(DataPacketToVariant(c.Packet));
         EXPECT_EQ(Written(c.Packet), expected) << c.Name;
+        EXPECT_EQ(Written(c.Packet, "kept"), "kept" + expected) << c.Name << " after other bytes";
         const TDataPacket back = VariantToDataPacket(DecodeVariant(Written(c.Packet)));
         EXPECT_EQ(back.Rows.size(), c.Packet.Rows.size()) << c.Name;
     }
 }
 
 TEST(PacketWire, ValuesThatDoNotFillTheRowsAreRefused) {
-    TDataPacketEncoder three({{"A", ftString, 1}, {"B", ftString, 1}, {"C", ftString, 1}});
+    std::string bytes;
+    TDataPacketEncoder three({{"A", ftString, 1}, {"B", ftString, 1}, {"C", ftString, 1}}, bytes);
     three.Text("a");
     three.Null();
     EXPECT_THROW(three.Finish(), EDatabaseError);
-    TDataPacketEncoder none({});
+    std::string other;
+    TDataPacketEncoder none({}, other);
     none.Integer(1);
     EXPECT_THROW(none.Finish(), EDatabaseError);
 }
@@ -72,7 +77,9 @@ TEST(PacketWire, ValuesThatDoNotFillTheRowsAreRefused) {
 TEST(PacketWire, AReplyOfAnEncodedResultIsTheReplyOfItsValue) {
     const Variant value = VarArrayOf({1, "two", Variant::Null()});
     const std::vector<Variant> outs = {WideString(u"出"), 3};
-    EXPECT_EQ(EncodeReplyOf(EncodeVariant(value), outs), EncodeReply(value, outs));
+    std::string reply = EncodeVariant(value);
+    EncodeReplyAround(reply, outs);
+    EXPECT_EQ(reply, EncodeReply(value, outs));
 }
 
 // Every form MessagePack allows for an item reads as the shortest form does.
@@ -242,12 +249,13 @@ public:
         const int rows = args.at(0).AsInteger();
         if (rows < 0) throw EOleException("no negative counts", DISP_E_PARAMNOTOPTIONAL, "Wire.Probe");
         args.at(0).Deref() = rows + 1; // a by-reference argument still gets its new value
-        TDataPacketEncoder out(Packet(rows).Fields);
+        if (!result.empty()) throw EOleException("the answer's buffer must come empty", E_UNEXPECTED, "Wire.Probe");
+        TDataPacketEncoder out(Packet(rows).Fields, result);
         for (const auto& row : Packet(rows).Rows) {
             out.Text(row[0].StringBytes());
             out.Integer(row[1].AsInteger());
         }
-        result = out.Finish();
+        out.Finish();
         return true;
     }
     static inline std::atomic<int> Encoded{0};
@@ -271,6 +279,9 @@ TEST(PacketWire, AMemberAnsweringInWireFormReachesTheCallerAsItsValue) {
     EXPECT_TRUE(SameVariant(rows, DataPacketToVariant(TWireProbe::Packet(3)))) << DescribeVariant(rows);
     EXPECT_EQ(count.AsInteger(), 4);
     EXPECT_EQ(TWireProbe::Encoded - before, 1);
+    // The connection's buffer serves the next answer: it comes empty, and a shorter answer is whole.
+    const Variant fewer = OleCall(app, "Rows", {1});
+    EXPECT_TRUE(SameVariant(fewer, DataPacketToVariant(TWireProbe::Packet(1)))) << DescribeVariant(fewer);
     EXPECT_EQ(OleCall(app, "Echo", {"plain"}).AsString(), "plain") << "members without a wire form";
 
     try {

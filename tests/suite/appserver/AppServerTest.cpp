@@ -235,11 +235,13 @@ TEST_P(AppServerTest, TheProviderAnswersOverTheSocketWhatItAnswersInProcess) {
     std::string bytes;
     ASSERT_TRUE(local->InvokeEncoded("as_getrecords", TInvokeKind::Method, args, bytes));
     EXPECT_EQ(bytes, EncodeVariant(expected));
+    bytes.clear();
     for (auto [name, kind, count] : {std::tuple{"AS_GetRecords", TInvokeKind::PropertyGet, 1},
                                      std::tuple{"AS_GetRecords", TInvokeKind::Method, 2},
                                      std::tuple{"LoadTable", TInvokeKind::Method, 1}}) {
         std::vector<Variant> other(count, Variant("pvdConSave"));
         EXPECT_FALSE(local->InvokeEncoded(name, kind, other, bytes)) << name << " is left to Invoke";
+        EXPECT_EQ(bytes, "") << name;
     }
     AnsiString invokeError, invokeSource;
     try {
@@ -456,6 +458,43 @@ TEST_P(AppServerTest, JobNumbersOfManyClientsAtOnceAreAllDifferent) {
         }
     EXPECT_EQ(all.size(), static_cast<size_t>(clients * each));
     EXPECT_EQ(Jobs(), clients * each);
+}
+
+// Clients saving the same new scheme names at once, each through a database connection of its
+// own (as several servers on one database): with the replace flag every save succeeds and one row
+// is kept; without it exactly one save of each name succeeds.
+TEST_P(AppServerTest, SavesOfTheSameNewNameAtOnceNeitherFailOnTheKeyNorDuplicate) {
+    constexpr int clients = 4, names = 12;
+    std::vector<Variant> objects;
+    for (int c = 0; c < clients; ++c)
+        objects.push_back(GetParam().Remote ? Object()
+                                            : Variant(static_cast<IDispatch*>(new TdmReportCounter(TStore::Open(Db), 936))));
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace);
+        std::vector<std::vector<AnsiString>> answers(clients);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                for (int i = 0; i < names; ++i) {
+                    const std::string name = (replace ? "r" : "k") + std::to_string(i);
+                    const std::string values = "c" + std::to_string(c) + "\r\n";
+                    answers[c].push_back(
+                        OleCall(objects[c], "InsertConTable", {Record(name.c_str(), values.c_str(), replace)}).AsString());
+                }
+            });
+        for (auto& t : threads) t.join();
+        for (int i = 0; i < names; ++i) {
+            int saved = 0;
+            for (int c = 0; c < clients; ++c) {
+                const AnsiString& a = answers[c][i];
+                if (a.empty()) ++saved;
+                else EXPECT_NE(a.find("exists already"), AnsiString::npos) << a;
+            }
+            EXPECT_EQ(saved, replace ? clients : 1) << i;
+        }
+        const auto rows = Rows("SELECT COUNT(*) FROM condition_schemes WHERE ncondition LIKE :p", {Variant(replace ? "r%" : "k%")});
+        EXPECT_EQ(rows[0][0].AsInteger(), names);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Everywhere, AppServerTest,

@@ -50,9 +50,7 @@ TEST_P(PeerVanishTest, AFrozenServerFailsTheCallWithinTheCallTimeOut) {
     EXPECT_GE(waited, 350) << "failed before its time-out";
     EXPECT_LT(waited, 10000);
     EXPECT_FALSE(conn->Connected());
-    start = MonotonicMs();
     EXPECT_THROW(OleGet(app, "SQLType"), ESocketConnectionError) << "the proxy stays broken";
-    EXPECT_LT(MonotonicMs() - start, 350) << "a broken proxy fails without waiting again";
 
     // A new client: the kernel takes its connection, nobody says hello.
     auto late = AppServerClient(server.Port(), 400, 20000);

@@ -40,6 +40,8 @@ TEST_F(PasswordTest, APasswordIsDecodedAndNeverReadAsMoreConnectionSettings) {
         "x' dbname='postgres",
         "x\\' dbname=postgres",
         "a b dbname=postgres",
+        "two words",
+        " leading and trailing ",
         "\xC3\xA9t\xC3\xA9''\\\\",
     };
     int n = 0;
