@@ -5,8 +5,9 @@
 # from the copy of the sources that scripts/fuzz-transcode.py writes in build/fuzz-clang/src (clang
 # has no -fexec-charset=GBK: the copy spells the GBK bytes of narrow literals as escapes).
 # scripts/fuzz.sh --list: the targets. scripts/fuzz.sh --build: builds every target.
-# scripts/fuzz.sh --merge TARGET: adds what the runs found that reaches new code to the seed corpus. scripts/fuzz.sh --replay: builds the replay tree build/fuzz
-# (GCC under ASan and UBSan, the sources as shipped) and replays every corpus, as ./test.sh does.
+# scripts/fuzz.sh --merge TARGET: adds what the runs found that reaches new code to the seed corpus.
+# scripts/fuzz.sh --replay: builds the replay tree build/fuzz (GCC under ASan and UBSan, the sources
+# as shipped) and replays every corpus, as ./test.sh does.
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz-clang/findings/TARGET; the
 # script replays each through the replay build and fails when there is one.
 set -euo pipefail
