@@ -1,5 +1,6 @@
 #include "lang/PropertyPath.h"
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/TreeView.h"
@@ -52,6 +53,9 @@ TObject* SelectElement(TObject* current, const TSegment& segment) {
 
 void SetStringLine(TStrings* strings, int index, const AnsiString& value) {
     if (!InRange(index, MaxStringLine)) return;
+    // One change announced for the whole padding: a memo rebuilds its text on every change.
+    strings->BeginUpdate();
+    TScopeExit endUpdate([&] { strings->EndUpdate(); });
     while (strings->Count() <= index)
         strings->Add(AnsiString());
     strings->SetStrings(index, value);

@@ -171,6 +171,20 @@ TEST_F(LangControllerTest, RootAppliesToTheFormAndElementsToComponentsByName) {
     EXPECT_EQ(memNote->Lines()->Text(), "first\r\n\r\n\r\nabc\r\n");
 }
 
+TEST_F(LangControllerTest, AFarLineIsOneChangeOfTheMemo) {
+    struct TCounter {
+        int Changes = 0;
+        void Change(TObject*) { ++Changes; }
+    } counter;
+    memNote->SetOnChange(TNotifyEvent::Bind<&TCounter::Change>(&counter));
+    Apply("<Root><memNote Lines_5000='far'/></Root>");
+    memNote->SetOnChange(TNotifyEvent());
+    ASSERT_EQ(memNote->Lines()->Count(), 5001);
+    EXPECT_EQ(memNote->Lines()->Strings(5000), "far");
+    EXPECT_EQ(memNote->Lines()->Strings(0), "first");
+    EXPECT_EQ(counter.Changes, 1) << "the padding lines are announced with the line, once";
+}
+
 TEST_F(LangControllerTest, TheFormsOwnElementAppliesAfterTheRoot) {
     Apply("<Root Caption='root' Hint='h'><frmTest Caption='own'/></Root>");
     EXPECT_EQ(Form->Caption(), "own");
