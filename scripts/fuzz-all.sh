@@ -28,7 +28,8 @@ for t in "${targets[@]}"; do
     result=clean
   else
     status=1
-    result=$(grep -m3 '^finding:\|failed' "$results/$t.out" | tr '\n' ' ')
+    result=$(grep -m3 '^finding:\|failed' "$results/$t.out" | tr '\n' ' ' || true)
+    [ -n "$result" ] || result="failed: $(tail -1 "$results/$t.out")"
   fi
   printf '%-16s %12s %8s  %s\n' "$t" "${execs:-?}" "${speed:-?}" "$result"
 done

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -149,13 +150,23 @@ inline Variant::Variant(Variant&& other) noexcept : FType(varEmpty), FDouble(0) 
     TakeFrom(other);
 }
 inline void Variant::TakeFrom(Variant& other) noexcept {
+    if (other.FType == varString) { // the commonest owning kind, kept out of a call
+        new (&FStr) AnsiString(std::move(other.FStr));
+        other.FStr.~AnsiString();
+        FType = varString;
+        other.FType = varEmpty;
+        return;
+    }
     if (Owns(other.FType)) return TakeOwned(other);
     FType = other.FType;
     std::memcpy(static_cast<void*>(&FDouble), static_cast<const void*>(&other.FDouble), sizeof(double));
     other.FType = varEmpty;
 }
 inline Variant::~Variant() {
-    if (Owns(FType)) Release();
+    if (FType == varString)
+        FStr.~AnsiString();
+    else if (Owns(FType))
+        Release();
 }
 inline TVarType Variant::VarType() const {
     return FType;

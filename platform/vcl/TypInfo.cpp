@@ -77,11 +77,24 @@ void IndexChain(TClass cls, List TClassData::*list, TNameIndex<Entry>& index) {
 }
 
 // Each thread keeps its own indexes, so that finding an entry takes no lock.
-template <class Entry>
-const Entry* FindInChain(TClass cls, const AnsiString& name, TNameIndex<Entry> TChainIndex::*indexOf) {
-    if (!cls) return nullptr;
-    thread_local std::unordered_map<TClass, TChainIndex> indexes;
-    TChainIndex& index = indexes[cls];
+struct TThreadIndexes {
+    std::unordered_map<TClass, TChainIndex> Indexes; // elements stay where they are
+    // Lookups come in runs on one class (a form description sets one object's properties in turn).
+    TClass LastClass = nullptr;
+    TChainIndex* LastIndex = nullptr;
+    ~TThreadIndexes() { Gone = true; }
+    static inline thread_local bool Gone = false;
+};
+
+// The thread's index of cls, up to date; nullptr while the thread ends (its indexes are gone).
+const TChainIndex* ChainIndexOf(TClass cls) {
+    if (TThreadIndexes::Gone) return nullptr;
+    thread_local TThreadIndexes thread;
+    if (cls != thread.LastClass) {
+        thread.LastIndex = &thread.Indexes[cls];
+        thread.LastClass = cls;
+    }
+    TChainIndex& index = *thread.LastIndex;
     const unsigned generation = RegistrationGeneration.load(std::memory_order_acquire);
     if (index.Generation != generation) {
         index = TChainIndex();
@@ -90,9 +103,23 @@ const Entry* FindInChain(TClass cls, const AnsiString& name, TNameIndex<Entry> T
         IndexChain(cls, &TClassData::Fields, index.Fields);
         index.Generation = generation;
     }
-    const auto& entries = index.*indexOf;
-    auto it = entries.find(std::string_view(name));
-    return it == entries.end() ? nullptr : it->second;
+    return &index;
+}
+
+template <class Entry, class List>
+const Entry* FindInChain(TClass cls, const AnsiString& name, List TClassData::*list,
+                         TNameIndex<Entry> TChainIndex::*indexOf) {
+    if (!cls) return nullptr;
+    if (const TChainIndex* index = ChainIndexOf(cls)) {
+        const auto& entries = index->*indexOf;
+        auto it = entries.find(std::string_view(name));
+        return it == entries.end() ? nullptr : it->second;
+    }
+    for (TClass c = cls; c; c = c->Parent)
+        if (const TClassData* data = DataOf(c))
+            for (const Entry& e : data->*list)
+                if (SameText(e.Name, name)) return &e;
+    return nullptr;
 }
 
 const TPropInfo& NeedProp(const TObject* obj, const AnsiString& name) {
@@ -267,7 +294,7 @@ TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
 }
 
 const TPropInfo* GetPropInfo(TClass cls, const AnsiString& name) {
-    return FindInChain<TPropInfo>(cls, name, &TChainIndex::Props);
+    return FindInChain<TPropInfo>(cls, name, &TClassData::Props, &TChainIndex::Props);
 }
 
 const TPropInfo* GetPropInfo(const TObject* obj, const AnsiString& name) {
@@ -468,7 +495,7 @@ void SetPropValue(TObject* obj, const AnsiString& name, const Variant& value) {
 }
 
 const TMethodEntry* FindMethodEntry(TClass cls, const AnsiString& name) {
-    return FindInChain<TMethodEntry>(cls, name, &TChainIndex::Methods);
+    return FindInChain<TMethodEntry>(cls, name, &TClassData::Methods, &TChainIndex::Methods);
 }
 
 void* MethodAddress(TClass cls, const AnsiString& name) {
@@ -485,7 +512,7 @@ AnsiString MethodName(TClass cls, void* code) {
 }
 
 const TFieldEntry* FindFieldEntry(TClass cls, const AnsiString& name) {
-    return FindInChain<TFieldEntry>(cls, name, &TChainIndex::Fields);
+    return FindInChain<TFieldEntry>(cls, name, &TClassData::Fields, &TChainIndex::Fields);
 }
 
 void RegisterClass(TClass cls) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/vcl/AlignGrid.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/TreeView.h"
@@ -258,6 +260,22 @@ TEST(TypInfo, EntriesPublishedLaterAreFound) {
     EXPECT_EQ(gadget.TGadget::Count(), 0);
     EXPECT_EQ(GetPropInfo(TGadget::StaticClass(), "Count"), inherited);
     EXPECT_EQ(GetPropInfo(&gadget, "Cou"), nullptr);
+}
+
+// A thread's last destructors still find entries after its own indexes are gone.
+TEST(TypInfo, EntriesAreFoundWhileAThreadEnds) {
+    static const TPropInfo* foundAtEnd = nullptr;
+    foundAtEnd = nullptr;
+    const TPropInfo* expected = GetPropInfo(TGadget::StaticClass(), "count");
+    std::thread([] {
+        struct TAtEnd {
+            ~TAtEnd() { foundAtEnd = GetPropInfo(TGadget::StaticClass(), "COUNT"); }
+        };
+        thread_local TAtEnd atEnd; // made before the thread's indexes, so destroyed after them
+        (void)&atEnd;
+        EXPECT_NE(GetPropInfo(TGadget::StaticClass(), "Count"), nullptr);
+    }).join();
+    EXPECT_EQ(foundAtEnd, expected);
 }
 
 } // namespace
