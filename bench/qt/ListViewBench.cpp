@@ -15,6 +15,11 @@ namespace {
 void StartQt() {
     static const bool started = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The offscreen platform cannot raise windows, and says so at every Show.
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (!message.startsWith("This plugin does not support")) previous(type, context, message);
+            });
         static char name[] = "bench_qt";
         static char* argv[] = {name, nullptr};
         static int argc = 1;

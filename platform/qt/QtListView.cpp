@@ -289,6 +289,7 @@ protected:
         list->setSelectionBehavior(report && FView->RowSelect() ? QAbstractItemView::SelectRows
                                                                 : QAbstractItemView::SelectItems);
         list->setAllColumnsShowFocus(FView->RowSelect());
+        FItems->Stale(); // check marks, columns or flags of every row may differ
         ApplyItems();
     }
     void ApplyItems() override {

@@ -245,6 +245,14 @@ TEST_F(QtListViewModelTest, OneItemsChangeReachesQtAsThatRowsChange) {
         EXPECT_EQ(told.Resets, 0);
         ExpectShown("sorted add");
     }
+    // A change of style reaches every row: without check boxes no row has a check mark.
+    {
+        TModelSignals told(Model());
+        List->SetCheckboxes(false);
+        const Rows all{{0, List->Items()->Count() - 1}};
+        EXPECT_TRUE(told.Resets == 1 || told.Changed == all);
+        EXPECT_FALSE(Model()->index(0, 0).data(Qt::CheckStateRole).isValid());
+    }
 }
 
 } // namespace
