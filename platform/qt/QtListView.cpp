@@ -318,7 +318,13 @@ protected:
         }
         ApplyCurrent();
     }
-    void ApplyState() override { ApplyItemIndex(); }
+    // The focused item changed; the selection is Qt's already unless the rows are stale.
+    void ApplyState() override {
+        if (FItems->Current())
+            ApplyCurrent();
+        else
+            ApplyItemIndex();
+    }
     // The model's selection, in runs of selected rows.
     void ApplyItemIndex() override {
         int rows = FItems->rowCount(), last = FItems->columnCount() - 1;
