@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/QtCodePage.h"
 #include "platform/qt/QtControls.h"
@@ -20,8 +22,9 @@
 
 namespace {
 
-// The list view's items as Qt sees them, read from the model when painted: a change of any
-// number of items costs the rows on screen, not the rows in the list.
+// The list view's items as Qt sees them, read from the model when painted. One item's change
+// reaches Qt as that row's insertion, removal or change; a change of any number of items at once
+// as one refresh, which costs the rows on screen, not the rows in the list.
 class TListViewItems : public QAbstractTableModel {
 public:
     explicit TListViewItems(TCustomListView* view) : FView(view) {}
@@ -70,8 +73,10 @@ public:
 
     // The model's items, columns or style changed in any way.
     void Refresh() {
+        FStale = false;
+        FTouched.clear();
         int rows = FView->Items()->Count();
-        int columns = FView->ViewStyle() == vsReport ? std::max(FView->Columns()->Count(), 1) : 1;
+        int columns = ColumnsWanted();
         if (rows == FRows && columns == FColumns) {
             if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
             emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
@@ -83,6 +88,43 @@ public:
         endResetModel();
     }
 
+    // One item's change as it happens. A change Qt cannot follow row by row leaves the rows stale
+    // until the next Refresh.
+    void Inserted(int row) {
+        if (FStale || row > FRows) return Stale();
+        beginInsertRows({}, row, row);
+        ++FRows;
+        endInsertRows();
+        for (int& touched : FTouched)
+            if (touched >= row) ++touched;
+        FTouched.push_back(row);
+    }
+    void Removed(int row) {
+        if (FStale || row >= FRows) return Stale();
+        beginRemoveRows({}, row, row);
+        --FRows;
+        endRemoveRows();
+        std::erase(FTouched, row);
+        for (int& touched : FTouched)
+            if (touched > row) --touched;
+    }
+    void Changed(int row) {
+        if (FStale || row >= FRows) return Stale();
+        emit dataChanged(index(row, 0), index(row, FColumns - 1));
+        FTouched.push_back(row);
+    }
+    void Stale() {
+        FStale = true;
+        FTouched.clear();
+    }
+    // True when Qt's rows are the model's: what changed since is then only in the rows touched.
+    bool Current() const {
+        return !FStale && FRows == FView->Items()->Count() && FColumns == ColumnsWanted() &&
+               !FView->Items()->Updating();
+    }
+    // The rows inserted or changed since the last call, in no order, some perhaps twice.
+    std::vector<int> TakeTouched() { return std::exchange(FTouched, {}); }
+
     // nullptr for a row the model no longer has (it changes before it tells).
     TListItem* Item(int row) const {
         return row >= 0 && row < std::min(FRows, FView->Items()->Count()) ? FView->Items()->Item(row)
@@ -90,6 +132,9 @@ public:
     }
 
 private:
+    int ColumnsWanted() const {
+        return FView->ViewStyle() == vsReport ? std::max(FView->Columns()->Count(), 1) : 1;
+    }
     Qt::Alignment Alignment(int column) const {
         bool report = FView->ViewStyle() == vsReport && column < FView->Columns()->Count();
         return QtAlignment(report ? FView->Columns()->Items(column)->Alignment() : taLeftJustify);
@@ -98,6 +143,8 @@ private:
     TCustomListView* FView;
     int FRows = 0;
     int FColumns = 1;
+    bool FStale = true;
+    std::vector<int> FTouched;
 };
 
 // The caption editor keeps every key, as the native one does: Enter and Esc end the edit and
@@ -163,10 +210,11 @@ private:
     TCustomListView* FView;
 };
 
-class TListViewPeer : public TQtPeer {
+class TListViewPeer : public TQtPeer, public TListItemsWatcher {
 public:
     TListViewPeer(TCustomListView* view, QWidget* parent)
         : TQtPeer(view, new TQtListView(view, parent)), FView(view), FItems(new TListViewItems(view)) {
+        view->SetItemsWatcher(this);
         TQtListView* list = List();
         FItems->setParent(list);
         list->setModel(FItems);
@@ -185,6 +233,7 @@ public:
         QObject::connect(&FEditTimer, &QTimer::timeout, Context(), [this] { EditFocused(); });
     }
     ~TListViewPeer() override {
+        if (FWatching) FView->SetItemsWatcher(nullptr);
         List()->Detach();
         List()->setModel(nullptr); // nothing reads the model's items any more
     }
@@ -221,6 +270,13 @@ public:
         return true;
     }
 
+    void ItemInserted(int index) override { FItems->Inserted(index); }
+    void ItemRemoved(int index) override { FItems->Removed(index); }
+    void ItemChanged(int index) override { FItems->Changed(index); }
+    void ColumnsChanged() override { FColumnsChanged = true; }
+    void ItemsReset() override { FItems->Stale(); }
+    void WatchEnded() override { FWatching = false; }
+
 protected:
     void ApplyStyle() override {
         TQtListView* list = List();
@@ -233,16 +289,42 @@ protected:
         list->setSelectionBehavior(report && FView->RowSelect() ? QAbstractItemView::SelectRows
                                                                 : QAbstractItemView::SelectItems);
         list->setAllColumnsShowFocus(FView->RowSelect());
+        FItems->Stale(); // check marks, columns or flags of every row may differ
         ApplyItems();
     }
     void ApplyItems() override {
-        FItems->Refresh();
-        if (FView->ViewStyle() == vsReport)
-            for (int i = 0; i < FView->Columns()->Count(); ++i)
-                List()->header()->resizeSection(i, FView->Columns()->Items(i)->Width());
-        ApplyItemIndex();
+        if (!FItems->Current()) {
+            FItems->Refresh();
+            ApplyColumns();
+            ApplyItemIndex();
+            return;
+        }
+        if (std::exchange(FColumnsChanged, false)) {
+            emit FItems->headerDataChanged(Qt::Horizontal, 0, FItems->columnCount() - 1);
+            ApplyColumns();
+        }
+        // Only the rows touched can differ in selection from Qt's.
+        QItemSelectionModel* model = List()->selectionModel();
+        const int last = FItems->columnCount() - 1;
+        for (int row : FItems->TakeTouched()) {
+            TListItem* item = FItems->Item(row);
+            if (!item) continue;
+            QItemSelection cells(FItems->index(row, 0), FItems->index(row, last));
+            bool shown = model->isRowSelected(row, {});
+            if (item->Selected() && !shown)
+                model->select(cells, QItemSelectionModel::Select);
+            else if (!item->Selected() && model->rowIntersectsSelection(row, {}))
+                model->select(cells, QItemSelectionModel::Deselect);
+        }
+        ApplyCurrent();
     }
-    void ApplyState() override { ApplyItemIndex(); }
+    // The focused item changed; the selection is Qt's already unless the rows are stale.
+    void ApplyState() override {
+        if (FItems->Current())
+            ApplyCurrent();
+        else
+            ApplyItemIndex();
+    }
     // The model's selection, in runs of selected rows.
     void ApplyItemIndex() override {
         int rows = FItems->rowCount(), last = FItems->columnCount() - 1;
@@ -255,16 +337,27 @@ protected:
             selection.select(FItems->index(i, 0), FItems->index(end, last));
             i = end;
         }
-        QItemSelectionModel* model = List()->selectionModel();
-        TListItem* focused = FView->ItemFocused();
-        if (focused && focused->Index() < rows)
-            model->setCurrentIndex(FItems->index(focused->Index(), 0), QItemSelectionModel::NoUpdate);
-        model->select(selection, QItemSelectionModel::ClearAndSelect);
+        ApplyCurrent();
+        List()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     QPalette::ColorRole FaceRole() const override { return QPalette::Base; }
 
 private:
     TQtListView* List() const { return static_cast<TQtListView*>(Widget()); }
+
+    void ApplyColumns() {
+        if (FView->ViewStyle() != vsReport) return;
+        for (int i = 0; i < FView->Columns()->Count(); ++i)
+            List()->header()->resizeSection(i, FView->Columns()->Items(i)->Width());
+    }
+    // Qt's current row is the focused item's.
+    void ApplyCurrent() {
+        TListItem* focused = FView->ItemFocused();
+        if (focused && focused->Index() >= FItems->rowCount()) return;
+        QItemSelectionModel* model = List()->selectionModel();
+        QModelIndex current = focused ? FItems->index(focused->Index(), 0) : QModelIndex();
+        if (model->currentIndex() != current) model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
 
     void Select(int row, Qt::KeyboardModifiers modifiers) {
         QPointer<QObject> alive(Context());
@@ -286,6 +379,8 @@ private:
     TCustomListView* FView;
     TListViewItems* FItems; // owned by the widget
     QTimer FEditTimer;
+    bool FWatching = true;
+    bool FColumnsChanged = false;
 };
 
 const bool registered = RegisterQtPeerOf<TCustomListView, TListViewPeer>();

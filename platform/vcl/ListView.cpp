@@ -55,6 +55,7 @@ TListColumns::TListColumns(TCustomListView* owner)
     : TCollection(TListColumn::StaticClass(), CollectionItemFactory<TListColumn>()), FOwner(owner) {}
 
 void TListColumns::Update(TCollectionItem*) {
+    if (TListItemsWatcher* watcher = FOwner->FItems->Watcher()) watcher->ColumnsChanged();
     FOwner->FItems->Changed();
 }
 
@@ -96,6 +97,7 @@ TListItem::~TListItem() = default;
 
 void TListItem::SubItemsChanged(TObject*) {
     TextsChanged();
+    if (TListItemsWatcher* watcher = FOwner->Watcher(); watcher && FChunk) watcher->ItemChanged(Index());
     FOwner->Changed();
 }
 
@@ -219,6 +221,7 @@ void TListItems::DeleteMarked(const std::vector<bool>& doomed) {
     EraseMarked(doomed);
     for (TListItem* item : gone)
         delete item;
+    if (TListItemsWatcher* watcher = Watcher()) watcher->ItemsReset();
     Changed();
 }
 
@@ -229,6 +232,7 @@ void TListItems::Clear() {
     Rebuild({});
     for (TListItem* item : items)
         delete item;
+    if (TListItemsWatcher* watcher = Watcher()) watcher->ItemsReset();
     Changed();
 }
 
@@ -290,7 +294,12 @@ void TListItems::InsertAt(int index, TListItem* item, const std::uint64_t* head)
     for (size_t c = k + 1; c < FStarts.size(); ++c)
         ++FStarts[c];
     ++FCount;
-    if (chunk->Items.size() <= ChunkMax) return;
+    if (chunk->Items.size() > ChunkMax) Split(k);
+    if (TListItemsWatcher* watcher = Watcher()) watcher->ItemInserted(index);
+}
+
+void TListItems::Split(size_t k) {
+    TListItemChunk* chunk = FChunks[k].get();
     auto next = std::make_unique<TListItemChunk>();
     const size_t half = chunk->Items.size() / 2;
     next->Items.assign(chunk->Items.begin() + static_cast<std::ptrdiff_t>(half), chunk->Items.end());
@@ -320,11 +329,13 @@ void TListItems::EraseAt(int index) {
     for (size_t c = k + 1; c < FStarts.size(); ++c)
         --FStarts[c];
     --FCount;
-    if (!chunk->Items.empty()) return;
-    FChunks.erase(FChunks.begin() + static_cast<std::ptrdiff_t>(k));
-    FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(k));
-    for (size_t c = k; c < FChunks.size(); ++c)
-        FChunks[c]->Ordinal = c;
+    if (chunk->Items.empty()) {
+        FChunks.erase(FChunks.begin() + static_cast<std::ptrdiff_t>(k));
+        FStarts.erase(FStarts.begin() + static_cast<std::ptrdiff_t>(k));
+        for (size_t c = k; c < FChunks.size(); ++c)
+            FChunks[c]->Ordinal = c;
+    }
+    if (TListItemsWatcher* watcher = Watcher()) watcher->ItemRemoved(index);
 }
 
 void TListItems::EraseMarked(const std::vector<bool>& doomed) {
@@ -424,12 +435,18 @@ void TListItems::BeginUpdate() {
 void TListItems::EndUpdate() {
     if (FUpdateCount == 0 || --FUpdateCount > 0) return;
     if (FOwner->FSortType != stNone) FOwner->SortAll(nullptr, 0);
-    if (FChangedWhileUpdating) Changed();
+    if (!FChangedWhileUpdating) return;
+    if (TListItemsWatcher* watcher = Watcher()) watcher->ItemsReset();
+    Changed();
 }
 
 void TListItems::Changed() {
     FChangedWhileUpdating = FUpdateCount > 0;
     if (!FChangedWhileUpdating) FOwner->WidgetChanged(wcItems);
+}
+
+TListItemsWatcher* TListItems::Watcher() const {
+    return FUpdateCount > 0 ? nullptr : FOwner->FItemsWatcher;
 }
 
 void TIconOptions::Assign(TPersistent* source) {
@@ -450,6 +467,7 @@ TCustomListView::TCustomListView(TComponent* owner)
 }
 
 TCustomListView::~TCustomListView() {
+    if (FItemsWatcher) FItemsWatcher->WatchEnded();
     FItems.reset();
     FColumns.reset();
 }
@@ -525,6 +543,7 @@ bool TCustomListView::CanChange(TListItem* item, TItemChange change) {
 
 void TCustomListView::Change(TListItem* item, TItemChange change) {
     FOnChange(this, item, change);
+    if (TListItemsWatcher* watcher = FItems->Watcher(); watcher && item->FChunk) watcher->ItemChanged(item->Index());
     FItems->Changed();
 }
 
@@ -586,6 +605,7 @@ void TCustomListView::DeleteSelected() {
     FItems->EraseMarked(doomed);
     for (TListItem* item : gone)
         delete item;
+    if (TListItemsWatcher* watcher = FItems->Watcher()) watcher->ItemsReset();
     FItems->Changed();
 }
 
@@ -674,6 +694,7 @@ void TCustomListView::SortAll(TLVCompare compare, LPARAM data) {
                 heads[i] = keyed[i].Head;
             }
             FItems->Rebuild(items, &heads, FSortKeyGeneration);
+            if (TListItemsWatcher* watcher = FItems->Watcher()) watcher->ItemsReset();
             FItems->Changed();
             return;
         }
@@ -681,6 +702,7 @@ void TCustomListView::SortAll(TLVCompare compare, LPARAM data) {
                          [&](TListItem* a, TListItem* b) { return Compare(a, b, compare, data) < 0; });
     }
     FItems->Rebuild(items);
+    if (TListItemsWatcher* watcher = FItems->Watcher()) watcher->ItemsReset();
     FItems->Changed();
 }
 

@@ -17,6 +17,22 @@ class TCustomListView;
 class TListItems;
 struct TListItemChunk;
 
+// Hears of a list view's item changes one by one as they happen, so that a view of the items
+// can follow them row by row; each is followed by the list view's wcItems. Inside
+// BeginUpdate .. EndUpdate it hears nothing, and ItemsReset at the end.
+class TListItemsWatcher {
+public:
+    virtual void ItemInserted(int index) = 0; // the item now at index is new there (or moved there)
+    virtual void ItemRemoved(int index) = 0;  // the item that was at index left it
+    virtual void ItemChanged(int index) = 0;  // texts, check mark, image or selection
+    virtual void ColumnsChanged() = 0;
+    virtual void ItemsReset() = 0; // any number of changes at once: a sort, a clear, many deletions
+    virtual void WatchEnded() = 0; // the list view is going: nothing more comes
+
+protected:
+    ~TListItemsWatcher() = default;
+};
+
 // Column widths below zero ask the list view to fit the column to its texts.
 constexpr int ColumnTextWidth = -1, ColumnHeaderWidth = -2;
 
@@ -146,6 +162,7 @@ private:
     // head: the first bytes of the item's sort key, when known.
     void InsertAt(int index, TListItem* item, const std::uint64_t* head = nullptr);
     void EraseAt(int index);
+    void Split(size_t chunk); // in two halves
     // The items in order, and the list made of items in the given order.
     std::vector<TListItem*> All() const;
     void EraseMarked(const std::vector<bool>& doomed); // by place
@@ -158,6 +175,7 @@ private:
     size_t ChunkAt(int index) const;
     void Touch(TListItemChunk* chunk);
     void Changed();
+    TListItemsWatcher* Watcher() const;
     TCustomListView* FOwner;
     std::vector<std::unique_ptr<TListItemChunk>> FChunks;
     std::vector<int> FStarts; // the place of each chunk's first item
@@ -282,6 +300,8 @@ public:
 
     // The text of column index of item: its caption for column 0, else its sub-item.
     static AnsiString ColumnText(const TListItem* item, int index);
+    // Not owned; nullptr for none.
+    void SetItemsWatcher(TListItemsWatcher* watcher) { FItemsWatcher = watcher; }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -336,6 +356,7 @@ private:
     unsigned FSortKeyGeneration = 1; // see TListItem::FSortKeyFor
     TCustomImageList* FLargeImages = nullptr;
     TCustomImageList* FSmallImages = nullptr;
+    TListItemsWatcher* FItemsWatcher = nullptr;
     int FSelCount = 0;
     TListItem* FItemFocused = nullptr;
     TLVChangeEvent FOnChange;

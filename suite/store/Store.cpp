@@ -6,10 +6,12 @@
 
 #include <cctype>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -110,10 +112,10 @@ std::string AnsiTextToUtf8(const AnsiString& s, unsigned codePage) {
     return WideToUtf8(wide);
 }
 
-// How a stored text reaches a narrow caller: as it stands (ASCII), through a conversion it may
-// share with other texts (whole UTF-8 characters only, no NUL, so that the texts' characters and
-// the NULs between them convert each on its own), or through a conversion of its own.
-enum class TTextShape { Ascii, Joinable, Alone };
+// How a stored text reaches a narrow caller: as it stands (ASCII), character by character (whole
+// UTF-8 characters, no NUL), or through the conversion of the whole text (anything else: what the
+// conversion makes of broken bytes depends on what follows them).
+enum class TTextShape { Ascii, Whole, Other };
 
 TTextShape ShapeOf(std::string_view s) {
     TTextShape shape = TTextShape::Ascii;
@@ -127,104 +129,89 @@ TTextShape ShapeOf(std::string_view s) {
     while (i < s.size()) {
         const unsigned char b = s[i];
         if (b < 0x80) {
-            if (b == 0) return TTextShape::Alone;
+            if (b == 0) return TTextShape::Other;
             ++i;
             continue;
         }
         const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return TTextShape::Alone;
+        if (n == 0 || i + n > s.size()) return TTextShape::Other;
         for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return TTextShape::Alone;
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return TTextShape::Other;
         i += n;
-        shape = TTextShape::Joinable;
+        shape = TTextShape::Whole;
     }
     return shape;
 }
 
-// The cells of a narrow listing, held back for some rows so that the texts that need converting
-// go through one conversion together instead of one each.
-class TNarrowBatch {
+// What the conversion to a narrow code page makes of each character of the Basic Multilingual
+// Plane (but the surrogates), asked of the conversion the first time the character comes: the
+// conversion is character by character, so a text of these characters converts to their bytes in
+// a row. Shared by every thread; an entry is written whole, and always with the same value.
+class TNarrowTable {
 public:
-    TNarrowBatch(TStoreCellSink& sink, unsigned codePage) : FSink(sink), FCodePage(codePage) {}
-    void Null() { Add({TCell::kNull}); }
-    void Integer(int value) { Add({TCell::kInt, value}); }
-    void Real(double value) { Add({TCell::kReal, 0, value}); }
-    void Text(std::string_view utf8) {
-        TCell cell{TCell::kText};
-        switch (ShapeOf(utf8)) {
-        case TTextShape::Ascii: cell.Text = Keep(utf8); break;
-        case TTextShape::Alone: cell.Text = Keep(Utf8ToAnsi(utf8, FCodePage)); break;
-        case TTextShape::Joinable:
-            cell.Kind = TCell::kJoined;
-            cell.Text = {FJoined.size(), utf8.size()};
-            FJoined.append(utf8);
-            FJoined += '\0';
-            ++FJoinedCount;
-        }
-        Add(cell);
+    static TNarrowTable& Of(unsigned codePage) {
+        static std::mutex lock;
+        static std::map<unsigned, std::unique_ptr<TNarrowTable>>* tables =
+            new std::map<unsigned, std::unique_ptr<TNarrowTable>>; // kept for static destructors
+        std::lock_guard<std::mutex> guard(lock);
+        std::unique_ptr<TNarrowTable>& table = (*tables)[codePage];
+        if (!table) table.reset(new TNarrowTable(codePage));
+        return *table;
     }
-    void Flush() {
-        std::string converted;
-        std::vector<std::pair<std::size_t, std::size_t>> parts;
-        if (FJoinedCount) {
-            converted = Utf8ToAnsi(FJoined, FCodePage);
-            for (std::size_t at = 0; at < converted.size();) {
-                const std::size_t end = converted.find('\0', at);
-                if (end == std::string::npos) break;
-                parts.emplace_back(at, end - at);
-                at = end + 1;
+
+    // Appends the narrow form of a text of whole UTF-8 characters; false (out partly written)
+    // when it holds a character the table does not serve, for the conversion of the whole text.
+    bool Convert(std::string_view utf8, std::string& out) {
+        for (std::size_t i = 0; i < utf8.size();) {
+            const unsigned char b = utf8[i];
+            if (b < 0x80) {
+                out += char(b);
+                ++i;
+                continue;
+            }
+            char32_t c;
+            std::size_t n;
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < utf8.size()) {
+                c = (char32_t(b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+                n = 2;
+            } else if (b >= 0xE0 && b <= 0xEF && i + 2 < utf8.size()) {
+                c = (char32_t(b & 0x0F) << 12) | (char32_t(utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+                if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false; // overlong, surrogate
+                n = 3;
+            } else {
+                return false; // beyond the plane
+            }
+            const std::uint32_t entry = Entry(c, utf8.substr(i, n));
+            i += n;
+            switch (entry >> 16) {
+            case 1: out += char(entry & 0xFF); break;
+            case 2: (out += char((entry >> 8) & 0xFF)) += char(entry & 0xFF); break;
+            default: return false;
             }
         }
-        // A code page that writes NUL bytes of its own: each text is converted alone after all.
-        const bool joined = parts.size() == FJoinedCount;
-        std::size_t next = 0;
-        for (const TCell& c : FCells) {
-            switch (c.Kind) {
-            case TCell::kNull: FSink.Null(); break;
-            case TCell::kInt: FSink.Integer(c.Int); break;
-            case TCell::kReal: FSink.Real(c.Real); break;
-            case TCell::kText: FSink.Text(std::string_view(FKept).substr(c.Text.first, c.Text.second)); break;
-            case TCell::kJoined:
-                if (joined) {
-                    FSink.Text(std::string_view(converted).substr(parts[next].first, parts[next].second));
-                    ++next;
-                } else {
-                    FSink.Text(Utf8ToAnsi(std::string_view(FJoined).substr(c.Text.first, c.Text.second), FCodePage));
-                }
-            }
-        }
-        FCells.clear();
-        FKept.clear();
-        FJoined.clear();
-        FJoinedCount = 0;
+        return true;
     }
 
 private:
-    struct TCell {
-        enum : char { kNull, kInt, kReal, kText, kJoined } Kind;
-        int Int = 0;
-        double Real = 0;
-        std::pair<std::size_t, std::size_t> Text{}; // offset and length in FKept or FJoined
-    };
-    // Enough rows that a conversion serves many texts, few enough to stay in the cache.
-    static constexpr std::size_t CellsPerFlush = 4096;
+    explicit TNarrowTable(unsigned codePage)
+        : FCodePage(codePage), FEntries(new std::atomic<std::uint32_t>[0x10000]()) {}
 
-    void Add(const TCell& cell) {
-        FCells.push_back(cell);
-        if (FCells.size() >= CellsPerFlush) Flush();
-    }
-    std::pair<std::size_t, std::size_t> Keep(std::string_view bytes) {
-        const std::pair<std::size_t, std::size_t> at{FKept.size(), bytes.size()};
-        FKept.append(bytes);
-        return at;
+    // The character's bytes and their count (count << 16); count 3 for a form the table does not
+    // keep.
+    std::uint32_t Entry(char32_t c, std::string_view utf8) {
+        std::uint32_t entry = FEntries[c].load(std::memory_order_relaxed);
+        if (entry) return entry;
+        const std::string narrow = Utf8ToAnsi(utf8, FCodePage);
+        const auto byte = [&](std::size_t k) { return std::uint32_t(static_cast<unsigned char>(narrow[k])); };
+        if (narrow.size() == 1) entry = (1u << 16) | byte(0);
+        else if (narrow.size() == 2) entry = (2u << 16) | (byte(0) << 8) | byte(1);
+        else entry = 3u << 16;
+        FEntries[c].store(entry, std::memory_order_relaxed);
+        return entry;
     }
 
-    TStoreCellSink& FSink;
     unsigned FCodePage;
-    std::vector<TCell> FCells;
-    std::string FKept;   // texts as they go out
-    std::string FJoined; // texts to convert, each followed by a NUL
-    std::size_t FJoinedCount = 0;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> FEntries;
 };
 
 AnsiString DateText(TDateTime value) {
@@ -668,25 +655,36 @@ public:
                         TStoreCellSink& sink) override {
         if (FKind != TStoreKind::SQLite) return TStoreSession::QueryNarrowInto(sql, params, codePage, sink);
         namespace sq = sqlite_api;
-        TNarrowBatch batch(sink, codePage ? codePage : GetACP());
-        const int columns = NativeStatement(sql, params, [&](sq::sqlite3_value* value) {
+        const unsigned narrow = codePage ? codePage : GetACP();
+        TNarrowTable& table = TNarrowTable::Of(narrow);
+        std::string converted;
+        return NativeStatement(sql, params, [&](sq::sqlite3_value* value) {
             switch (sq::sqlite3_value_type(value)) {
-            case SQLITE_NULL: batch.Null(); break;
+            case SQLITE_NULL: sink.Null(); break;
             case SQLITE_INTEGER: {
                 const long long v = sq::sqlite3_value_int64(value);
-                if (v >= INT32_MIN && v <= INT32_MAX) batch.Integer(static_cast<int>(v));
-                else batch.Real(static_cast<double>(v));
+                if (v >= INT32_MIN && v <= INT32_MAX) sink.Integer(static_cast<int>(v));
+                else sink.Real(static_cast<double>(v));
                 break;
             }
-            case SQLITE_FLOAT: batch.Real(sq::sqlite3_value_double(value)); break;
+            case SQLITE_FLOAT: sink.Real(sq::sqlite3_value_double(value)); break;
             default: {
                 const char* t = reinterpret_cast<const char*>(sq::sqlite3_value_text(value));
-                batch.Text(std::string_view(t, sq::sqlite3_value_bytes(value)));
+                const std::string_view text(t, sq::sqlite3_value_bytes(value));
+                switch (ShapeOf(text)) {
+                case TTextShape::Ascii: sink.Text(text); break;
+                case TTextShape::Whole:
+                    converted.clear();
+                    if (table.Convert(text, converted)) {
+                        sink.Text(converted);
+                        break;
+                    }
+                    [[fallthrough]];
+                case TTextShape::Other: sink.Text(Utf8ToAnsi(text, narrow));
+                }
             }
             }
         });
-        batch.Flush();
-        return columns;
     }
 
 private:

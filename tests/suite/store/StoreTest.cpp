@@ -424,9 +424,11 @@ TEST_P(StoreTest, CellsHandedToASinkAreTheNarrowQuerysValues) {
     // are no valid UTF-8 (whole, cut short, stray bytes), each of which must read as alone.
     store->Transaction([&](TStoreSession& s) {
         s.Exec("CREATE TABLE many (id INTEGER, t TEXT)");
+        // Characters of one byte and of two, and some neither code page has.
         const Variant texts[] = {WideString(u"方案"), WideString(u"plain"), WideString(u"\U0001F600尾"),
-                                 WideString(u"繁體字"), WideString(u"")};
-        for (int i = 0; i < 3000; ++i) s.Exec("INSERT INTO many VALUES (:i, :t)", {i, texts[i % 5]});
+                                 WideString(u"繁體字"), WideString(u""), WideString(u"é€ü한국ㄅ¥§"),
+                                 WideString(u"\u00A0\u07FF\u0800\uFFFD\uFFFF")};
+        for (int i = 0; i < 3000; ++i) s.Exec("INSERT INTO many VALUES (:i, :t)", {i, texts[i % 7]});
         if (sqlite)
             for (const char* hex : {"E696", "E69641", "C080", "EDA080", "80E696B9", "F0", "E696B9F4908080", "FF41"}) {
                 s.Exec(AnsiString("INSERT INTO many VALUES (-1, CAST(X'") + hex + "' AS TEXT) || '方')");
