@@ -1,5 +1,6 @@
 // The MERX52 window opened through its controller by a host that gives it no work-center manager.
 #include "tests/plugin/HostTest.h"
+#include "tests/plugin/WindowParts.h"
 #include "tests/suite/host/HostInstallation.h"
 
 namespace {
@@ -7,12 +8,6 @@ namespace {
 class ManagerMissingTest : public THostTest {
 protected:
     const char* LibraryFile() const override { return "MERX52C.dll"; }
-    static AnsiString DialogTexts() {
-        AnsiString texts;
-        for (const auto& shown : Headless().Shown())
-            if (shown.IsMessageDialog) texts += shown.Text + "|";
-        return texts;
-    }
 };
 
 // A full launch array: the manager's VersionType cannot be read, so the initialisation stops

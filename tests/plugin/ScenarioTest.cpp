@@ -18,7 +18,7 @@
 #include "platform/win/CodePage.h"
 #include "runtime/SchedraIni.h"
 #include "suite/store/Store.h"
-#include "tests/plugin/HostTest.h"
+#include "tests/plugin/ClientConfigTest.h"
 #include "tests/plugin/WindowParts.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
@@ -43,16 +43,10 @@ struct TEditionExpectations {
 constexpr TEditionExpectations Expected = KrEdition90 ? TEditionExpectations{"chkNotify", true}
                                                       : TEditionExpectations{"grpNotifyWay", false};
 
-class ScenarioTest : public THostTest, public ::testing::WithParamInterface<TPath> {
+class ScenarioTest : public TClientConfigTest, public ::testing::WithParamInterface<TPath> {
 protected:
-    const char* LibraryFile() const override { return "MERX52C.dll"; }
     void SetUp() override {
-        THostTest::SetUp();
-        ClientIni = TSchedraIniC().ClientPath() + "SchedraC.ini";
-        {
-            std::ifstream in(ClientIni);
-            SavedIni.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        TClientConfigTest::SetUp();
         std::string address = "127.0.0.1";
         int port = 211;
         if (GetParam() == TPath::Loopback) {
@@ -62,13 +56,11 @@ protected:
             address = "localhost";
             port = Server->Port();
         }
-        std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port
-                                 << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
+        PointAt(address, port);
         Store = TStore::Open(TStoreConfig::FromServerIni(TSchedraIniS()));
     }
     void TearDown() override {
-        THostTest::TearDown();
-        std::ofstream(ClientIni) << SavedIni;
+        TClientConfigTest::TearDown();
         Store.reset();
         if (Server) Server->Stop();
     }
@@ -112,7 +104,6 @@ protected:
         if (rows.size() != 1) return Variant();
         return DecodeVariantTree(rows[0][0].AsString());
     }
-    std::string ClientIni, SavedIni;
     std::unique_ptr<TAppServerProcess> Server;
     std::shared_ptr<TStore> Store;
 };

@@ -5,40 +5,20 @@
 
 #include "runtime/JobResult.h"
 #include "runtime/SchedraIni.h"
-#include "tests/plugin/HostTest.h"
+#include "tests/plugin/ClientConfigTest.h"
 #include "tests/plugin/WindowParts.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
 
 namespace {
 
-class ServerGoneTest : public THostTest {
-protected:
-    const char* LibraryFile() const override { return "MERX52C.dll"; }
-    void SetUp() override {
-        THostTest::SetUp();
-        ClientIni = TSchedraIniC().ClientPath() + "SchedraC.ini";
-        std::ifstream in(ClientIni);
-        SavedIni.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    void TearDown() override {
-        THostTest::TearDown();
-        std::ofstream(ClientIni) << SavedIni;
-    }
-    static AnsiString DialogTexts() {
-        AnsiString texts;
-        for (const auto& shown : Headless().Shown())
-            if (shown.IsMessageDialog) texts += shown.Text + "|";
-        return texts;
-    }
-    std::string ClientIni, SavedIni;
+class ServerGoneTest : public TClientConfigTest {
 };
 
 TEST_F(ServerGoneTest, OkFailsWithE000013AndCancelStillEndsTheWindow) {
     TAppServerProcess server(NewTestFolder("gone"), TStoreConfig::FromServerIni(TSchedraIniS()));
     ASSERT_TRUE(server.Start()) << server.Output();
-    std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << server.Port()
-                             << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
+    PointAt("localhost", server.Port());
     NewController();
     ASSERT_EQ(Controller->OpenForm(LaunchArray(5)), 0) << DialogTexts();
     Controller->SetFormVisible(true);

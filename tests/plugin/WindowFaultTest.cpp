@@ -10,32 +10,18 @@
 
 #include "runtime/SchedraIni.h"
 #include "runtime/SqlPassword.h"
-#include "tests/plugin/HostTest.h"
+#include "tests/plugin/ClientConfigTest.h"
+#include "tests/plugin/WindowParts.h"
 #include "tests/suite/appserver/AppServerProcess.h"
 #include "tests/suite/host/HostInstallation.h"
 
 namespace {
 
-class WindowFaultTest : public THostTest {
+class WindowFaultTest : public TClientConfigTest {
 protected:
-    const char* LibraryFile() const override { return "MERX52C.dll"; }
-    void SetUp() override {
-        THostTest::SetUp();
-        ClientIni = TSchedraIniC().ClientPath() + "SchedraC.ini";
-        std::ifstream in(ClientIni);
-        SavedIni.assign(std::istreambuf_iterator<char>(in), {});
-    }
     void TearDown() override {
-        THostTest::TearDown();
-        std::ofstream(ClientIni) << SavedIni;
+        TClientConfigTest::TearDown();
         if (Silent >= 0) close(Silent);
-    }
-    // The client configuration names this server (and the shared token's line, if any).
-    void PointAt(const std::string& host, int port, const std::string& tokenLine = "",
-                 const std::string& serverLines = "") {
-        std::ofstream(ClientIni) << "[Server Information]\r\nComputerName=" << host
-                                 << "\r\nServerPort=" << port << "\r\n" << serverLines << "\r\n[DBPasswordCtrl]\r\n"
-                                 << tokenLine << "\r\n\r\n[CodePage]\r\nDBCodePage=936\r\nUICodePage=936\r\n";
     }
     // A port of the address that is taken but where nobody listens: connections are refused.
     int PortNobodyListensOn(const char* address) {
@@ -52,13 +38,6 @@ protected:
         for (int i = 0; i < 10 && !Controller->FormIsFree(); ++i) Application->ProcessMessages();
         return Controller->FormIsFree();
     }
-    static AnsiString DialogTexts() {
-        AnsiString texts;
-        for (const auto& shown : Headless().Shown())
-            if (shown.IsMessageDialog) texts += shown.Text + "|";
-        return texts;
-    }
-    std::string ClientIni, SavedIni;
     int Silent = -1;
 };
 
