@@ -25,13 +25,10 @@ void BM_VarFromCodePage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_IconvAlone(benchmark::State& state) {
-    const Variant rows = Big5Rows(static_cast<int>(state.range(0)));
-    std::vector<std::string> texts;
-    for (int i = 0; i < state.range(0); ++i)
-        texts.push_back(rows[i].AsString());
+// Each Big5 text through iconv into one buffer of outSize bytes, for every iteration of state.
+void IconvEach(benchmark::State& state, const std::vector<std::string>& texts, size_t outSize) {
     iconv_t cd = iconv_open("UTF-16LE", "CP950");
-    std::string out(256, '\0');
+    std::string out(outSize, '\0');
     for (auto _ : state)
         for (const std::string& text : texts) {
             char* in = const_cast<char*>(text.data());
@@ -42,6 +39,14 @@ void BM_IconvAlone(benchmark::State& state) {
             benchmark::DoNotOptimize(to);
         }
     iconv_close(cd);
+}
+
+void BM_IconvAlone(benchmark::State& state) {
+    const Variant rows = Big5Rows(static_cast<int>(state.range(0)));
+    std::vector<std::string> texts;
+    for (int i = 0; i < state.range(0); ++i)
+        texts.push_back(rows[i].AsString());
+    IconvEach(state, texts, 256);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -75,18 +80,7 @@ void BM_IconvAlone10MB(benchmark::State& state) {
     std::vector<std::string> texts;
     for (int i = job.LowBound(1); i <= job.HighBound(1); ++i)
         for (int j = 0; j < 4; ++j) texts.push_back(job[i][j].AsString());
-    iconv_t cd = iconv_open("UTF-16LE", "CP950");
-    std::string out(1024, '\0');
-    for (auto _ : state)
-        for (const std::string& text : texts) {
-            char* in = const_cast<char*>(text.data());
-            char* to = out.data();
-            size_t inLeft = text.size(), outLeft = out.size();
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            iconv(cd, &in, &inLeft, &to, &outLeft);
-            benchmark::DoNotOptimize(to);
-        }
-    iconv_close(cd);
+    IconvEach(state, texts, 1024);
     state.SetBytesProcessed(state.iterations() * (10 << 20));
 }
 
