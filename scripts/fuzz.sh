@@ -97,7 +97,7 @@ case "${1:-}" in
     cp "$seeds"/* "$merged"/
     before=$(ls "$merged" | wc -l)
     (cd "$merged" && HOME=$merged TMPDIR=$merged KRV_REGISTRY=$merged/none.reg \
-      "$OLDPWD/$tree/bin/fuzz_$target" -merge=1 -timeout=10 "$merged" "$OLDPWD/$found" \
+      "$OLDPWD/$tree/bin/fuzz_$target" -set_cover_merge=1 -use_counters=0 -timeout=10 "$merged" "$OLDPWD/$found" \
       >"$OLDPWD/build/fuzz-clang/findings/$target/merge.log" 2>&1)
     next=$(ls "$seeds" | sed -n 's/^found-0*\([0-9][0-9]*\)$/\1/p' | sort -n | tail -1)
     next=$(( ${next:--1} + 1 ))
