@@ -13,10 +13,32 @@ bool TFileStamp::operator==(const TFileStamp& o) const {
            Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
 }
 
-TFileStamp FileStampOf(const AnsiString& path) {
+namespace {
+TFileStamp TakeStamp(const AnsiString& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return TFileStamp();
     return {true, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct TBatchState {
+    int Depth = 0;
+    std::unordered_map<AnsiString, TFileStamp> Taken;
+};
+thread_local TBatchState Batch;
+} // namespace
+
+TStampBatch::TStampBatch() {
+    ++Batch.Depth;
+}
+
+TStampBatch::~TStampBatch() {
+    if (--Batch.Depth == 0) Batch.Taken.clear();
+}
+
+TFileStamp FileStampOf(const AnsiString& path) {
+    if (Batch.Depth == 0) return TakeStamp(path);
+    if (auto it = Batch.Taken.find(path); it != Batch.Taken.end()) return it->second;
+    return Batch.Taken.emplace(path, TakeStamp(path)).first->second;
 }
 
 namespace {
