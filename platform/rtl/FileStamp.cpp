@@ -23,6 +23,7 @@ TFileStamp TakeStamp(const AnsiString& path) {
 struct TBatchState {
     int Depth = 0;
     std::unordered_map<AnsiString, TFileStamp> Taken;
+    std::unordered_map<AnsiString, std::shared_ptr<const std::vector<AnsiString>>> Listed;
 };
 thread_local TBatchState Batch;
 } // namespace
@@ -32,7 +33,9 @@ TStampBatch::TStampBatch() {
 }
 
 TStampBatch::~TStampBatch() {
-    if (--Batch.Depth == 0) Batch.Taken.clear();
+    if (--Batch.Depth > 0) return;
+    Batch.Taken.clear();
+    Batch.Listed.clear();
 }
 
 TFileStamp FileStampOf(const AnsiString& path) {
@@ -73,10 +76,11 @@ bool StampSettled(const TFileStamp& stamp, timespec readAt) {
     return Before(stamp.Modified, readAt) && Before(stamp.Changed, readAt);
 }
 
-std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& folder) {
+namespace {
+// A folder changed within the last second is listed on every call, outside a batch.
+std::shared_ptr<const std::vector<AnsiString>> ListFolder(const AnsiString& key) {
     static std::mutex lock;
     static std::unordered_map<AnsiString, TListing> listings;
-    const AnsiString key = folder.empty() ? AnsiString(".") : folder;
     const TFileStamp stamp = FileStampOf(key);
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -98,4 +102,12 @@ std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& f
     if (listings.size() >= 256 && !listings.count(key)) listings.clear(); // only ever a few folders
     listings[key] = listing;
     return listing.Names;
+}
+} // namespace
+
+std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& folder) {
+    const AnsiString key = folder.empty() ? AnsiString(".") : folder;
+    if (Batch.Depth == 0) return ListFolder(key);
+    if (auto it = Batch.Listed.find(key); it != Batch.Listed.end()) return it->second;
+    return Batch.Listed.emplace(key, ListFolder(key)).first->second;
 }

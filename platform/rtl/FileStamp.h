@@ -19,7 +19,8 @@ struct TFileStamp {
 TFileStamp FileStampOf(const AnsiString& path);
 
 // While one lives, FileStampOf on this thread takes each path's status once and answers later asks
-// from what it took: a file changed meanwhile shows its change to the next batch, not to this one.
+// from what it took, and FolderEntries lists each folder at most once: a file or folder changed
+// meanwhile shows its change to the next batch, not to this one.
 // Meant around one piece of work that asks of the same files many times (a window's opening), not
 // around work that itself writes the files it asks about. Batches nested on a thread share the
 // outer one; other threads, and this one outside a batch, take the status on every ask.

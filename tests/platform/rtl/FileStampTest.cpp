@@ -156,4 +156,23 @@ TEST_F(FileStampTest, AFolderListedInABatchIsListedAgainByTheNext) {
     EXPECT_EQ(Sorted(*FolderEntries(name)), (std::vector<AnsiString>{"0001.bmp", "0002.bmp"}));
 }
 
+// Outside a batch such a folder is listed on every call; within one, once.
+TEST_F(FileStampTest, AFolderChangedJustNowIsListedOncePerBatch) {
+    const std::filesystem::path folder = Folder / "cwd";
+    WriteFile(folder / "one", "");
+    const AnsiString name = folder.string() + "/";
+    std::shared_ptr<const std::vector<AnsiString>> first;
+    {
+        const TStampBatch batch;
+        first = FolderEntries(name);
+        WriteFile(folder / "two", "");
+        EXPECT_EQ(FolderEntries(name), first);
+    }
+    EXPECT_EQ(*first, std::vector<AnsiString>{"one"});
+    const TStampBatch next;
+    const auto second = FolderEntries(name);
+    EXPECT_EQ(Sorted(*second), (std::vector<AnsiString>{"one", "two"}));
+    EXPECT_EQ(FolderEntries(name), second);
+}
+
 } // namespace
