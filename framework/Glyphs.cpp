@@ -1,9 +1,9 @@
 #include "framework/Glyphs.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <mutex>
-#include <vector>
+#include <unordered_map>
 
 namespace {
 int Brightness(TColor c) {
@@ -49,25 +49,76 @@ std::unique_ptr<TBitmap> MakeDisabledGlyph(TBitmap* glyph) {
 }
 
 namespace {
-// The disabled images made so far, by what they are made of: the glyph's size and pixels, its
-// transparent colour and the button colours they are painted in.
-std::shared_ptr<const TBitmap> DisabledImageOf(TBitmap* glyph) {
+// What a doubled glyph is made of: the glyph's size and pixels, the transparent colour its mask
+// is taken by and the button colours its disabled image is painted in.
+struct TDoubledKey {
+    int Width = 0, Height = 0;
+    TColor Transparent = clNone, Face = clNone, Highlight = clNone, Shadow = clNone;
+    // Shares the glyph's pixels, so that they stay as they are while kept here.
+    std::unique_ptr<TBitmap> Source = std::make_unique<TBitmap>();
+
+    bool operator==(const TDoubledKey& other) const {
+        if (Width != other.Width || Height != other.Height || Transparent != other.Transparent ||
+            Face != other.Face || Highlight != other.Highlight || Shadow != other.Shadow)
+            return false;
+        if (Source->PixelsId() == other.Source->PixelsId()) return true;
+        const auto mine = Source->PixelData(), theirs = other.Source->PixelData();
+        return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end());
+    }
+};
+
+struct TDoubledKeyHash {
+    size_t operator()(const TDoubledKey& key) const {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        auto mix = [&](uint32_t value) {
+            hash ^= value;
+            hash *= 1099511628211ull;
+        };
+        for (TColor value : {TColor(key.Width), TColor(key.Height), key.Transparent, key.Face, key.Highlight,
+                             key.Shadow})
+            mix(static_cast<uint32_t>(value));
+        for (TColor pixel : key.Source->PixelData())
+            mix(static_cast<uint32_t>(pixel));
+        return static_cast<size_t>(hash);
+    }
+};
+
+// The strip of glyph and its disabled image, made once for every glyph of the same pixels.
+// Glyphs that share their pixels with one seen before are found without looking at the pixels.
+std::shared_ptr<const TBitmap> DoubledImageOf(TBitmap* glyph) {
+    using TMade = std::unordered_map<TDoubledKey, std::shared_ptr<const TBitmap>, TDoubledKeyHash>;
     static std::mutex lock;
-    static std::map<std::vector<TColor>, std::shared_ptr<const TBitmap>> made;
+    static TMade made;
+    static std::unordered_multimap<const void*, const TMade::value_type*> byPixels;
+
     glyph->SetPixelFormat(pf24bit);
-    const int w = glyph->Width(), h = glyph->Height();
-    std::vector<TColor> key = {static_cast<TColor>(w), static_cast<TColor>(h),
-                               ColorToRGB(glyph->TransparentColor()), ColorToRGB(clBtnFace),
-                               ColorToRGB(clBtnHighlight), ColorToRGB(clBtnShadow)};
-    key.reserve(key.size() + static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            key.push_back(glyph->Pixel(x, y));
+    TDoubledKey key;
+    key.Width = glyph->Width();
+    key.Height = glyph->Height();
+    key.Transparent = ColorToRGB(glyph->TransparentColor());
+    key.Face = ColorToRGB(clBtnFace);
+    key.Highlight = ColorToRGB(clBtnHighlight);
+    key.Shadow = ColorToRGB(clBtnShadow);
+    key.Source->Assign(glyph);
+
     const std::lock_guard<std::mutex> guard(lock);
+    // An entry's pixels live as long as the entry, so their id cannot stand for other pixels.
+    for (auto [at, end] = byPixels.equal_range(glyph->PixelsId()); at != end; ++at)
+        if (at->second->first == key) return at->second->second;
     auto it = made.find(key);
     if (it == made.end()) {
-        if (made.size() >= 512) made.clear(); // glyph sets are small; this only bounds an odd caller
-        it = made.emplace(std::move(key), MakeDisabledGlyph(glyph)).first;
+        if (made.size() >= 512) { // glyph sets are small; this only bounds an odd caller
+            byPixels.clear();
+            made.clear();
+        }
+        const int w = key.Width, h = key.Height;
+        auto disabled = MakeDisabledGlyph(glyph);
+        auto strip = std::make_shared<TBitmap>();
+        strip->Assign(glyph);
+        strip->SetWidth(2 * w);
+        BitBlt(strip->Canvas(), w, 0, w, h, disabled->Canvas(), 0, 0, SRCCOPY);
+        it = made.emplace(std::move(key), std::move(strip)).first;
+        byPixels.emplace(it->first.Source->PixelsId(), &*it);
     }
     return it->second;
 }
@@ -75,13 +126,9 @@ std::shared_ptr<const TBitmap> DisabledImageOf(TBitmap* glyph) {
 
 std::unique_ptr<TBitmap> DoubledGlyph(TBitmap* glyph) {
     if (!glyph || glyph->Empty()) return nullptr;
-    const std::shared_ptr<const TBitmap> disabled = DisabledImageOf(glyph);
-    int w = glyph->Width(), h = glyph->Height();
+    const std::shared_ptr<const TBitmap> image = DoubledImageOf(glyph);
     auto strip = std::make_unique<TBitmap>();
     strip->Assign(glyph);
-    strip->SetWidth(2 * w);
-    TBitmap image;
-    image.Assign(const_cast<TBitmap*>(disabled.get()));
-    BitBlt(strip->Canvas(), w, 0, w, h, image.Canvas(), 0, 0, SRCCOPY);
+    strip->AssignImage(*image);
     return strip;
 }

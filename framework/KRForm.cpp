@@ -28,15 +28,26 @@ void ApplyEnglishFont(TComponent* component) {
 
 // The first class that matches decides which buttons get a disabled image.
 void DoubleGlyphs(TComponent* component) {
-    if (auto* edit = dynamic_cast<TKrBtnDBEdit*>(component))
-        DoubleButtonGlyph(edit->F2Button());
-    else if (auto* combo = dynamic_cast<TKrBtnDBCombo*>(component))
-        DoubleButtonGlyph(combo->Button());
-    else if (auto* button = dynamic_cast<TSpeedButton*>(component))
-        DoubleButtonGlyph(button);
-    else if (auto* button = dynamic_cast<TBitBtn*>(component))
-        DoubleButtonGlyph(button);
-    else if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
+    // One walk up the class chain instead of a dynamic_cast for each class.
+    enum { Edit = 1, Combo = 2, Speed = 4, Bit = 8, Panel = 16 };
+    static const std::pair<TClass, int> kinds[] = {
+        {TKrBtnDBEdit::StaticClass(), Edit}, {TKrBtnDBCombo::StaticClass(), Combo},
+        {TSpeedButton::StaticClass(), Speed}, {TBitBtn::StaticClass(), Bit},
+        {TSelectPanel::StaticClass(), Panel}};
+    int found = 0;
+    for (TClass cls = component->ClassType(); cls; cls = cls->Parent)
+        for (const auto& [kind, flag] : kinds)
+            if (cls == kind) found |= flag;
+    if (found & Edit)
+        DoubleButtonGlyph(static_cast<TKrBtnDBEdit*>(component)->F2Button());
+    else if (found & Combo)
+        DoubleButtonGlyph(static_cast<TKrBtnDBCombo*>(component)->Button());
+    else if (found & Speed)
+        DoubleButtonGlyph(static_cast<TSpeedButton*>(component));
+    else if (found & Bit)
+        DoubleButtonGlyph(static_cast<TBitBtn*>(component));
+    else if (found & Panel) {
+        auto* panel = static_cast<TSelectPanel*>(component);
         DoubleButtonGlyph(panel->ListButton());
         DoubleButtonGlyph(panel->DeleteButton());
         DoubleButtonGlyph(panel->ClearButton());

@@ -19,26 +19,31 @@ KR_PUBLISH(TKrLangController, KR_PROP(TKrLangController, DesignType),
 namespace {
 
 // The entry of folder named name, or when none has exactly that name, one whose name differs only in
-// ASCII case, as Windows finds it; name itself when there is neither.
-AnsiString EntryNoCase(const AnsiString& folder, const AnsiString& name) {
+// ASCII case, as Windows finds it; name itself when there is neither (listed false then).
+AnsiString EntryNoCase(const AnsiString& folder, const AnsiString& name, bool* listed = nullptr) {
     const auto entries = FolderEntries(folder);
+    if (listed) *listed = true;
     if (std::find(entries->begin(), entries->end(), name) != entries->end()) return name;
     for (const AnsiString& found : *entries)
         if (SameText(found, name)) return found;
+    if (listed) *listed = false;
     return name;
 }
 
+// A folder that its parent's listing does not hold does not exist: it is not asked for again.
 AnsiString LangFolder(const TSchedraIni& ini) {
     const AnsiString code = CodePageToLangCode(ini.UICodePage());
     if (code.empty()) return AnsiString();
     AnsiString folder = BasePathOf(ini);
-    folder += EntryNoCase(folder, "MultiLanguage") + "/";
-    folder += EntryNoCase(folder, code) + "/";
-    return DirectoryExists(folder) ? folder : AnsiString();
+    bool listed = false;
+    folder += EntryNoCase(folder, "MultiLanguage", &listed) + "/";
+    if (!listed) return AnsiString();
+    folder += EntryNoCase(folder, code, &listed) + "/";
+    return listed && FileStampOf(folder).Folder ? folder : AnsiString();
 }
 
-AnsiString PackageFileName(const AnsiString& folder, const AnsiString& packageName) {
-    return folder + EntryNoCase(folder.empty() ? AnsiString("./") : folder, packageName + ".Lng");
+AnsiString PackageFileName(const AnsiString& folder, const AnsiString& packageName, bool* listed = nullptr) {
+    return folder + EntryNoCase(folder.empty() ? AnsiString("./") : folder, packageName + ".Lng", listed);
 }
 
 // Package texts are shown in the interface font: Big5 for a Big5 interface, GB for a Chinese one, and
@@ -48,9 +53,12 @@ unsigned InterfaceCodePage(const TSchedraIni& ini) {
     return codePage == "950" ? 950 : codePage == "936" ? 936 : CP_ACP;
 }
 
-AnsiString ReadLangMsg(const AnsiString& fileName, const AnsiString& key, const AnsiString& defaultText,
-                       unsigned codePage) {
-    if (!FileExists(fileName)) return defaultText;
+AnsiString ReadLangMsg(const AnsiString& folder, const AnsiString& packageName, const AnsiString& key,
+                       const AnsiString& defaultText, unsigned codePage) {
+    bool listed = false;
+    const AnsiString fileName = PackageFileName(folder, packageName, &listed);
+    if (!listed) return defaultText;
+    if (const TFileStamp stamp = FileStampOf(fileName); !stamp.Exists || stamp.Folder) return defaultText;
     try {
         TXMLDocument document;
         if (!document.Load(fileName)) return defaultText;
@@ -184,5 +192,5 @@ AnsiString GetLangFolder(TDesignType designType) {
 AnsiString GetLangString(TDesignType designType, const AnsiString& packageName, const AnsiString& key,
                          const AnsiString& defaultText) {
     const std::shared_ptr<const TSchedraIni> ini = ReadSchedraIni(designType);
-    return ReadLangMsg(PackageFileName(LangFolder(*ini), packageName), key, defaultText, InterfaceCodePage(*ini));
+    return ReadLangMsg(LangFolder(*ini), packageName, key, defaultText, InterfaceCodePage(*ini));
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Modules.h"
 
@@ -60,8 +61,12 @@ LongBool TDLLRPCtrller::GetFormVisible() {
     return Form && Form->Visible() ? LongTrue : 0;
 }
 
+// A window's opening and showing ask of the registry file, the configuration, the language packages
+// and the pictures many times over: within one call each file's status is taken once, and the next
+// call sees what changed.
 void TDLLRPCtrller::SetFormVisible(WordBool value) {
     if (!Form) return;
+    const TStampBatch batch;
     Form->SetVisible(value != 0);
     if (value == 0) return;
     if (Form->WindowState() == wsMinimized) Form->SetWindowState(wsNormal);
@@ -73,6 +78,7 @@ HWND TDLLRPCtrller::GetFormHandle() {
 }
 
 int TDLLRPCtrller::OpenForm(const Variant& params) {
+    const TStampBatch batch;
     if (!Form) {
         if (!frmBaseGeneClass)
             throw Exception("KRV DLL Internal Error :\rNot Assign \"frmBaseGeneClass\" varible");

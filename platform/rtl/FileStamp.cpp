@@ -13,10 +13,35 @@ bool TFileStamp::operator==(const TFileStamp& o) const {
            Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
 }
 
-TFileStamp FileStampOf(const AnsiString& path) {
+namespace {
+TFileStamp TakeStamp(const AnsiString& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return TFileStamp();
     return {true, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct TBatchState {
+    int Depth = 0;
+    std::unordered_map<AnsiString, TFileStamp> Taken;
+    std::unordered_map<AnsiString, std::shared_ptr<const std::vector<AnsiString>>> Listed;
+};
+thread_local TBatchState Batch;
+} // namespace
+
+TStampBatch::TStampBatch() {
+    ++Batch.Depth;
+}
+
+TStampBatch::~TStampBatch() {
+    if (--Batch.Depth > 0) return;
+    Batch.Taken.clear();
+    Batch.Listed.clear();
+}
+
+TFileStamp FileStampOf(const AnsiString& path) {
+    if (Batch.Depth == 0) return TakeStamp(path);
+    if (auto it = Batch.Taken.find(path); it != Batch.Taken.end()) return it->second;
+    return Batch.Taken.emplace(path, TakeStamp(path)).first->second;
 }
 
 namespace {
@@ -51,10 +76,11 @@ bool StampSettled(const TFileStamp& stamp, timespec readAt) {
     return Before(stamp.Modified, readAt) && Before(stamp.Changed, readAt);
 }
 
-std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& folder) {
+namespace {
+// A folder changed within the last second is listed on every call, outside a batch.
+std::shared_ptr<const std::vector<AnsiString>> ListFolder(const AnsiString& key) {
     static std::mutex lock;
     static std::unordered_map<AnsiString, TListing> listings;
-    const AnsiString key = folder.empty() ? AnsiString(".") : folder;
     const TFileStamp stamp = FileStampOf(key);
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -76,4 +102,12 @@ std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& f
     if (listings.size() >= 256 && !listings.count(key)) listings.clear(); // only ever a few folders
     listings[key] = listing;
     return listing.Names;
+}
+} // namespace
+
+std::shared_ptr<const std::vector<AnsiString>> FolderEntries(const AnsiString& folder) {
+    const AnsiString key = folder.empty() ? AnsiString(".") : folder;
+    if (Batch.Depth == 0) return ListFolder(key);
+    if (auto it = Batch.Listed.find(key); it != Batch.Listed.end()) return it->second;
+    return Batch.Listed.emplace(key, ListFolder(key)).first->second;
 }

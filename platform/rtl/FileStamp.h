@@ -17,6 +17,20 @@ struct TFileStamp {
 };
 
 TFileStamp FileStampOf(const AnsiString& path);
+
+// While one lives, FileStampOf on this thread takes each path's status once and answers later asks
+// from what it took, and FolderEntries lists each folder at most once: a file or folder changed
+// meanwhile shows its change to the next batch, not to this one.
+// Meant around one piece of work that asks of the same files many times (a window's opening), not
+// around work that itself writes the files it asks about. Batches nested on a thread share the
+// outer one; other threads, and this one outside a batch, take the status on every ask.
+class TStampBatch {
+public:
+    TStampBatch();
+    ~TStampBatch();
+    TStampBatch(const TStampBatch&) = delete;
+    TStampBatch& operator=(const TStampBatch&) = delete;
+};
 // The clock file times are compared with: the system's real-time clock, unless a test has set its own
 // (nullptr puts the system's back).
 timespec StampClock();

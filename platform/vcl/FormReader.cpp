@@ -1,6 +1,7 @@
 #include "platform/vcl/FormReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,7 @@ struct TDescription {
     AnsiString Source;
     // The text parsed, made on first use; registering the class again drops it with the text.
     std::shared_ptr<const TCompiledDescription> Compiled;
+    bool Registered = true; // false: a text read once
 };
 
 std::mutex DescriptionsLock;
@@ -59,11 +61,90 @@ TBinaryPropertyReader FindBinaryReader(TObject* obj, const AnsiString& name) {
 
 // ---- Values -------------------------------------------------------------------------------
 
+// What one property line comes to on an object of one class: the properties along its dotted path
+// and, for the last one, the value already converted to its type. Made when the line is first read
+// on such an object and kept with the parsed line for the next form; immutable once published.
+struct TResolvedLine {
+    enum TAction {
+        raValue,   // Value is the property's value
+        raMethod,  // Value holds the method's code; the root reading is its object
+        raObject,  // an object property: assigned as the line is reached
+        raStrings, // the lines of a TStrings
+        raBinary   // "{...}" data for a binary reader
+    };
+    struct TStep {
+        TClass Class;          // the class of the object the step reads from
+        const TPropInfo* Prop; // an object property
+        size_t Next;           // where the rest of the path starts
+    };
+    unsigned Generation = 0; // PublishedMembersGeneration() when made
+    TClass RootClass = nullptr; // raMethod: the root's class the method was found in
+    std::vector<TStep> Steps;
+    TClass LastClass = nullptr; // the class of the object the last segment is set on
+    TAction Action = raValue;
+    const TPropInfo* Prop = nullptr;
+    TBinaryPropertyReader Reader = nullptr;
+    TPropValue Value;
+    const TResolvedLine* Next = nullptr;
+};
+
+// A line's resolutions, one per class of object it was read on (a description shared by descendant
+// forms, or collection items of several classes, meet more than one). Forms of several threads read
+// one parsed description: entries are only ever added, lock-free, and freed with the description.
+class TLineCache {
+public:
+    TLineCache() = default;
+    // Moved only while the description is parsed, before any form reads it.
+    TLineCache(TLineCache&& other) noexcept : FHead(other.FHead.exchange(nullptr)) {}
+    TLineCache& operator=(TLineCache&& other) noexcept {
+        Clear();
+        FHead = other.FHead.exchange(nullptr);
+        return *this;
+    }
+    ~TLineCache() { Clear(); }
+
+    const TResolvedLine* Find(TClass cls, TClass root, unsigned generation) const {
+        for (const TResolvedLine* r = FHead.load(std::memory_order_acquire); r; r = r->Next)
+            if (r->Generation == generation && (r->Steps.empty() ? r->LastClass : r->Steps[0].Class) == cls &&
+                (!r->RootClass || r->RootClass == root))
+                return r;
+        return nullptr;
+    }
+    // Keeps r unless the line already holds as many as it may; r's fields are final.
+    void Add(std::unique_ptr<TResolvedLine> r) const {
+        TResolvedLine* head = FHead.load(std::memory_order_acquire);
+        for (;;) {
+            int count = 0;
+            for (const TResolvedLine* e = head; e; e = e->Next)
+                ++count;
+            if (count >= MaxEntries) return;
+            r->Next = head;
+            if (FHead.compare_exchange_weak(head, r.get(), std::memory_order_release, std::memory_order_acquire)) {
+                r.release();
+                return;
+            }
+        }
+    }
+
+private:
+    void Clear() {
+        for (const TResolvedLine* r = FHead.exchange(nullptr); r;) {
+            const TResolvedLine* next = r->Next;
+            delete r;
+            r = next;
+        }
+    }
+
+    static constexpr int MaxEntries = 8; // beyond, lines are resolved each time
+    mutable std::atomic<TResolvedLine*> FHead{nullptr};
+};
+
 struct TValue;
 struct TPropertyLine {
     AnsiString Path;
     std::shared_ptr<TValue> Value;
     int Line = 0;
+    TLineCache Cache;
 };
 
 struct TValue {
@@ -114,19 +195,22 @@ struct TObjectNode {
     bool Inherited = false;
     AnsiString Name, ClassName;
     std::vector<TBodyItem> Items;
+    // The class ClassName was found as; a name once registered stays with its class.
+    mutable std::atomic<TClass> Class{nullptr};
 };
 
 // A description parsed once: its root object (and a failure after it, if any).
 struct TCompiledDescription {
     AnsiString Source;
     std::vector<TBodyItem> Top;
+    bool Reused = false; // kept for the next forms: worth remembering how its lines resolve
 };
 
 // Parses description text into a TCompiledDescription; all lexical and syntax errors come from here.
 class TParser {
 public:
     TParser(const AnsiString& text, const AnsiString& source) : FText(text), FSource(source) {}
-    std::shared_ptr<const TCompiledDescription> Parse();
+    std::shared_ptr<TCompiledDescription> Parse();
 
 private:
     [[noreturn]] void Error(const AnsiString& message, int line = -1) const {
@@ -189,7 +273,7 @@ private:
 // Reads descriptions into a root; friend of TComponent for the loading states.
 class TReader {
 public:
-    explicit TReader(TComponent* root) : FRoot(root) {}
+    explicit TReader(TComponent* root) : FRoot(root), FRootClass(root->ClassType()) {}
     ~TReader();
     TReader(const TReader&) = delete;
     TReader& operator=(const TReader&) = delete;
@@ -209,13 +293,21 @@ private:
     [[noreturn]] void Error(const AnsiString& message, int line) const;
     void ReadBody(TComponent* comp, const std::vector<TBodyItem>& items);
     void ReadObject(TComponent* parent, const TObjectNode& node, bool isRoot);
-    void SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line);
-    void Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value, int line);
+    void SetProperty(TObject* obj, const TPropertyLine& line);
+    bool SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r);
+    void SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std::unique_ptr<TResolvedLine> record);
+    TResolvedLine::TAction Convert(const TPropInfo* prop, const TPropertyLine& line, TPropValue& out);
+    void Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action, const TPropValue& converted,
+               const TPropertyLine& line);
+    void AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyLine& line);
+    void SetStrings(TStrings* strings, const TPropertyLine& line);
     void Begin(TComponent* c);
     bool ClassInChain(TClass cls, const AnsiString& name) const;
 
     TComponent* FRoot;
+    TClass FRootClass;
     AnsiString FSource;
+    bool FCaching = false; // the description read is kept: its lines keep how they resolve
     std::vector<TComponent*> FLoaded;
     std::unordered_set<TComponent*> FLoadedSet; // FLoaded's members, to find them in constant time
     std::vector<TWinControl*> FAligning;
@@ -464,7 +556,7 @@ TValue TParser::ReadValue() {
                 AnsiString name = ReadName();
                 if (SameText(name, "end")) break;
                 Expect('=');
-                item.push_back(TPropertyLine{name, std::make_shared<TValue>(ReadValue()), line});
+                item.push_back(TPropertyLine{name, std::make_shared<TValue>(ReadValue()), line, {}});
             }
             v.CollectionItems.push_back(std::move(item));
         }
@@ -489,7 +581,8 @@ void TReader::Begin(TComponent* c) {
     c->SetComponentStateItem(csLoading, true);
     c->SetComponentStateItem(csReading, true);
     if (FLoadedSet.insert(c).second) FLoaded.push_back(c);
-    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    if (c->InheritsFrom(TWinControl::StaticClass())) {
+        auto* w = static_cast<TWinControl*>(c);
         w->DisableAlign();
         FAligning.push_back(w);
     }
@@ -539,7 +632,7 @@ void TParser::ParseObject(std::vector<TBodyItem>& into) {
             }
             Expect('=');
             TBodyItem property;
-            property.Property = TPropertyLine{std::move(word), std::make_shared<TValue>(ReadValue()), propLine};
+            property.Property = TPropertyLine{std::move(word), std::make_shared<TValue>(ReadValue()), propLine, {}};
             node->Items.push_back(std::move(property));
         }
     } catch (...) {
@@ -548,7 +641,7 @@ void TParser::ParseObject(std::vector<TBodyItem>& into) {
     }
 }
 
-std::shared_ptr<const TCompiledDescription> TParser::Parse() {
+std::shared_ptr<TCompiledDescription> TParser::Parse() {
     auto compiled = std::make_shared<TCompiledDescription>();
     compiled->Source = FSource;
     FPos = FText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // a byte-order mark
@@ -566,7 +659,7 @@ void TReader::ReadBody(TComponent* comp, const std::vector<TBodyItem>& items) {
     for (const TBodyItem& item : items) {
         switch (item.Kind) {
         case TBodyItem::ikProperty:
-            SetProperty(comp, item.Property.Path, *item.Property.Value, item.Property.Line);
+            SetProperty(comp, item.Property);
             break;
         case TBodyItem::ikObject:
             ReadObject(comp, *item.Object, comp == nullptr);
@@ -603,8 +696,12 @@ void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoo
             Error(Format("%s is a %s, not a %s", {name, comp->ClassName(), className}), line);
         Begin(comp);
     } else {
-        TClass cls = GetClass(className);
-        if (!cls) Error(Format("Class %s not found", {className}), line);
+        TClass cls = node.Class.load(std::memory_order_relaxed);
+        if (!cls) {
+            cls = GetClass(className);
+            if (!cls) Error(Format("Class %s not found", {className}), line);
+            node.Class.store(cls, std::memory_order_relaxed);
+        }
         try {
             comp = CreateComponent(cls, FRoot);
         } catch (const EClassNotFound&) {
@@ -616,57 +713,120 @@ void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoo
         } catch (const Exception& e) {
             Error(e.Message(), line);
         }
-        auto* control = dynamic_cast<TControl*>(comp);
-        auto* parentControl = dynamic_cast<TWinControl*>(parent);
-        if (control && parentControl)
-            control->SetParent(parentControl);
+        if (parent && parent->InheritsFrom(TWinControl::StaticClass()) && comp->InheritsFrom(TControl::StaticClass()))
+            static_cast<TControl*>(comp)->SetParent(static_cast<TWinControl*>(parent));
         else if (parent)
             comp->SetParentComponent(parent);
     }
     ReadBody(comp, node.Items);
 }
 
-void TReader::SetProperty(TObject* obj, const AnsiString& path, const TValue& value, int line) {
-    AnsiString rest = path;
+void TReader::SetProperty(TObject* obj, const TPropertyLine& line) {
     try {
-        for (size_t dot; (dot = rest.find('.')) != AnsiString::npos; rest = rest.substr(dot + 1)) {
-            AnsiString segment = rest.substr(0, dot);
-            const TPropInfo* prop = GetPropInfo(obj, segment);
-            if (!prop) Error(Format("Property %s does not exist", {path}), line);
-            if (prop->PropType->Kind != tkClass)
-                Error(Format("Property %s is not an object", {segment}), line);
-            obj = GetObjectProp(obj, segment);
-            if (!obj) Error(Format("Property %s is empty", {segment}), line);
-        }
-        if (auto* strings = SameText(rest, "Strings") ? dynamic_cast<TStrings*>(obj) : nullptr) {
-            if (value.Kind != TValue::vkList) Error("List expected", line);
-            strings->BeginUpdate();
-            strings->Clear();
-            for (const TValue& item : value.Items)
-                strings->Add(item.AsText());
-            strings->EndUpdate();
-            return;
-        }
-        if (value.Kind == TValue::vkBinary) {
-            TBinaryPropertyReader reader = FindBinaryReader(obj, rest);
-            if (!reader) Error(Format("Property %s takes no binary data", {path}), line);
-            reader(obj, value.Bytes);
-            return;
-        }
-        const TPropInfo* prop = GetPropInfo(obj, rest);
-        if (!prop) Error(Format("Property %s does not exist", {path}), line);
-        Assign(obj, prop, path, value, line);
+        if (!FCaching) return SetFrom(obj, line, 0, nullptr);
+        const unsigned generation = PublishedMembersGeneration();
+        if (const TResolvedLine* r = line.Cache.Find(obj->ClassType(), FRootClass, generation))
+            if (SetResolved(obj, line, *r)) return;
+        auto record = std::make_unique<TResolvedLine>();
+        record->Generation = generation;
+        SetFrom(obj, line, 0, std::move(record));
     } catch (const EReadError&) {
         throw;
     } catch (const Exception& e) {
-        Error(Format("Error reading %s: %s", {path, e.Message()}), line);
+        Error(Format("Error reading %s: %s", {line.Path, e.Message()}), line.Line);
     }
 }
 
-void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path, const TValue& value,
-                     int line) {
+// Sets the line as r says; false, with nothing done, when obj is not of the class r was made for.
+// An object along the path of another class than before reads the rest of the line afresh.
+bool TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r) {
+    size_t from = 0;
+    for (const TResolvedLine::TStep& step : r.Steps) {
+        if (obj->ClassType() != step.Class) {
+            if (from == 0) return false;
+            SetFrom(obj, line, from, nullptr);
+            return true;
+        }
+        obj = std::get<TObject*>(step.Prop->Get(obj));
+        if (!obj)
+            Error(Format("Property %s is empty", {line.Path.substr(from, step.Next - 1 - from)}), line.Line);
+        from = step.Next;
+    }
+    if (obj->ClassType() != r.LastClass) {
+        if (from == 0) return false;
+        SetFrom(obj, line, from, nullptr);
+        return true;
+    }
+    switch (r.Action) {
+    case TResolvedLine::raStrings:
+        SetStrings(static_cast<TStrings*>(obj), line);
+        break;
+    case TResolvedLine::raBinary:
+        r.Reader(obj, line.Value->Bytes);
+        break;
+    default:
+        Apply(obj, r.Prop, r.Action, r.Value, line);
+    }
+    return true;
+}
+
+// Reads the line on obj from the path's offset from on. With record, notes how it resolves and keeps
+// that with the line once the value is known to fit its property: failures are found again each time.
+void TReader::SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std::unique_ptr<TResolvedLine> record) {
+    const AnsiString& path = line.Path;
+    const TValue& value = *line.Value;
+    std::string_view rest(path);
+    rest.remove_prefix(from);
+    for (size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1)) {
+        const AnsiString segment(rest.substr(0, dot));
+        const TPropInfo* prop = GetPropInfo(obj, segment);
+        if (!prop) Error(Format("Property %s does not exist", {path}), line.Line);
+        if (prop->PropType->Kind != tkClass) Error(Format("Property %s is not an object", {segment}), line.Line);
+        const TClass cls = obj->ClassType();
+        obj = std::get<TObject*>(prop->Get(obj));
+        if (!obj) Error(Format("Property %s is empty", {segment}), line.Line);
+        if (record) record->Steps.push_back({cls, prop, path.size() - rest.size() + dot + 1});
+    }
+    const AnsiString last(rest);
+    auto keep = [&](TResolvedLine::TAction action) {
+        if (!record) return;
+        record->LastClass = obj->ClassType();
+        record->Action = action;
+        line.Cache.Add(std::move(record));
+    };
+    if (auto* strings = SameText(last, "Strings") ? dynamic_cast<TStrings*>(obj) : nullptr) {
+        if (value.Kind != TValue::vkList) Error("List expected", line.Line);
+        keep(TResolvedLine::raStrings);
+        SetStrings(strings, line);
+        return;
+    }
+    if (value.Kind == TValue::vkBinary) {
+        TBinaryPropertyReader reader = FindBinaryReader(obj, last);
+        if (!reader) Error(Format("Property %s takes no binary data", {path}), line.Line);
+        if (record) record->Reader = reader;
+        keep(TResolvedLine::raBinary);
+        reader(obj, value.Bytes);
+        return;
+    }
+    const TPropInfo* prop = GetPropInfo(obj, last);
+    if (!prop) Error(Format("Property %s does not exist", {path}), line.Line);
+    TPropValue converted;
+    const TResolvedLine::TAction action = Convert(prop, line, converted);
+    if (record) {
+        record->Prop = prop;
+        record->Value = converted;
+        if (action == TResolvedLine::raMethod) record->RootClass = FRootClass;
+    }
+    keep(action);
+    Apply(obj, prop, action, converted, line);
+}
+
+// The value of line converted for prop, or the error reading it raises.
+TResolvedLine::TAction TReader::Convert(const TPropInfo* prop, const TPropertyLine& line, TPropValue& out) {
+    const TValue& value = *line.Value;
+    const AnsiString& path = line.Path;
     const TTypeInfo* type = prop->PropType;
-    auto invalid = [&]() { Error(Format("Invalid property value for %s", {path}), line); };
+    auto invalid = [&]() { Error(Format("Invalid property value for %s", {path}), line.Line); };
     auto inRange = [&](long long low, long long high) { return value.Int >= low && value.Int <= high; };
     switch (type->Kind) {
     case tkInteger: {
@@ -676,24 +836,24 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
             n = static_cast<int>(value.Int);
         } else if (value.Kind != TValue::vkIdent || !IdentToInt(type, value.Text, n))
             invalid();
-        SetPropInfoValue(obj, prop, n);
-        return;
+        out = n;
+        return TResolvedLine::raValue;
     }
     case tkChar:
         if (value.Kind == TValue::vkString && value.Text.size() == 1)
-            SetPropInfoValue(obj, prop, static_cast<int>(static_cast<unsigned char>(value.Text[0])));
+            out = static_cast<int>(static_cast<unsigned char>(value.Text[0]));
         else if (value.Kind == TValue::vkString && value.Text.empty())
-            SetPropInfoValue(obj, prop, 0);
+            out = 0;
         else if (value.Kind == TValue::vkInteger && inRange(0, 255))
-            SetPropInfoValue(obj, prop, static_cast<int>(value.Int));
+            out = static_cast<int>(value.Int);
         else
             invalid();
-        return;
+        return TResolvedLine::raValue;
     case tkEnumeration: {
         int e = value.Kind == TValue::vkIdent ? GetEnumValue(type, value.Text) : -1;
         if (e < 0) invalid();
-        SetPropInfoValue(obj, prop, e);
-        return;
+        out = e;
+        return TResolvedLine::raValue;
     }
     case tkSet: {
         if (value.Kind != TValue::vkSet) invalid();
@@ -703,68 +863,89 @@ void TReader::Assign(TObject* obj, const TPropInfo* prop, const AnsiString& path
             if (e < 0) invalid();
             bits |= 1 << e;
         }
-        SetPropInfoValue(obj, prop, bits);
-        return;
+        out = bits;
+        return TResolvedLine::raValue;
     }
     case tkFloat:
         if (value.Kind == TValue::vkFloat)
-            SetPropInfoValue(obj, prop, value.Float);
+            out = value.Float;
         else if (value.Kind == TValue::vkInteger)
-            SetPropInfoValue(obj, prop, static_cast<double>(value.Int));
+            out = static_cast<double>(value.Int);
         else
             invalid();
-        return;
+        return TResolvedLine::raValue;
     case tkString:
         if (value.Kind == TValue::vkSet || value.Kind == TValue::vkList || value.Kind == TValue::vkCollection)
             invalid();
-        SetPropInfoValue(obj, prop, value.AsText());
-        return;
-    case tkClass: {
-        TObject* target = GetObjectProp(obj, prop->Name);
-        if (value.Kind == TValue::vkIdent) {
-            FFixups.push_back(TFixup{obj, prop, value.Text, line, FSource});
-            return;
-        }
-        if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
-            strings->BeginUpdate();
-            strings->Clear();
-            for (const TValue& item : value.Items)
-                strings->Add(item.AsText());
-            strings->EndUpdate();
-            return;
-        }
-        if (auto* collection = dynamic_cast<TCollection*>(target);
-            collection && value.Kind == TValue::vkCollection) {
-            collection->BeginUpdate();
-            collection->Clear();
-            for (const auto& item : value.CollectionItems) {
-                TCollectionItem* it = collection->Add();
-                for (const TPropertyLine& p : item)
-                    SetProperty(it, p.Path, *p.Value, p.Line);
-            }
-            collection->EndUpdate();
-            return;
-        }
-        invalid();
-        return;
-    }
+        out = value.AsText();
+        return TResolvedLine::raValue;
+    case tkClass:
+        return TResolvedLine::raObject;
     case tkMethod: {
         if (value.Kind != TValue::vkIdent) invalid();
-        const TMethodEntry* m = FindMethodEntry(FRoot->ClassType(), value.Text);
-        if (!m) Error(Format("Method %s not found in %s", {value.Text, FRoot->ClassName()}), line);
+        const TMethodEntry* m = FindMethodEntry(FRootClass, value.Text);
+        if (!m) Error(Format("Method %s not found in %s", {value.Text, FRoot->ClassName()}), line.Line);
         if (m->EventType != EventSignature(type) && type != TypeInfo<TMethod>())
-            Error(Format("Method %s does not fit %s (%s)", {value.Text, path, type->Name}), line);
-        SetPropInfoValue(obj, prop, TMethod{m->Code, FRoot});
-        return;
+            Error(Format("Method %s does not fit %s (%s)", {value.Text, path, type->Name}), line.Line);
+        out = TMethod{m->Code, nullptr};
+        return TResolvedLine::raMethod;
     }
     default:
         invalid();
+        return TResolvedLine::raValue;
+    }
+}
+
+void TReader::Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action, const TPropValue& converted,
+                    const TPropertyLine& line) {
+    switch (action) {
+    case TResolvedLine::raMethod:
+        SetPropInfoValue(obj, prop, TMethod{std::get<TMethod>(converted).Code, FRoot});
+        return;
+    case TResolvedLine::raObject:
+        AssignObject(obj, prop, line);
+        return;
+    default:
+        SetPropInfoValue(obj, prop, converted);
+    }
+}
+
+void TReader::AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyLine& line) {
+    const TValue& value = *line.Value;
+    TObject* target = std::get<TObject*>(prop->Get(obj));
+    if (value.Kind == TValue::vkIdent) {
+        FFixups.push_back(TFixup{obj, prop, value.Text, line.Line, FSource});
         return;
     }
+    if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
+        SetStrings(strings, line);
+        return;
+    }
+    if (auto* collection = dynamic_cast<TCollection*>(target); collection && value.Kind == TValue::vkCollection) {
+        collection->BeginUpdate();
+        collection->Clear();
+        for (const auto& item : value.CollectionItems) {
+            TCollectionItem* it = collection->Add();
+            for (const TPropertyLine& p : item)
+                SetProperty(it, p);
+        }
+        collection->EndUpdate();
+        return;
+    }
+    Error(Format("Invalid property value for %s", {line.Path}), line.Line);
+}
+
+void TReader::SetStrings(TStrings* strings, const TPropertyLine& line) {
+    strings->BeginUpdate();
+    strings->Clear();
+    for (const TValue& item : line.Value->Items)
+        strings->Add(item.AsText());
+    strings->EndUpdate();
 }
 
 void TReader::Read(const TCompiledDescription& description) {
     FSource = description.Source;
+    FCaching = description.Reused;
     ReadBody(nullptr, description.Top);
 }
 
@@ -808,7 +989,11 @@ bool StartsInherited(const AnsiString& text) {
 }
 
 std::shared_ptr<const TCompiledDescription> CompiledOf(TDescription& d) {
-    if (!d.Compiled) d.Compiled = TParser(d.Text, d.Source).Parse();
+    if (!d.Compiled) {
+        auto compiled = TParser(d.Text, d.Source).Parse();
+        compiled->Reused = d.Registered;
+        d.Compiled = std::move(compiled);
+    }
     return d.Compiled;
 }
 
@@ -853,7 +1038,7 @@ void ReadFormDescriptions(TComponent* root) {
 }
 
 void ReadComponentText(TComponent* root, const AnsiString& utf8Text, const AnsiString& sourceName) {
-    TDescription own{utf8Text, sourceName, nullptr};
+    TDescription own{utf8Text, sourceName, nullptr, false};
     TChain chain;
     {
         const std::lock_guard<std::mutex> lock(DescriptionsLock);

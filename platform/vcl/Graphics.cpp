@@ -225,11 +225,32 @@ void TPen::Assign(TPersistent* source) {
 
 // ---- Bitmaps ------------------------------------------------------------------------------
 
-TBitmap::TBitmap() = default;
+namespace {
+const std::shared_ptr<std::vector<TColor>>& NoPixels() {
+    static const auto none = std::make_shared<std::vector<TColor>>();
+    return none;
+}
+} // namespace
+
+TBitmap::TBitmap() : FPixels(NoPixels()) {}
 TBitmap::~TBitmap() = default;
 
+std::vector<TColor>& TBitmap::OwnPixels() {
+    if (FPixels.use_count() > 1) FPixels = std::make_shared<std::vector<TColor>>(*FPixels);
+    return *FPixels;
+}
+
+void TBitmap::AssignImage(const TBitmap& source) {
+    if (&source == this) return;
+    FWidth = source.FWidth;
+    FHeight = source.FHeight;
+    FPixels = source.FPixels;
+    FPixelFormat = source.FPixelFormat;
+    Changed();
+}
+
 void TBitmap::Assign(TPersistent* source) {
-    auto* b = dynamic_cast<TBitmap*>(source);
+    auto* b = source && source->Is<TBitmap>() ? static_cast<TBitmap*>(source) : nullptr;
     if (!b) {
         if (!source) {
             SetSize(0, 0);
@@ -260,10 +281,11 @@ void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == FWidth && height == FHeight) return;
-    std::vector<TColor> pixels(static_cast<size_t>(width) * height, clWhite);
+    auto pixels = std::make_shared<std::vector<TColor>>(static_cast<size_t>(width) * height, clWhite);
+    const std::vector<TColor>& kept = *FPixels;
     for (int y = 0; y < std::min(height, FHeight); ++y)
-        for (int x = 0; x < std::min(width, FWidth); ++x)
-            pixels[static_cast<size_t>(y) * width + x] = FPixels[static_cast<size_t>(y) * FWidth + x];
+        std::copy_n(kept.begin() + static_cast<ptrdiff_t>(y) * FWidth, std::min(width, FWidth),
+                    pixels->begin() + static_cast<ptrdiff_t>(y) * width);
     FPixels = std::move(pixels);
     FWidth = width;
     FHeight = height;
@@ -287,7 +309,7 @@ void TBitmap::SetMonochrome(bool value) {
     if (value == Monochrome()) return;
     if (value) {
         TColor white = ColorToRGB(Canvas()->BkColor());
-        for (TColor& p : FPixels)
+        for (TColor& p : OwnPixels())
             p = p == white ? clWhite : clBlack;
         FPixelFormat = pf1bit;
     } else
@@ -307,14 +329,14 @@ void TBitmap::SetTransparentColor(TColor color) {
 
 TColor TBitmap::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clNone;
-    return FPixels[static_cast<size_t>(y) * FWidth + x];
+    return (*FPixels)[static_cast<size_t>(y) * FWidth + x];
 }
 
 void TBitmap::SetPixel(int x, int y, TColor color) {
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return;
     TColor rgb = TColor(ColorToRGB(color) & 0xFFFFFF);
     if (Monochrome()) rgb = rgb == clWhite ? clWhite : clBlack;
-    FPixels[static_cast<size_t>(y) * FWidth + x] = rgb;
+    OwnPixels()[static_cast<size_t>(y) * FWidth + x] = rgb;
 }
 
 namespace {
@@ -383,7 +405,7 @@ void TBitmap::LoadFromBytes(const std::vector<Byte>& d) {
     }
     FWidth = width;
     FHeight = height;
-    FPixels = std::move(pixels);
+    FPixels = std::make_shared<std::vector<TColor>>(std::move(pixels));
     bool mono = bits == 1 && palette.size() == 2 && std::all_of(palette.begin(), palette.end(), [](TColor c) {
                     return c == clBlack || c == clWhite;
                 });

@@ -2,6 +2,7 @@
 // Colours, fonts, brushes, pens, bitmaps with real 24-bit pixels, and canvases: a bitmap's
 // canvas changes pixels; a control's canvas records a display list the widget set replays.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -225,7 +226,7 @@ class TBitmapCanvas;
 using HDC = TCanvas*;
 
 // Pixels are RGB colours (TColor without system colours). A monochrome bitmap holds only
-// black and white.
+// black and white. Copies made by Assign share their pixels until one of them changes.
 class TBitmap : public TPersistent {
     KR_CLASS(TBitmap, TPersistent)
 public:
@@ -259,6 +260,12 @@ public:
 
     TColor Pixel(int x, int y) const; // clNone outside the bitmap
     void SetPixel(int x, int y, TColor color);
+    // Every pixel, row by row from the top.
+    std::span<const TColor> PixelData() const { return *FPixels; }
+    // Bitmaps that share their pixels have the same id; pixels stay as they are while shared.
+    const void* PixelsId() const { return FPixels.get(); }
+    // Takes source's size, pixels (shared) and pixel format, keeping this bitmap's transparency.
+    void AssignImage(const TBitmap& source);
 
     // Windows BMP files: BI_RGB with 1, 4, 8, 24 or 32 bits per pixel, bottom-up or top-down.
     // Raise EInvalidGraphic "Bitmap image is not valid" for anything else or a short file.
@@ -274,7 +281,8 @@ public:
 private:
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<TColor> FPixels;
+    std::vector<TColor>& OwnPixels(); // unshared, for writing
+    std::shared_ptr<std::vector<TColor>> FPixels;
     TPixelFormat FPixelFormat = pf24bit;
     bool FTransparent = false;
     TColor FTransparentColor = clDefault;

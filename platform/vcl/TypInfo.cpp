@@ -293,6 +293,10 @@ TClassRegistrar::TClassRegistrar(TClass cls, TComponentFactory factory,
     RegisterClass(cls);
 }
 
+unsigned PublishedMembersGeneration() {
+    return RegistrationGeneration.load(std::memory_order_acquire);
+}
+
 const TPropInfo* GetPropInfo(TClass cls, const AnsiString& name) {
     return FindInChain<TPropInfo>(cls, name, &TClassData::Props, &TChainIndex::Props);
 }

@@ -347,6 +347,8 @@ template <class T> TComponentFactory FactoryOf() {
 // ---- Access by name -------------------------------------------------------------------
 
 const TPropInfo* GetPropInfo(TClass cls, const AnsiString& name); // nullptr when not published
+// Changes each time a class publishes members: what a name was found as before may differ now.
+unsigned PublishedMembersGeneration();
 const TPropInfo* GetPropInfo(const TObject* obj, const AnsiString& name);
 bool IsPublishedProp(const TObject* obj, const AnsiString& name);
 // Ancestors' properties first, in table order.

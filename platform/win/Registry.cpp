@@ -440,7 +440,7 @@ AnsiString RegistryFileName() {
     const char* home = std::getenv("HOME");
     if (home && *home) {
         const AnsiString user = AnsiString(home) + "/.config/krv/registry.reg";
-        if (access(user.c_str(), F_OK) == 0) return user;
+        if (FileStampOf(user).Exists) return user;
     }
     return "/etc/krv/registry.reg";
 }

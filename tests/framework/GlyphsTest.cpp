@@ -1,6 +1,8 @@
 // Disabled glyph images computed on real pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/Glyphs.h"
 
 namespace {
@@ -105,6 +107,123 @@ TEST(DoubledGlyph, PutsTheDisabledImageRightOfTheGlyph) {
             EXPECT_EQ(strip->Pixel(x + 3, y), disabled->Pixel(x, y));
         }
     EXPECT_EQ(strip->TransparentColor(), clOlive);
+}
+
+// The strip as it was made before strips were kept: the glyph, widened, with its disabled image
+// copied into the right half.
+std::unique_ptr<TBitmap> StripMadeAnew(TBitmap* glyph) {
+    auto disabled = MakeDisabledGlyph(glyph);
+    auto strip = std::make_unique<TBitmap>();
+    strip->Assign(glyph);
+    strip->SetWidth(2 * glyph->Width());
+    BitBlt(strip->Canvas(), glyph->Width(), 0, glyph->Width(), glyph->Height(), disabled->Canvas(), 0, 0, SRCCOPY);
+    return strip;
+}
+
+void ExpectSameBitmap(TBitmap& actual, TBitmap& expected, const std::string& what) {
+    ASSERT_EQ(actual.Width(), expected.Width()) << what;
+    ASSERT_EQ(actual.Height(), expected.Height()) << what;
+    EXPECT_EQ(actual.PixelFormat(), expected.PixelFormat()) << what;
+    EXPECT_EQ(actual.Transparent(), expected.Transparent()) << what;
+    EXPECT_EQ(actual.TransparentMode(), expected.TransparentMode()) << what;
+    EXPECT_EQ(actual.TransparentColor(), expected.TransparentColor()) << what;
+    for (int y = 0; y < actual.Height(); ++y)
+        for (int x = 0; x < actual.Width(); ++x)
+            ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y)) << what << " at " << x << "," << y;
+    // The transparent colour given before the mode went back to automatic shows once it is fixed.
+    actual.SetTransparentMode(tmFixed);
+    expected.SetTransparentMode(tmFixed);
+    EXPECT_EQ(actual.TransparentColor(), expected.TransparentColor()) << what;
+}
+
+struct TStripCase {
+    const char* Name;
+    std::vector<std::string> Glyph;
+    std::function<void(TBitmap&)> Setup;
+};
+
+class DoubledStripTest : public ::testing::TestWithParam<TStripCase> {
+protected:
+    std::unique_ptr<TBitmap> Glyph() const {
+        auto glyph = Picture(GetParam().Glyph);
+        if (GetParam().Setup) GetParam().Setup(*glyph);
+        return glyph;
+    }
+};
+
+// Made first, made again, made from another bitmap of the same pixels and from a copy sharing
+// them: always the strip made anew, with the glyph's own transparency settings.
+TEST_P(DoubledStripTest, EqualsTheStripMadeAnew) {
+    auto reference = Glyph();
+    auto expected = StripMadeAnew(reference.get());
+    for (int round = 0; round < 2; ++round) {
+        auto glyph = Glyph();
+        auto strip = DoubledGlyph(glyph.get());
+        ASSERT_TRUE(strip);
+        ExpectSameBitmap(*strip, *expected, "round " + std::to_string(round));
+        expected = StripMadeAnew(reference.get());
+
+        TBitmap copy;
+        copy.Assign(glyph.get());
+        strip = DoubledGlyph(&copy);
+        ExpectSameBitmap(*strip, *expected, "a copy, round " + std::to_string(round));
+        expected = StripMadeAnew(reference.get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoubledStripTest,
+    ::testing::Values(
+        TStripCase{"Plain", {"TTTT", "TKDT", "TWGT", "TTTT"}, nullptr},
+        TStripCase{"TransparentAndFixedColour",
+                   {"WWW", "WKW", "WWW"},
+                   [](TBitmap& b) {
+                       b.SetTransparent(true);
+                       b.SetTransparentColor(clWhite);
+                   }},
+        TStripCase{"MonochromeSource", {"WWWW", "WKKW", "WWWW"}, [](TBitmap& b) { b.SetPixelFormat(pf1bit); }},
+        TStripCase{"AutomaticAgainAfterAFixedColour",
+                   {"TTT", "TKT", "TTT"},
+                   [](TBitmap& b) {
+                       b.SetTransparentColor(clRed);
+                       b.SetTransparentMode(tmAuto);
+                   }},
+        TStripCase{"NotSquare", {"TTTTTT", "TKKWWT"}, [](TBitmap& b) { b.SetPixelFormat(pf32bit); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Pixels and transparent colour decide the strip: glyphs that share pixels but are told another
+// transparent colour, and a glyph drawn on after its strip was made, each get their own.
+TEST(DoubledGlyph, ChangedPixelsOrTransparentColourGiveANewStrip) {
+    auto glyph = Picture({"TTT", "TKT", "TTT"});
+    auto first = DoubledGlyph(glyph.get());
+    TBitmap sameFixed;
+    sameFixed.Assign(glyph.get());
+    sameFixed.SetTransparentColor(clBlack);
+    ExpectSameBitmap(*DoubledGlyph(&sameFixed), *StripMadeAnew(&sameFixed), "told black");
+
+    glyph->SetPixel(0, 0, clBlack);
+    auto drawn = DoubledGlyph(glyph.get());
+    ExpectSameBitmap(*drawn, *StripMadeAnew(glyph.get()), "drawn on");
+    EXPECT_NE(drawn->Pixel(3, 0), first->Pixel(3, 0)) << "the disabled image shows the new pixel";
+
+    glyph->Canvas()->Brush()->SetColor(clOlive);
+    glyph->Canvas()->FillRect(Rect(0, 0, 3, 3));
+    ExpectSameBitmap(*DoubledGlyph(glyph.get()), *StripMadeAnew(glyph.get()), "filled");
+}
+
+// More distinct glyphs than are kept: the earliest are made again, still right.
+TEST(DoubledGlyph, ManyDistinctGlyphs) {
+    std::vector<std::unique_ptr<TBitmap>> glyphs;
+    for (int i = 0; i < 700; ++i) {
+        auto glyph = Picture({"TTTT", "TTTT"});
+        glyph->SetPixel(i % 4, i / 4 % 2, RGB(i % 256, i / 256, 9));
+        glyphs.push_back(std::move(glyph));
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < glyphs.size(); i += round ? 7 : 1) {
+            auto strip = DoubledGlyph(glyphs[i].get());
+            ExpectSameBitmap(*strip, *StripMadeAnew(glyphs[i].get()), "glyph " + std::to_string(i));
+        }
 }
 
 TEST(DoubledGlyph, NothingForAnEmptyGlyph) {

@@ -2,12 +2,15 @@
 // class chain, resource strings.
 #include <gtest/gtest.h>
 
+#include "controls/GlyphButtons.h"
 #include "controls/KrEdits.h"
 #include "controls/SelectPanel.h"
 #include "framework/Glyphs.h"
 #include "framework/KrBtnDBCombo.h"
 #include "platform/vcl/Buttons.h"
 #include "Edition.h"
+#include "tests/StampTest.h"
+#include "tests/controls/PictureFolder.h"
 #include "tests/framework/FrameworkTest.h"
 
 class TfrmKrLevel1 : public TKRForm {
@@ -144,6 +147,38 @@ TEST_F(KRFormTest, SingleImageGlyphsGetTheirDisabledImage) {
     EXPECT_EQ(twice->Glyph()->Width(), 8);
     EXPECT_EQ(empty->NumGlyphs(), 1);
     EXPECT_TRUE(empty->Glyph()->Empty());
+}
+
+// A numbered picture drawn again between two forms: the second form's button shows the new picture
+// and its disabled image, though the first one's strip was kept.
+TEST_F(KRFormTest, APictureDrawnAgainGivesTheNextFormItsNewStrip) {
+    TPictureFolder folder;
+    TSettledFiles files;
+    const AnsiString file = folder.Path() + "/0007.bmp";
+    for (TPoint mark : {TPoint{3, 3}, TPoint{10, 5}, TPoint{3, 3}}) {
+        TBitmap picture;
+        LoadGlyph(&picture);
+        picture.SetSize(16, 16);
+        picture.Canvas()->FillRect(Rect(0, 0, 16, 16));
+        picture.SetPixel(mark.X, mark.Y, clBlack);
+        picture.SaveToFile(file);
+        files.Touch(file.c_str());
+        files.Touch(folder.Path().c_str());
+
+        TKRForm* form = NewForm();
+        auto* button = Add<TGSpeedButton>("btnPicture");
+        button->SetGlyphIndex(7);
+        form->FormCreate(form);
+        TBitmap* glyph = button->Glyph();
+        ASSERT_EQ(button->NumGlyphs(), KrEdition70 ? 1 : 2);
+        ASSERT_EQ(glyph->Width(), KrEdition70 ? 16 : 32);
+        auto disabled = MakeDisabledGlyph(&picture);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                ASSERT_EQ(glyph->Pixel(x, y), picture.Pixel(x, y)) << x << "," << y;
+                if (!KrEdition70) ASSERT_EQ(glyph->Pixel(16 + x, y), disabled->Pixel(x, y)) << x << "," << y;
+            }
+    }
 }
 
 TEST_F(KRFormTest, SelectionPanelDoublesItsListDeleteAndClearButtons) {

@@ -371,6 +371,32 @@ TEST_F(LangControllerTest, ChangedPackagesAndConfigurationAreSeenByTheNextRead) 
     EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "third");
 }
 
+// A language folder missing from its parent's listing is not looked for further: made later, it is
+// seen by the next read; within one batch of file checks the lookup stays as the batch found it.
+TEST_F(LangControllerTest, ALanguageFolderMadeLaterIsSeenByTheNextRead) {
+    TSettledFiles files;
+    const auto app = Folder / "app";
+    files.Touch(app / "SchedraC.ini");
+    files.Touch(app);
+    EXPECT_EQ(GetLangFolder(dtClient), "");
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "x");
+
+    WritePackage("CHS", "TfrmLangChild", u"<P><msg Msg='made'/></P>");
+    std::filesystem::create_directories(app / "MultiLanguage" / "CHS" / "TfrmLangBase.Lng");
+    for (const auto& folder : {app / "MultiLanguage" / "CHS", app / "MultiLanguage", app}) files.Touch(folder);
+    {
+        const TStampBatch batch;
+        EXPECT_EQ(GetLangFolder(dtClient), Base + "MultiLanguage/CHS/");
+        EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "made");
+        EXPECT_EQ(GetLangString(dtClient, "TfrmLangBase", "msg", "x"), "x") << "a folder is no package";
+        std::filesystem::remove_all(app / "MultiLanguage");
+        files.Touch(app);
+        EXPECT_EQ(GetLangFolder(dtClient), Base + "MultiLanguage/CHS/") << "within the batch";
+    }
+    EXPECT_EQ(GetLangFolder(dtClient), "");
+    EXPECT_EQ(GetLangString(dtClient, "TfrmLangChild", "msg", "x"), "x");
+}
+
 TEST_F(LangControllerTest, LoadEventsSeeEachComponentWithItsElement) {
     TLoadRecorder recorder, late;
     recorder.Listen(Controller);

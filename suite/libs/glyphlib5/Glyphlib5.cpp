@@ -12,11 +12,25 @@
 
 namespace {
 
-AnsiString PictureFolder() {
-    if (const char* dir = std::getenv("KRV_GLYPHLIB5_DIR"); dir && *dir)
-        return IncludeTrailingPathDelimiter(dir);
+const AnsiString& PictureFolder() {
+    if (const char* dir = std::getenv("KRV_GLYPHLIB5_DIR"); dir && *dir) {
+        thread_local AnsiString named, folder; // the variable's last value and its folder
+        if (named != dir) {
+            named = dir;
+            folder = IncludeTrailingPathDelimiter(named);
+        }
+        return folder;
+    }
     static const AnsiString beside = ExtractFilePath(ThisModuleFileName()) + "Glyphlib5/";
     return beside;
+}
+
+// "nnnn.bmp" for 1 <= index <= 9999.
+AnsiString PictureFileName(int index) {
+    AnsiString name = "0000.bmp";
+    for (int i = 3; i >= 0; --i, index /= 10)
+        name[i] = static_cast<char>('0' + index % 10);
+    return name;
 }
 
 // The number of a picture file's name ("0047.bmp"), or 0.
@@ -36,7 +50,7 @@ int GetMaxBmpID() {
     static std::mutex lock;
     static std::shared_ptr<const std::vector<AnsiString>> counted;
     static int counts = 0;
-    const AnsiString folder = PictureFolder();
+    const AnsiString& folder = PictureFolder();
     const auto entries = FolderEntries(folder);
     const std::lock_guard<std::mutex> guard(lock);
     if (entries != counted) {
@@ -54,7 +68,7 @@ int GetMaxBmpID() {
 
 bool LoadBmp(TBitmap* Bitmap, int Index) {
     if (!Bitmap || Index < 1 || Index > 9999) return false;
-    AnsiString file = PictureFolder() + Format("%.4d.bmp", {Index});
+    const AnsiString file = PictureFolder() + PictureFileName(Index);
     const TFileStamp stamp = FileStampOf(file);
     if (!stamp.Exists || stamp.Folder) return false;
     // Pictures decoded before, while their files stay as they were.

@@ -1,6 +1,7 @@
 #include "platform/rtl/FileStamp.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "tests/ScratchTest.h"
 #include "tests/StampTest.h"
@@ -72,6 +73,106 @@ TEST_F(FileStampTest, StampsTellFilesApart) {
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     EXPECT_FALSE(FileStampOf(file.string()) == stamp) << "same time, other size";
     EXPECT_TRUE(FileStampOf(Folder.string()).Folder);
+}
+
+// Within a batch a path's status is taken once: a change made meanwhile is seen after the batch,
+// and by the next batch.
+TEST_F(FileStampTest, ABatchTakesEachStatusOnce) {
+    const std::filesystem::path file = Folder / "SchedraC.ini";
+    const AnsiString name = file.string();
+    WriteFile(file, "a=1");
+    TFileStamp first;
+    {
+        const TStampBatch batch;
+        first = FileStampOf(name);
+        ASSERT_TRUE(first.Exists);
+        WriteFile(file, "a=22");
+        EXPECT_TRUE(FileStampOf(name) == first) << "asked again within the batch";
+        std::filesystem::remove(file);
+        EXPECT_TRUE(FileStampOf(name).Exists) << "removed within the batch";
+        EXPECT_FALSE(FileStampOf((Folder / "other").string()).Exists) << "another path is taken on its own";
+    }
+    EXPECT_FALSE(FileStampOf(name).Exists) << "after the batch";
+    WriteFile(file, "a=333");
+    const TStampBatch next;
+    const TFileStamp seen = FileStampOf(name);
+    EXPECT_TRUE(seen.Exists);
+    EXPECT_EQ(seen.Size, 5);
+}
+
+TEST_F(FileStampTest, NestedBatchesShareTheOuterOne) {
+    const std::filesystem::path file = Folder / "registry.reg";
+    const AnsiString name = file.string();
+    WriteFile(file, "x");
+    const TStampBatch outer;
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    {
+        const TStampBatch inner;
+        WriteFile(file, "xy");
+        EXPECT_EQ(FileStampOf(name).Size, 1) << "the inner batch answers from the outer";
+        WriteFile(Folder / "late", "");
+        EXPECT_TRUE(FileStampOf((Folder / "late").string()).Exists);
+    }
+    WriteFile(file, "xyz");
+    std::filesystem::remove(Folder / "late");
+    EXPECT_EQ(FileStampOf(name).Size, 1) << "the inner batch's end leaves the outer's statuses";
+    EXPECT_TRUE(FileStampOf((Folder / "late").string()).Exists) << "taken within the inner batch";
+}
+
+TEST_F(FileStampTest, OtherThreadsDoNotSeeABatch) {
+    const std::filesystem::path file = Folder / "0008.bmp";
+    const AnsiString name = file.string();
+    WriteFile(file, "a");
+    const TStampBatch batch;
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    WriteFile(file, "ab");
+    long long seenElsewhere = -1, seenInOwnBatch = -1;
+    std::thread other([&] {
+        seenElsewhere = FileStampOf(name).Size;
+        const TStampBatch own;
+        seenInOwnBatch = FileStampOf(name).Size;
+    });
+    other.join();
+    EXPECT_EQ(seenElsewhere, 2);
+    EXPECT_EQ(seenInOwnBatch, 2);
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+}
+
+// A folder is listed by its stamp, so within a batch its listing stays as the batch found it.
+TEST_F(FileStampTest, AFolderListedInABatchIsListedAgainByTheNext) {
+    TSettledFiles files;
+    const std::filesystem::path folder = Folder / "Glyphlib5";
+    WriteFile(folder / "0001.bmp", "a");
+    files.Touch(folder);
+    const AnsiString name = folder.string() + "/";
+    {
+        const TStampBatch batch;
+        EXPECT_EQ(*FolderEntries(name), std::vector<AnsiString>{"0001.bmp"});
+        WriteFile(folder / "0002.bmp", "b");
+        files.Touch(folder);
+        EXPECT_EQ(*FolderEntries(name), std::vector<AnsiString>{"0001.bmp"});
+    }
+    const TStampBatch next;
+    EXPECT_EQ(Sorted(*FolderEntries(name)), (std::vector<AnsiString>{"0001.bmp", "0002.bmp"}));
+}
+
+// Outside a batch such a folder is listed on every call; within one, once.
+TEST_F(FileStampTest, AFolderChangedJustNowIsListedOncePerBatch) {
+    const std::filesystem::path folder = Folder / "cwd";
+    WriteFile(folder / "one", "");
+    const AnsiString name = folder.string() + "/";
+    std::shared_ptr<const std::vector<AnsiString>> first;
+    {
+        const TStampBatch batch;
+        first = FolderEntries(name);
+        WriteFile(folder / "two", "");
+        EXPECT_EQ(FolderEntries(name), first);
+    }
+    EXPECT_EQ(*first, std::vector<AnsiString>{"one"});
+    const TStampBatch next;
+    const auto second = FolderEntries(name);
+    EXPECT_EQ(Sorted(*second), (std::vector<AnsiString>{"one", "two"}));
+    EXPECT_EQ(FolderEntries(name), second);
 }
 
 } // namespace

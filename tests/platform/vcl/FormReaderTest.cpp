@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/CodePage.h"
@@ -138,8 +140,8 @@ struct TBrokenCase {
     const char* Mentions;
 };
 
-TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
-    const TBrokenCase cases[] = {
+const std::vector<TBrokenCase>& BrokenCases() {
+    static const std::vector<TBrokenCase> cases = {
         {"unterminated string",
          "object Root: TGadgetRoot\n  object g: TGadget\n    Title = 'abc\n  end\nend\n", 3,
          "Unterminated string"},
@@ -195,6 +197,11 @@ TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
         {"character code beyond a byte",
          "object Root: TGadgetRoot\n  object g: TGadget\n    Letter = 256\n  end\nend\n", 3, "Letter"},
     };
+    return cases;
+}
+
+TEST_F(FormReader, MalformedDescriptionsNameTheLine) {
+    const std::vector<TBrokenCase>& cases = BrokenCases();
     for (const TBrokenCase& c : cases) {
         SCOPED_TRACE(c.What);
         TGadgetRoot root(nullptr);
@@ -401,6 +408,289 @@ TEST_F(FormReader, ABrokenRegisteredDescriptionFailsTheSameEachTime) {
         EXPECT_EQ(Screen->FormCount(), 0);
         EXPECT_EQ(EventLog, std::vector<AnsiString>{"mark before"}) << "what comes before the failure is read";
     }
+}
+
+// ---- Registered descriptions, read into form after form ----
+
+class TKeptRoot : public TGadgetRoot {
+    KR_CLASS(TKeptRoot, TGadgetRoot)
+public:
+    using TGadgetRoot::TGadgetRoot;
+    int Level() const { return FLevel; }
+    void SetLevel(int v) {
+        FLevel = v;
+        EventLog.push_back("root level " + IntToStr(v));
+    }
+    void KeptPing(TObject*) { EventLog.push_back("root ping"); }
+
+private:
+    int FLevel = 0;
+};
+// Publishes Level and KeptPing again: the lines that name them reach its own members.
+class TKeptChild : public TKeptRoot {
+    KR_CLASS(TKeptChild, TKeptRoot)
+public:
+    using TKeptRoot::TKeptRoot;
+    int Level() const { return TKeptRoot::Level(); }
+    void SetLevel(int v) { EventLog.push_back("child level " + IntToStr(v)); }
+    void KeptPing(TObject*) { EventLog.push_back("child ping"); }
+    void ChildOnly(TObject*) { EventLog.push_back("child only"); }
+};
+KR_PUBLISH(TKeptRoot, KR_PROP(TKeptRoot, Level), KR_METHOD(TKeptRoot, KeptPing));
+KR_PUBLISH(TKeptChild, KR_PROP(TKeptChild, Level), KR_METHOD(TKeptChild, KeptPing),
+           KR_METHOD(TKeptChild, ChildOnly));
+
+class TPartA : public TPersistent {
+    KR_CLASS(TPartA, TPersistent)
+public:
+    int Size() const { return 0; }
+    void SetSize(int v) { EventLog.push_back("A size " + IntToStr(v)); }
+};
+class TPartB : public TPersistent {
+    KR_CLASS(TPartB, TPersistent)
+public:
+    int Size() const { return 0; }
+    void SetSize(int v) { EventLog.push_back("B size " + IntToStr(v)); }
+};
+KR_PUBLISH(TPartA, KR_PROP(TPartA, Size));
+KR_PUBLISH(TPartB, KR_PROP(TPartB, Size));
+
+// Its Part is an object of the class the test chooses, or none.
+class TPartHolder : public TComponent {
+    KR_CLASS(TPartHolder, TComponent)
+public:
+    using TComponent::TComponent;
+    enum TWhich { wA, wB, wNone };
+    static inline TWhich Which = wA;
+    TPersistent* Part() const {
+        return Which == wA ? static_cast<TPersistent*>(FA.get())
+                           : Which == wB ? static_cast<TPersistent*>(FB.get()) : nullptr;
+    }
+
+private:
+    std::unique_ptr<TPartA> FA = std::make_unique<TPartA>();
+    std::unique_ptr<TPartB> FB = std::make_unique<TPartB>();
+};
+KR_PUBLISH(TPartHolder, KR_PROP_RO(TPartHolder, Part));
+
+const char* const KeptText = "object Root: TKeptRoot\n"
+                             "  Level = 4\n"
+                             "  object holder: TPartHolder\n"
+                             "    Part.Size = 9\n"
+                             "  end\n"
+                             "  object g: TGadget\n"
+                             "    Mode = gmFast\n"
+                             "    Styles = [fsBold, fsItalic]\n"
+                             "    Shade = clBtnShadow\n"
+                             "    Title = 'kept'\n"
+                             "    Font.Height = 12\n"
+                             "    Lines.Strings = (\n"
+                             "      'a'\n"
+                             "      'b')\n"
+                             "    Items = <\n"
+                             "      item\n"
+                             "        Caption = 'first'\n"
+                             "      end>\n"
+                             "    OnPing = KeptPing\n"
+                             "    Buddy = holder\n"
+                             "  end\n"
+                             "end\n";
+
+// The same lines read again and again, into roots of two classes and onto parts of two classes, give
+// what reading each for the first time gives.
+TEST_F(FormReader, ARegisteredDescriptionReadsTheSameIntoEveryForm) {
+    RegisterFormDescription("TKeptRoot", KeptText, "kept.dfm");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const bool child = round % 2 == 1;
+        TPartHolder::Which = round / 2 % 2 == 0 ? TPartHolder::wA : TPartHolder::wB;
+        EventLog.clear();
+        std::unique_ptr<TKeptRoot> root(child ? new TKeptChild(nullptr) : new TKeptRoot(nullptr));
+        ReadFormDescriptions(root.get());
+        auto* g = static_cast<TGadget*>(root->FindComponent("g"));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->Mode(), gmFast);
+        EXPECT_EQ(g->Styles(), (TFontStyles{fsBold, fsItalic}));
+        EXPECT_EQ(g->Shade(), clBtnShadow);
+        EXPECT_EQ(g->Title(), "kept");
+        EXPECT_EQ(g->Font()->Height(), 12);
+        EXPECT_EQ(g->Lines()->Text(), "a\r\nb\r\n");
+        ASSERT_EQ(g->Items()->Count(), 1);
+        EXPECT_EQ(static_cast<TGadgetItem*>(g->Items()->Items(0))->Caption(), "first");
+        EXPECT_EQ(g->Buddy(), root->FindComponent("holder"));
+        g->OnPing()(g);
+        const AnsiString part = TPartHolder::Which == TPartHolder::wA ? "A" : "B";
+        EXPECT_EQ(EventLog, (std::vector<AnsiString>{child ? "child level 4" : "root level 4", part + " size 9",
+                                                     child ? "child ping" : "root ping"}));
+    }
+}
+
+// A path that met an object before and meets none now fails as it would the first time.
+TEST_F(FormReader, AnEmptyObjectOnAKnownPathIsReported) {
+    RegisterFormDescription("TKeptRoot", KeptText, "kept.dfm");
+    for (TPartHolder::TWhich which : {TPartHolder::wA, TPartHolder::wNone, TPartHolder::wB, TPartHolder::wNone}) {
+        TPartHolder::Which = which;
+        TKeptRoot root(nullptr);
+        if (which != TPartHolder::wNone) {
+            ReadFormDescriptions(&root);
+            continue;
+        }
+        try {
+            ReadFormDescriptions(&root);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "kept.dfm(4): Property Part is empty");
+        }
+    }
+    TPartHolder::Which = TPartHolder::wA;
+}
+
+// Every failure of a registered description comes again, at the same line, each time it is read.
+TEST_F(FormReader, ARegisteredDescriptionFailsTheSameEveryTime) {
+    for (const TBrokenCase& c : BrokenCases()) {
+        SCOPED_TRACE(c.What);
+        RegisterFormDescription("TKeptRoot", c.Text, "broken.dfm");
+        AnsiString first;
+        for (int round = 0; round < 3; ++round) {
+            TKeptRoot root(nullptr);
+            try {
+                ReadFormDescriptions(&root);
+                ADD_FAILURE() << "no error";
+            } catch (const EReadError& e) {
+                EXPECT_NE(e.Message().find("broken.dfm(" + std::to_string(c.Line) + ")"), AnsiString::npos)
+                    << e.Message();
+                EXPECT_NE(e.Message().find(c.Mentions), AnsiString::npos) << e.Message();
+                if (round == 0) first = e.Message();
+                EXPECT_EQ(e.Message(), first);
+            }
+        }
+    }
+}
+
+// A method line found in one root's class and not in another's: each read gets its own answer.
+TEST_F(FormReader, AMethodLineResolvesPerRootClass) {
+    RegisterFormDescription("TKeptRoot",
+                            "object Root: TKeptRoot\n  object g: TGadget\n    OnPing = ChildOnly\n  end\nend\n",
+                            "fits.dfm");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 0) {
+            EventLog.clear();
+            TKeptChild root(nullptr);
+            ReadFormDescriptions(&root);
+            auto* g = static_cast<TGadget*>(root.FindComponent("g"));
+            g->OnPing()(g);
+            EXPECT_EQ(EventLog, std::vector<AnsiString>{"child only"});
+            continue;
+        }
+        TKeptRoot root(nullptr);
+        try {
+            ReadFormDescriptions(&root);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "fits.dfm(3): Method ChildOnly not found in TKeptRoot");
+        }
+    }
+}
+
+class TLatePart : public TComponent {
+    KR_CLASS(TLatePart, TComponent)
+public:
+    using TComponent::TComponent;
+    int Early() const { return 0; }
+    void SetEarly(int v) { EventLog.push_back("early " + IntToStr(v)); }
+    int Late() const { return 0; }
+    void SetLate(int v) { EventLog.push_back("late " + IntToStr(v)); }
+};
+class TLatePartChild : public TLatePart {
+    KR_CLASS(TLatePartChild, TLatePart)
+public:
+    using TLatePart::TLatePart;
+    int Early() const { return 0; }
+    void SetEarly(int v) { EventLog.push_back("child early " + IntToStr(v)); }
+};
+KR_PUBLISH(TLatePart, KR_PROP(TLatePart, Early));
+KR_PUBLISH(TLatePartChild);
+
+// Members published after a description was read are found by the next form that reads it.
+TEST_F(FormReader, MembersPublishedLaterAreFoundByTheNextForm) {
+    RegisterFormDescription("TKeptRoot",
+                            "object Root: TKeptRoot\n  object g: TLatePartChild\n    Early = 1\n    Late = 2\n"
+                            "  end\nend\n",
+                            "late.dfm");
+    for (int round = 0; round < 2; ++round) {
+        EventLog.clear();
+        TKeptRoot root(nullptr);
+        try {
+            ReadFormDescriptions(&root);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "late.dfm(4): Property Late does not exist");
+        }
+        EXPECT_EQ(EventLog, std::vector<AnsiString>{"early 1"});
+    }
+    const TClassRegistrar late(TLatePartChild::StaticClass(), nullptr,
+                               {KR_PROP(TLatePartChild, Early), KR_PROP(TLatePartChild, Late)});
+    EventLog.clear();
+    TKeptRoot root(nullptr);
+    ReadFormDescriptions(&root);
+    EXPECT_EQ(EventLog, (std::vector<AnsiString>{"child early 1", "late 2"}));
+}
+
+class TThreadPart : public TComponent {
+    KR_CLASS(TThreadPart, TComponent)
+public:
+    using TComponent::TComponent;
+    int Size() const { return FSize; }
+    void SetSize(int v) { FSize = v; }
+    TGadgetMode Mode() const { return FMode; }
+    void SetMode(TGadgetMode v) { FMode = v; }
+    const AnsiString& Caption() const { return FCaption; }
+    void SetCaption(const AnsiString& v) { FCaption = v; }
+
+private:
+    int FSize = 0;
+    TGadgetMode FMode = gmOff;
+    AnsiString FCaption;
+};
+class TThreadRoot : public TComponent {
+    KR_CLASS(TThreadRoot, TComponent)
+public:
+    using TComponent::TComponent;
+};
+KR_PUBLISH(TThreadPart, KR_PROP(TThreadPart, Size), KR_PROP(TThreadPart, Mode), KR_PROP(TThreadPart, Caption));
+KR_PUBLISH(TThreadRoot);
+
+// Threads reading one registered description at the same time each get every value.
+TEST_F(FormReader, ThreadsReadOneDescriptionTogether) {
+    const int parts = 40;
+    AnsiString text = "object Root: TThreadRoot\n";
+    for (int i = 0; i < parts; ++i)
+        text += "  object p" + IntToStr(i) + ": TThreadPart\n    Size = " + IntToStr(i) +
+                "\n    Mode = gmSlow\n    Caption = 'part" + IntToStr(i) + "'\n  end\n";
+    RegisterFormDescription("TThreadRoot", (text + "end\n").c_str(), "threads.dfm");
+    std::atomic<int> wrong{0}, failed{0};
+    auto readMany = [&]() {
+        for (int round = 0; round < 50; ++round) {
+            try {
+                TThreadRoot root(nullptr);
+                ReadFormDescriptions(&root);
+                for (int i = 0; i < parts; ++i) {
+                    auto* p = static_cast<TThreadPart*>(root.FindComponent("p" + IntToStr(i)));
+                    if (!p || p->Size() != i || p->Mode() != gmSlow || p->Caption() != "part" + IntToStr(i)) ++wrong;
+                }
+            } catch (const Exception&) {
+                ++failed;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(readMany);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(failed, 0);
 }
 
 } // namespace

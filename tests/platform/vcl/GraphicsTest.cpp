@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/vcl/VclTest.h"
 
@@ -107,6 +109,74 @@ std::vector<Byte> PalettedBmp(int bits, int width, const std::vector<int>& palet
         le(static_cast<unsigned>(rgb), 4); // stored as B, G, R, 0
     d.insert(d.end(), rows.begin(), rows.end());
     return d;
+}
+
+// A copy shares its pixels until either side changes them; the other side keeps what it had.
+TEST(Graphics, CopiedBitmapsKeepTheirOwnPixels) {
+    struct TChange {
+        const char* Name;
+        std::function<void(TBitmap&)> Apply;
+    };
+    TBitmap blue;
+    Filled(blue, 3, 2, clBlue);
+    const std::vector<Byte> blueFile = blue.SaveToBytes();
+    const TChange changes[] = {
+        {"SetPixel", [](TBitmap& b) { b.SetPixel(1, 1, clLime); }},
+        {"FillRect", [](TBitmap& b) { b.Canvas()->FillRect(Rect(0, 0, 1, 1)); }},
+        {"BitBltBrush", [&blue](TBitmap& b) { BitBlt(b.Canvas(), 0, 0, 3, 2, blue.Canvas(), 0, 0, PATCOPY); }},
+        {"BitBltFrom", [&blue](TBitmap& b) { BitBlt(b.Canvas(), 0, 0, 2, 2, blue.Canvas(), 0, 0, SRCCOPY); }},
+        {"SetSize", [](TBitmap& b) { b.SetSize(2, 1); }},
+        {"SetMonochrome", [](TBitmap& b) { b.SetPixelFormat(pf1bit); }},
+        {"LoadFromBytes", [&blueFile](TBitmap& b) { b.LoadFromBytes(blueFile); }},
+    };
+    auto pixels = [](const TBitmap& b) { return std::vector<TColor>(b.PixelData().begin(), b.PixelData().end()); };
+    for (const TChange& change : changes)
+        for (bool changeCopy : {true, false}) {
+            TBitmap original;
+            Filled(original, 3, 2, clRed);
+            original.SetPixel(2, 0, clYellow);
+            TBitmap copy;
+            copy.Assign(&original);
+            EXPECT_EQ(copy.PixelsId(), original.PixelsId()) << "a copy shares the pixels";
+            TBitmap& changed = changeCopy ? copy : original;
+            const TBitmap& kept = changeCopy ? original : copy;
+            TBitmap before;
+            before.Assign(const_cast<TBitmap*>(&kept));
+            const std::vector<TColor> keptPixels = pixels(kept);
+            changed.Canvas()->Brush()->SetColor(clGreen);
+            change.Apply(changed);
+            EXPECT_EQ(pixels(kept), keptPixels) << change.Name << (changeCopy ? " on the copy" : " on the original");
+            EXPECT_EQ(kept.Width(), 3) << change.Name;
+            EXPECT_EQ(kept.Height(), 2) << change.Name;
+            EXPECT_EQ(kept.PixelFormat(), pf24bit) << change.Name;
+            EXPECT_NE(pixels(changed), keptPixels) << change.Name << ": the change took";
+        }
+}
+
+TEST(Graphics, AssignImageTakesPixelsAndKeepsTransparency) {
+    TBitmap source, target;
+    Filled(source, 4, 2, clRed);
+    source.SetPixel(0, 1, clBlue);
+    source.SetPixelFormat(pf1bit);
+    source.SetTransparent(false);
+    Filled(target, 1, 1, clWhite);
+    target.SetTransparent(true);
+    target.SetTransparentColor(clLime);
+    int changes = 0;
+    target.SetOnChange(TNotifyEvent([](void* count, TObject*) { ++*static_cast<int*>(count); }, &changes));
+    target.AssignImage(source);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(target.PixelsId(), source.PixelsId());
+    EXPECT_EQ(target.Width(), 4);
+    EXPECT_EQ(target.Height(), 2);
+    EXPECT_EQ(target.PixelFormat(), pf1bit);
+    EXPECT_EQ(target.Pixel(0, 1), clBlack);
+    EXPECT_EQ(target.Pixel(3, 1), clBlack);
+    EXPECT_TRUE(target.Transparent());
+    EXPECT_EQ(target.TransparentMode(), tmFixed);
+    EXPECT_EQ(target.TransparentColor(), clLime);
+    target.SetPixel(0, 0, clWhite);
+    EXPECT_EQ(source.Pixel(0, 0), clBlack) << "drawing on the target leaves the source";
 }
 
 TEST(Graphics, PalettedBitmapsLoad) {
