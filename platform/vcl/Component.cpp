@@ -1,6 +1,7 @@
 #include "platform/vcl/Component.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -11,7 +12,88 @@ namespace {
 [[noreturn]] void IndexError(int index) {
     throw EListError(Format("List index out of bounds (%d)", {index}));
 }
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
 } // namespace
+
+// ---- TComponentNames ----------------------------------------------------------------------
+
+size_t TComponentNames::Hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes, then mixed for the low bits
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+
+TComponent* TComponentNames::Find(std::string_view name) const {
+    if (FCount == 0) return nullptr;
+    const size_t hash = Hash(name), mask = FSlots.size() - 1;
+    for (size_t i = hash & mask; FSlots[i].Component; i = (i + 1) & mask)
+        if (FSlots[i].Hash == hash && SameFolded(FSlots[i].Component->Name(), name)) return FSlots[i].Component;
+    return nullptr;
+}
+
+void TComponentNames::Add(TComponent* component) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const size_t hash = Hash(component->Name()), mask = FSlots.size() - 1;
+    size_t i = hash & mask;
+    while (FSlots[i].Component)
+        i = (i + 1) & mask;
+    FSlots[i] = {hash, component};
+    ++FCount;
+}
+
+void TComponentNames::Remove(TComponent* component) {
+    if (FCount == 0) return;
+    const size_t mask = FSlots.size() - 1;
+    size_t i = Hash(component->Name()) & mask;
+    while (FSlots[i].Component != component) {
+        if (!FSlots[i].Component) return;
+        i = (i + 1) & mask;
+    }
+    // Moves back the entries after the gap that may live in it, so no search stops short.
+    for (size_t j = (i + 1) & mask; FSlots[j].Component; j = (j + 1) & mask) {
+        const size_t home = FSlots[j].Hash & mask;
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            FSlots[i] = FSlots[j];
+            i = j;
+        }
+    }
+    FSlots[i] = {};
+    --FCount;
+}
+
+void TComponentNames::Clear() {
+    std::vector<TSlot>().swap(FSlots);
+    FCount = 0;
+}
+
+void TComponentNames::Grow() {
+    std::vector<TSlot> old(std::max<size_t>(FSlots.size() * 2, 16));
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& slot : old) {
+        if (!slot.Component) continue;
+        size_t i = slot.Hash & mask;
+        while (FSlots[i].Component)
+            i = (i + 1) & mask;
+        FSlots[i] = slot;
+    }
+}
+
+// ---- TComponent ---------------------------------------------------------------------------
 
 bool IsValidIdent(const AnsiString& ident) {
     auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
@@ -80,19 +162,18 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(const AnsiString& name) const {
     if (name.empty()) return nullptr;
-    const auto found = FNames.find(UpperCase(name));
-    return found == FNames.end() ? nullptr : found->second;
+    if (!FNamesDropped) return FNames.Find(name);
+    for (TComponent* c : FComponents)
+        if (SameFolded(c->FName, name)) return c;
+    return nullptr;
 }
 
 void TComponent::IndexName(TComponent* component) {
-    if (!component->FName.empty()) FNames.emplace(UpperCase(component->FName), component);
+    if (!component->FName.empty() && !FNamesDropped) FNames.Add(component);
 }
 
-// Names are unique within an owner (ValidateRename), so no other component shares the entry.
 void TComponent::UnindexName(TComponent* component) {
-    if (component->FName.empty()) return;
-    const auto found = FNames.find(UpperCase(component->FName));
-    if (found != FNames.end() && found->second == component) FNames.erase(found);
+    if (!component->FName.empty() && !FNamesDropped) FNames.Remove(component);
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -123,6 +204,18 @@ void TComponent::Remove(TComponent* component) {
 }
 
 void TComponent::DestroyComponents() {
+    if (FComponents.empty()) return;
+    // Every name goes: the index goes at once rather than name by name. Whatever is left when
+    // this stops early (a destructor that raises) is indexed again.
+    const bool dropped = FNamesDropped;
+    FNamesDropped = true;
+    FNames.Clear();
+    TScopeExit reindex([&] {
+        FNamesDropped = dropped;
+        if (dropped) return;
+        for (TComponent* c : FComponents)
+            IndexName(c);
+    });
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
         Remove(c);

@@ -1,6 +1,6 @@
 #pragma once
 // TComponent: named, owned components with free notification, and TCollection.
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -18,6 +18,29 @@ KR_SET_INFO(TComponentState)
 enum TOperation { opInsert, opRemove };
 
 class TReader;
+class TComponent;
+
+// An owner's components by name, without regard to (ASCII) case. Open addressing over the
+// components themselves: indexing a name allocates nothing and copies no text, the names are
+// read from the components, so a component must leave the index before its name changes.
+class TComponentNames {
+public:
+    TComponent* Find(std::string_view name) const;
+    void Add(TComponent* component); // its name is not empty and not in the index yet
+    void Remove(TComponent* component);
+    void Clear();
+    int Count() const { return static_cast<int>(FCount); }
+    static size_t Hash(std::string_view name);
+
+private:
+    struct TSlot {
+        size_t Hash = 0;
+        TComponent* Component = nullptr; // nullptr: free
+    };
+    void Grow();
+    std::vector<TSlot> FSlots; // empty or a power of two long, at most half full
+    size_t FCount = 0;
+};
 
 // Create components with NewComponent<T>(owner) (or through their owner's reader), and
 // destroy them with Free(), which runs BeforeDestruction while the whole object still exists
@@ -81,8 +104,10 @@ private:
     AnsiString FName;
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
-    // FComponents by the upper-case form of their names: FindComponent in constant time.
-    std::unordered_map<AnsiString, TComponent*> FNames;
+    // The named ones of FComponents: FindComponent in constant time. While DestroyComponents
+    // frees them all the index is dropped and FindComponent looks through the list.
+    TComponentNames FNames;
+    bool FNamesDropped = false;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
     int FTag = 0;

@@ -51,6 +51,11 @@ template <class T> void EraseFromEnd(std::vector<T*>& list, const T* item) {
     if (it != list.rend()) list.erase(std::next(it).base());
 }
 
+// What dynamic_cast says, from the class chain: a cast across the shared libraries compares type names.
+TWinControl* AsWinControl(TControl* control) {
+    return control->Is<TWinControl>() ? static_cast<TWinControl*>(control) : nullptr;
+}
+
 bool Loading(const TComponent* c) {
     return c->ComponentState().Contains(csLoading);
 }
@@ -83,7 +88,7 @@ TCustomForm* GetParentForm(const TControl* control) {
     if (!control) return nullptr;
     while (control->Parent())
         control = control->Parent();
-    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(control));
+    return control->Is<TCustomForm>() ? static_cast<TCustomForm*>(const_cast<TControl*>(control)) : nullptr;
 }
 
 TWinControl* FindControl(HWND handle) {
@@ -254,7 +259,7 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 void TControl::SetShowHint(bool value) {
     FParentShowHint = false;
     if (!AssignIfChanged(FShowHint, value)) return;
-    if (auto* w = dynamic_cast<TWinControl*>(this))
+    if (auto* w = AsWinControl(this))
         for (TControl* c : w->FControls)
             c->ParentShowHintChanged();
 }
@@ -456,8 +461,7 @@ TWinControl::~TWinControl() {
     while (!FControls.empty()) {
         TControl* c = FControls.back();
         FControls.pop_back();
-        if (auto* w = dynamic_cast<TWinControl*>(c))
-            EraseFromEnd(FTabList, w);
+        if (auto* w = AsWinControl(c)) EraseFromEnd(FTabList, w);
         c->FParent = nullptr;
         c->Free();
     }
@@ -478,7 +482,7 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 void TWinControl::InsertControl(TControl* control) {
     control->FParent = this;
     FControls.push_back(control);
-    auto* w = dynamic_cast<TWinControl*>(control);
+    auto* w = AsWinControl(control);
     if (w) FTabList.push_back(w);
     control->ParentFontChanged();
     control->ParentColorChanged();
@@ -491,7 +495,7 @@ void TWinControl::InsertControl(TControl* control) {
 }
 
 void TWinControl::RemoveControl(TControl* control) {
-    auto* w = dynamic_cast<TWinControl*>(control);
+    auto* w = AsWinControl(control);
     if (w) {
         if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(w, true);
         w->DestroyHandle();
@@ -912,30 +916,40 @@ TDisplayList TWinControl::PaintWindow() {
     TDisplayList list;
     PaintSelf(list);
     for (TControl* c : FControls)
-        if (c->Visible() && !dynamic_cast<TWinControl*>(c)) c->PaintTo(list, Point(c->Left(), c->Top()));
+        if (c->Visible() && !AsWinControl(c)) c->PaintTo(list, Point(c->Left(), c->Top()));
     return list;
 }
 
 // ---- Graphic and custom controls ----------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* owner)
-    : TControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 TGraphicControl::~TGraphicControl() = default;
 
+TControlCanvas* TGraphicControl::ControlCanvas() const {
+    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
+    return FCanvas.get();
+}
+
 void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
-    FCanvas->SetTarget(&list, origin);
-    FCanvas->SetFont(Font());
-    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    TControlCanvas* canvas = ControlCanvas();
+    canvas->SetTarget(&list, origin);
+    canvas->SetFont(Font());
+    TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });
     Paint();
 }
 
-TCustomControl::TCustomControl(TComponent* owner)
-    : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
 TCustomControl::~TCustomControl() = default;
 
+TControlCanvas* TCustomControl::ControlCanvas() const {
+    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
+    return FCanvas.get();
+}
+
 void TCustomControl::PaintSelf(TDisplayList& list) {
-    FCanvas->SetTarget(&list, {});
-    FCanvas->SetFont(Font());
-    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    TControlCanvas* canvas = ControlCanvas();
+    canvas->SetTarget(&list, {});
+    canvas->SetFont(Font());
+    TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });
     Paint();
 }

@@ -379,14 +379,16 @@ class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* owner);
     ~TGraphicControl() override;
-    TCanvas* Canvas() const { return FCanvas.get(); }
+    TCanvas* Canvas() const { return ControlCanvas(); }
     void PaintTo(TDisplayList& list, TPoint origin) override;
 
 protected:
     virtual void Paint() {}
 
 private:
-    std::unique_ptr<TControlCanvas> FCanvas;
+    TControlCanvas* ControlCanvas() const;
+    // Made when first asked for: most controls of a form are never painted.
+    mutable std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 // A windowed control drawn by the program.
@@ -395,14 +397,16 @@ class TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* owner);
     ~TCustomControl() override;
-    TCanvas* Canvas() const { return FCanvas.get(); }
+    TCanvas* Canvas() const { return ControlCanvas(); }
 
 protected:
     virtual void Paint() {}
     void PaintSelf(TDisplayList& list) override;
 
 private:
-    std::unique_ptr<TControlCanvas> FCanvas;
+    TControlCanvas* ControlCanvas() const;
+    // Made when first asked for: most controls of a form are never painted.
+    mutable std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 // The form a control sits on (nullptr when none); a form is its own parent form.

@@ -34,28 +34,68 @@ const TClassData* DataOf(TClass cls) {
 }
 
 // Names compared as SameText does: ASCII letters without regard to case.
-struct TFoldedHash {
-    size_t operator()(std::string_view s) const noexcept {
-        size_t h = 14695981039346656037ull;
-        for (unsigned char c : s)
-            h = (h ^ (c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
-        return h;
+size_t FoldedHash(std::string_view s) noexcept {
+    size_t h = 14695981039346656037ull;
+    for (unsigned char c : s)
+        h = (h ^ (c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+    return h ^ (h >> 32); // the index takes the low bits
+}
+bool FoldedEqual(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x == y) continue;
+        if (x >= 'a' && x <= 'z') x -= 32;
+        if (y >= 'a' && y <= 'z') y -= 32;
+        if (x != y) return false;
     }
-};
-struct TFoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            unsigned char x = a[i], y = b[i];
-            if (x >= 'a' && x <= 'z') x -= 32;
-            if (y >= 'a' && y <= 'z') y -= 32;
-            if (x != y) return false;
+    return true;
+}
+
+// Entries by name, open addressing: a lookup is one hash of the name and, mostly, one comparison.
+template <class E> class TNameIndex {
+public:
+    // Keeps the first entry added under a name.
+    void Add(const E* entry) {
+        if ((FCount + 1) * 2 > FSlots.size()) Grow();
+        if (Place(FSlots, FoldedHash(entry->Name), entry)) ++FCount;
+    }
+    const E* Find(std::string_view name) const {
+        if (FSlots.empty()) return nullptr;
+        const size_t hash = FoldedHash(name), mask = FSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TSlot& slot = FSlots[i];
+            if (!slot.Item) return nullptr;
+            if (slot.Hash == hash && FoldedEqual(slot.Item->Name, name)) return slot.Item;
         }
-        return true;
     }
+
+private:
+    struct TSlot {
+        size_t Hash = 0;
+        const E* Item = nullptr;
+    };
+    static bool Place(std::vector<TSlot>& slots, size_t hash, const E* entry) {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            TSlot& slot = slots[i];
+            if (!slot.Item) {
+                slot = TSlot{hash, entry};
+                return true;
+            }
+            if (slot.Hash == hash && FoldedEqual(slot.Item->Name, entry->Name)) return false;
+        }
+    }
+    void Grow() {
+        std::vector<TSlot> slots(FSlots.empty() ? 16 : FSlots.size() * 2);
+        for (const TSlot& slot : FSlots)
+            if (slot.Item) Place(slots, slot.Hash, slot.Item);
+        FSlots.swap(slots);
+    }
+
+    std::vector<TSlot> FSlots; // a power of two long, at most half full
+    size_t FCount = 0;
 };
-template <class Entry>
-using TNameIndex = std::unordered_map<std::string_view, const Entry*, TFoldedHash, TFoldedEqual>;
 
 // A class's published entries with its ancestors', the nearest class's entry for each name:
 // built on first use, built again after any class registers more entries.
@@ -73,28 +113,45 @@ void IndexChain(TClass cls, List TClassData::*list, TNameIndex<Entry>& index) {
     for (TClass c = cls; c; c = c->Parent)
         if (const TClassData* data = DataOf(c))
             for (const Entry& e : data->*list)
-                index.emplace(std::string_view(e.Name), &e);
+                index.Add(&e);
 }
 
 // Each thread keeps its own indexes, so that finding an entry takes no lock.
+struct TThreadIndexes;
+// Reaching it costs no initialisation guard: a thread makes its indexes on its first lookup.
+struct TThreadState {
+    TThreadIndexes* Indexes = nullptr;
+    bool Gone = false; // the thread is ending and its indexes are gone
+};
+thread_local TThreadState ThreadState;
+
 struct TThreadIndexes {
     std::unordered_map<TClass, TChainIndex> Indexes; // elements stay where they are
     // Lookups come in runs on one class (a form description sets one object's properties in turn).
     TClass LastClass = nullptr;
     TChainIndex* LastIndex = nullptr;
-    ~TThreadIndexes() { Gone = true; }
-    static inline thread_local bool Gone = false;
+    TThreadIndexes() { ThreadState.Indexes = this; }
+    ~TThreadIndexes() { ThreadState = TThreadState{nullptr, true}; }
 };
+
+[[gnu::noinline]] TThreadIndexes* MakeThreadIndexes() {
+    thread_local TThreadIndexes indexes;
+    return &indexes;
+}
 
 // The thread's index of cls, up to date; nullptr while the thread ends (its indexes are gone).
 const TChainIndex* ChainIndexOf(TClass cls) {
-    if (TThreadIndexes::Gone) return nullptr;
-    thread_local TThreadIndexes thread;
-    if (cls != thread.LastClass) {
-        thread.LastIndex = &thread.Indexes[cls];
-        thread.LastClass = cls;
+    TThreadState& state = ThreadState;
+    TThreadIndexes* thread = state.Indexes;
+    if (!thread) {
+        if (state.Gone) return nullptr;
+        thread = MakeThreadIndexes();
     }
-    TChainIndex& index = *thread.LastIndex;
+    if (cls != thread->LastClass) {
+        thread->LastIndex = &thread->Indexes[cls];
+        thread->LastClass = cls;
+    }
+    TChainIndex& index = *thread->LastIndex;
     const unsigned generation = RegistrationGeneration.load(std::memory_order_acquire);
     if (index.Generation != generation) {
         index = TChainIndex();
@@ -110,11 +167,7 @@ template <class Entry, class List>
 const Entry* FindInChain(TClass cls, const AnsiString& name, List TClassData::*list,
                          TNameIndex<Entry> TChainIndex::*indexOf) {
     if (!cls) return nullptr;
-    if (const TChainIndex* index = ChainIndexOf(cls)) {
-        const auto& entries = index->*indexOf;
-        auto it = entries.find(std::string_view(name));
-        return it == entries.end() ? nullptr : it->second;
-    }
+    if (const TChainIndex* index = ChainIndexOf(cls)) return (index->*indexOf).Find(name);
     for (TClass c = cls; c; c = c->Parent)
         if (const TClassData* data = DataOf(c))
             for (const Entry& e : data->*list)

@@ -188,6 +188,31 @@ TEST_F(Controls, PaintingFillsADisplayListWithTheChildren) {
     EXPECT_EQ(list.front().Color, clBtnFace);
 }
 
+// Fills its client area with whatever brush its canvas has.
+class TSwatch : public TGraphicControl {
+    KR_CLASS(TSwatch, TGraphicControl)
+public:
+    using TGraphicControl::TGraphicControl;
+
+protected:
+    void Paint() override { Canvas()->FillRect(ClientRect()); }
+};
+
+TEST_F(Controls, WhatIsSetOnACanvasBeforeTheFirstPaintIsPainted) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* swatch = new TSwatch(form);
+    swatch->SetParent(form);
+    swatch->SetBounds(3, 4, 10, 6);
+    TCanvas* canvas = swatch->Canvas();
+    canvas->Brush()->SetColor(clOlive);
+    TDisplayList list = TWidgetInput::Paint(form);
+    EXPECT_EQ(swatch->Canvas(), canvas);
+    const auto fill = std::find_if(list.begin(), list.end(),
+                                   [](const TDrawOp& op) { return op.Kind == dkFill && op.Color == clOlive; });
+    ASSERT_NE(fill, list.end());
+    EXPECT_EQ(fill->Rect, Bounds(3, 4, 10, 6));
+}
+
 TEST_F(Controls, LabelsSizeThemselvesToTheirText) {
     TForm* form = NewComponent<TForm>(Application);
     auto* label = NewComponent<TLabel>(form);
