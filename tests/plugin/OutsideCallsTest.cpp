@@ -4,6 +4,8 @@
 // again, with the same arguments: nothing the window learnt from the outside is kept for the next.
 #include <fstream>
 
+#include "Edition.h"
+
 #include "platform/vcl/ListView.h"
 #include "runtime/SchedraIni.h"
 #include "suite/store/Store.h"
@@ -91,7 +93,7 @@ protected:
 };
 
 TEST_F(OutsideCallsTest, EachWindowAsksTheManagerValidatorAndServerTheSameCalls) {
-    const std::vector<AnsiString> expected = {
+    std::vector<AnsiString> expected = {
         "Manager.Com_Counter",
         "Com_Counter.GetSysInfo(C01)",
         "Manager.Com_Validator",
@@ -106,12 +108,12 @@ TEST_F(OutsideCallsTest, EachWindowAsksTheManagerValidatorAndServerTheSameCalls)
         "Com_Validator.ProductID=3",
         "Com_Validator.BaseLimited=\x03" "0\x03", // from the rights GetPower answered
         "Com_Validator.CheckValue(CMSMT,01,DB01,[MERX52],<empty>)",
-        "Com_Validator.ProductID=3",
-        "Com_Validator.BaseLimited=\x03" "0\x03",
-        "Com_Validator.CheckValue(ADMMB,11,DB01,[MERX52],<empty>)",
-        "Server.LoadTable([U01,MERX52])",
-        "Server.AS_GetRecords(pvdConSave)",
     };
+    // The direct-query setting is 9.0's.
+    if constexpr (KrEdition90)
+        expected.insert(expected.end(), {"Com_Validator.ProductID=3", "Com_Validator.BaseLimited=\x03" "0\x03",
+                                         "Com_Validator.CheckValue(ADMMB,11,DB01,[MERX52],<empty>)"});
+    expected.insert(expected.end(), {"Server.LoadTable([U01,MERX52])", "Server.AS_GetRecords(pvdConSave)"});
     for (int window = 1; window <= 3; ++window) {
         SCOPED_TRACE(window);
         int rows = 0;
