@@ -20,8 +20,11 @@ TFileStamp TakeStamp(const AnsiString& path) {
     return {true, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
+std::atomic<unsigned long long> BatchCount{0};
+
 struct TBatchState {
     int Depth = 0;
+    unsigned long long Number = 0;
     std::unordered_map<AnsiString, TFileStamp> Taken;
     std::unordered_map<AnsiString, std::shared_ptr<const std::vector<AnsiString>>> Listed;
 };
@@ -29,13 +32,18 @@ thread_local TBatchState Batch;
 } // namespace
 
 TStampBatch::TStampBatch() {
-    ++Batch.Depth;
+    if (Batch.Depth++ == 0) Batch.Number = ++BatchCount;
 }
 
 TStampBatch::~TStampBatch() {
     if (--Batch.Depth > 0) return;
+    Batch.Number = 0;
     Batch.Taken.clear();
     Batch.Listed.clear();
+}
+
+unsigned long long StampBatchNumber() {
+    return Batch.Number;
 }
 
 TFileStamp FileStampOf(const AnsiString& path) {

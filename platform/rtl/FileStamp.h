@@ -31,6 +31,10 @@ public:
     TStampBatch(const TStampBatch&) = delete;
     TStampBatch& operator=(const TStampBatch&) = delete;
 };
+// The number of the batch open on this thread, each batch's its own; 0 outside a batch. What was
+// read within a batch under the stamps it took serves the rest of that batch, however fresh the
+// file: the next batch takes the stamps again.
+unsigned long long StampBatchNumber();
 // The clock file times are compared with: the system's real-time clock, unless a test has set its own
 // (nullptr puts the system's back).
 timespec StampClock();

@@ -104,10 +104,20 @@ TEST_F(FileStampTest, NestedBatchesShareTheOuterOne) {
     const std::filesystem::path file = Folder / "registry.reg";
     const AnsiString name = file.string();
     WriteFile(file, "x");
+    EXPECT_EQ(StampBatchNumber(), 0u);
+    unsigned long long before = 0;
+    {
+        const TStampBatch earlier;
+        before = StampBatchNumber();
+    }
     const TStampBatch outer;
+    const unsigned long long number = StampBatchNumber();
+    EXPECT_NE(number, 0u);
+    EXPECT_NE(number, before);
     EXPECT_EQ(FileStampOf(name).Size, 1);
     {
         const TStampBatch inner;
+        EXPECT_EQ(StampBatchNumber(), number);
         WriteFile(file, "xy");
         EXPECT_EQ(FileStampOf(name).Size, 1) << "the inner batch answers from the outer";
         WriteFile(Folder / "late", "");
@@ -127,12 +137,18 @@ TEST_F(FileStampTest, OtherThreadsDoNotSeeABatch) {
     EXPECT_EQ(FileStampOf(name).Size, 1);
     WriteFile(file, "ab");
     long long seenElsewhere = -1, seenInOwnBatch = -1;
+    unsigned long long numberElsewhere = 1, ownNumber = 0;
     std::thread other([&] {
         seenElsewhere = FileStampOf(name).Size;
+        numberElsewhere = StampBatchNumber();
         const TStampBatch own;
         seenInOwnBatch = FileStampOf(name).Size;
+        ownNumber = StampBatchNumber();
     });
     other.join();
+    EXPECT_EQ(numberElsewhere, 0u);
+    EXPECT_NE(ownNumber, 0u);
+    EXPECT_NE(ownNumber, StampBatchNumber());
     EXPECT_EQ(seenElsewhere, 2);
     EXPECT_EQ(seenInOwnBatch, 2);
     EXPECT_EQ(FileStampOf(name).Size, 1);
