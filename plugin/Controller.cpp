@@ -88,7 +88,9 @@ int TDLLRPCtrller::OpenForm(const Variant& params) {
             window->Free();
             throw Exception("KRV DLL Internal Error :\r\"frmBaseGeneClass\" is not a TfrmBaseGene");
         }
-        Form->SetModulePath(ThisModuleFileName());
+        // The library's file does not move while it is loaded.
+        static const AnsiString modulePath = ThisModuleFileName();
+        Form->SetModulePath(modulePath);
         Form->SetManager(ManagerObject);
         DoFormCreated();
         SavedOnShow = Form->OnShow();
