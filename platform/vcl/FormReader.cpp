@@ -729,11 +729,11 @@ void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoo
             Error(Format("%s is a %s, not a %s", {name, comp->ClassName(), className}), line);
         Begin(comp);
     } else {
-        TClass cls = node.Class.load(std::memory_order_relaxed);
+        TClass cls = node.Class.load(std::memory_order_acquire);
         if (!cls) {
             cls = GetClass(className);
             if (!cls) Error(Format("Class %s not found", {className}), line);
-            node.Class.store(cls, std::memory_order_relaxed);
+            node.Class.store(cls, std::memory_order_release);
         }
         try {
             comp = CreateComponent(cls, FRoot);
