@@ -237,11 +237,12 @@ void TfrmBaseGene::WndProc(TMessage& message) {
 
 void TfrmBaseGene::SetModulePath(const AnsiString& path) {
     FModulePath = path;
+    FLibraryMode = SameText(ExtractFileExt(FModulePath), ".Dll");
     if (!IsLibraryMode()) InitFromLaunchParams(VarArrayOf({TestUserID, TestCompany, TestCompany}));
 }
 
 bool TfrmBaseGene::IsLibraryMode() const {
-    return SameText(ExtractFileExt(FModulePath), ".Dll");
+    return FLibraryMode;
 }
 
 AnsiString TfrmBaseGene::ProgramCodeFromFile() const {

@@ -365,6 +365,7 @@ private:
     HWND FHostWindow = 0;
     Variant FLaunchExtra;
     AnsiString FModulePath;
+    bool FLibraryMode = false; // FModulePath names a library (".dll")
     AnsiString FVersionStamp;
     int FProductID = 3;
     bool FWantLog = false;
