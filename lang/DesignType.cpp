@@ -16,14 +16,16 @@ namespace {
 struct TReadConfig {
     std::shared_ptr<const TRegStore> Registry;
     timespec ReadAt{};
+    unsigned long long ReadInBatch = 0; // within that batch its stamps are trusted however fresh
     std::vector<std::pair<AnsiString, TFileStamp>> Files;
     std::shared_ptr<const TSchedraIni> Ini;
 
     bool Current() const {
         if (!Ini || RegistrySnapshot() != Registry) return false;
+        const bool sameBatch = ReadInBatch != 0 && ReadInBatch == StampBatchNumber();
         for (const auto& [file, stamp] : Files) {
             const TFileStamp now = FileStampOf(file);
-            if (!(now == stamp) || !StampSettled(now, ReadAt)) return false;
+            if (!(now == stamp) || !(sameBatch || StampSettled(now, ReadAt))) return false;
         }
         return true;
     }
@@ -48,6 +50,7 @@ std::shared_ptr<const TSchedraIni> ReadSchedraIni(TDesignType designType) {
     TReadConfig fresh;
     fresh.Registry = RegistrySnapshot();
     fresh.ReadAt = StampClock();
+    fresh.ReadInBatch = StampBatchNumber();
     fresh.Ini = LoadSchedraIni(designType);
     const TSchedraIni& ini = *fresh.Ini;
     if (!ini.IniFileName().empty()) {

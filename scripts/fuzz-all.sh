@@ -11,6 +11,11 @@ shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(scripts/fuzz.sh --list)
 
+# The instrumented libxml2 and libzip, tried once for all the runs (see scripts/fuzz.sh).
+if [ "${KR_FUZZ_LIBS:-auto}" = auto ] && ! scripts/fuzz-libs.sh; then
+  echo "fuzz-all: falling back to Debian's libxml2 and libzip: the fuzzer is blind inside them" >&2
+  export KR_FUZZ_LIBS=system
+fi
 # Build first, once: the runs then start together.
 scripts/fuzz.sh --build
 results=$(mktemp -d)

@@ -10,6 +10,11 @@
 # as shipped) and replays every corpus, as ./test.sh does.
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz-clang/findings/TARGET; the
 # script replays each through the replay build and fails when there is one.
+# libxml2 and libzip: the clang targets link the instrumented copies of scripts/fuzz-libs.sh (in
+# the tree build/fuzz-clang/tree-libs), so the fuzzer sees inside them and ASan checks them.
+# KR_FUZZ_LIBS=auto (the default) builds them when they are missing and falls back to Debian's
+# libraries (build/fuzz-clang/tree) when they cannot be had; =system uses Debian's; =instrumented
+# fails without the copies. The replay run (--replay, GCC) always uses Debian's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_DIR=${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}
@@ -22,6 +27,37 @@ build_replay() {
   cmake --build build/fuzz -j "$jobs" --target fuzz_targets
 }
 
+# choose_libs: sets tree (the clang tree) and lib_options (how it finds libxml2 and libzip).
+libs=$PWD/build/fuzz-libs/prefix
+choose_libs() {
+  tree=build/fuzz-clang/tree lib_options=()
+  case "${KR_FUZZ_LIBS:=auto}" in
+    system) return ;;
+    auto|instrumented) ;;
+    *) echo "KR_FUZZ_LIBS must be auto, system or instrumented, not '$KR_FUZZ_LIBS'" >&2; exit 2 ;;
+  esac
+  if ! scripts/fuzz-libs.sh; then
+    [ "$KR_FUZZ_LIBS" = auto ] || { echo "fuzz: no instrumented libxml2 and libzip" >&2; exit 1; }
+    echo "fuzz: falling back to Debian's libxml2 and libzip: the fuzzer is blind inside them" >&2
+    return
+  fi
+  local deps
+  deps=$(cat "$libs/link-libs")
+  tree=build/fuzz-clang/tree-libs
+  # The archives in place of Debian's libraries; what they need goes at the end of every link.
+  lib_options=("-DLIBXML2_LIBRARY=$libs/lib/libxml2.a" "-DLIBXML2_INCLUDE_DIR=$libs/include/libxml2"
+               "-DCMAKE_PREFIX_PATH=$libs"
+               "-DCMAKE_CXX_STANDARD_LIBRARIES=$deps")
+}
+
+# check_libs PROGRAM: in the instrumented tree, the program loads neither of Debian's libraries.
+check_libs() {
+  [ "$tree" = build/fuzz-clang/tree-libs ] || return 0
+  if ldd "$1" | grep -E 'lib(xml2|zip)\.so'; then
+    echo "fuzz: $1 still loads Debian's libxml2 or libzip" >&2; exit 1
+  fi
+}
+
 # build CLANG-TARGET: the transcoded copy, the target in the clang tree, and the replay tree.
 # Several targets may be fuzzed at once: one of them builds at a time.
 build() {
@@ -30,16 +66,18 @@ build() {
   (
     flock 9
     scripts/fuzz-transcode.py . build/fuzz-clang/src
-    cmake -S build/fuzz-clang/src -B build/fuzz-clang/tree -G Ninja "${fuzz_options[@]}" -DKR_GBK_LITERALS=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build build/fuzz-clang/tree -j "$jobs" --target "$1" >/dev/null
+    cmake -S build/fuzz-clang/src -B "$tree" -G Ninja "${fuzz_options[@]}" -DKR_GBK_LITERALS=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${lib_options[@]}" >/dev/null
+    cmake --build "$tree" -j "$jobs" --target "$1" >/dev/null
     build_replay >/dev/null
   ) 9>build/fuzz-clang/build.lock
 }
 
 case "${1:-}" in
   --build)
+    choose_libs
     build fuzz_targets
+    for t in $("$0" --list); do check_libs "$tree/bin/fuzz_$t"; done
     exit 0 ;;
   --list)
     sed -n 's/^kr_fuzz(\([a-z0-9_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt
@@ -52,13 +90,14 @@ case "${1:-}" in
     target=${2:?usage: scripts/fuzz.sh --merge TARGET}
     seeds=tests/fuzz/corpus/$target found=build/fuzz-clang/findings/$target/corpus
     [ -d "$seeds" ] && [ -d "$found" ] || { echo "nothing to merge for '$target'" >&2; exit 2; }
+    choose_libs
     build "fuzz_$target"
     merged=$(mktemp -d)
     trap 'rm -rf "$merged"' EXIT
     cp "$seeds"/* "$merged"/
     before=$(ls "$merged" | wc -l)
     (cd "$merged" && HOME=$merged TMPDIR=$merged KRV_REGISTRY=$merged/none.reg \
-      "$OLDPWD/build/fuzz-clang/tree/bin/fuzz_$target" -merge=1 -timeout=10 "$merged" "$OLDPWD/$found" \
+      "$OLDPWD/$tree/bin/fuzz_$target" -set_cover_merge=1 -use_counters=0 -timeout=10 "$merged" "$OLDPWD/$found" \
       >"$OLDPWD/build/fuzz-clang/findings/$target/merge.log" 2>&1)
     next=$(ls "$seeds" | sed -n 's/^found-0*\([0-9][0-9]*\)$/\1/p' | sort -n | tail -1)
     next=$(( ${next:--1} + 1 ))
@@ -79,7 +118,9 @@ seeds=tests/fuzz/corpus/$target
 [ -d "$seeds" ] || { echo "no corpus for target '$target' (scripts/fuzz.sh --list)" >&2; exit 2; }
 [ "$seconds" -gt 0 ] || { echo "SECONDS must be more than 0" >&2; exit 2; }
 
+choose_libs
 build "fuzz_$target"
+check_libs "$tree/bin/fuzz_$target"
 
 out=$PWD/build/fuzz-clang/findings/$target
 work=$(mktemp -d)
@@ -93,7 +134,7 @@ status=0
 (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$OLDPWD/build/fuzz-clang/tree/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$OLDPWD/$tree/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "$OLDPWD/$seeds" >"$out/fuzz.log" 2>&1) || status=$?
 
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log")

@@ -16,6 +16,7 @@ packages=(
   libmsgpack-cxx-dev
   afl++
   clang libclang-rt-dev llvm
+  dpkg-dev libbz2-dev liblzma-dev zlib1g-dev
   chromium
 )
 

@@ -20,22 +20,41 @@ TFileStamp TakeStamp(const AnsiString& path) {
     return {true, S_ISDIR(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
+std::atomic<unsigned long long> BatchCount{0};
+
 struct TBatchState {
     int Depth = 0;
+    unsigned long long Number = 0;
     std::unordered_map<AnsiString, TFileStamp> Taken;
     std::unordered_map<AnsiString, std::shared_ptr<const std::vector<AnsiString>>> Listed;
 };
 thread_local TBatchState Batch;
+thread_local std::vector<TBatchState> Outer; // of the Own batches open
 } // namespace
 
-TStampBatch::TStampBatch() {
-    ++Batch.Depth;
+TStampBatch::TStampBatch(TScope scope) {
+    if (scope == Own && Batch.Depth > 0) {
+        Outer.push_back(std::move(Batch));
+        Batch = TBatchState();
+        FRestores = true;
+    }
+    if (Batch.Depth++ == 0) Batch.Number = ++BatchCount;
 }
 
 TStampBatch::~TStampBatch() {
-    if (--Batch.Depth > 0) return;
-    Batch.Taken.clear();
-    Batch.Listed.clear();
+    if (--Batch.Depth == 0) {
+        Batch.Number = 0;
+        Batch.Taken.clear();
+        Batch.Listed.clear();
+    }
+    if (FRestores) {
+        Batch = std::move(Outer.back());
+        Outer.pop_back();
+    }
+}
+
+unsigned long long StampBatchNumber() {
+    return Batch.Number;
 }
 
 TFileStamp FileStampOf(const AnsiString& path) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -282,12 +282,45 @@ public:
     void Finish();
 
 private:
+    // The texts are the descriptions', which the read holds until it finishes.
     struct TFixup {
         TObject* Object;
         const TPropInfo* Prop;
-        AnsiString Name;
+        const AnsiString* Name;
         int Line;
-        AnsiString Source;
+        const AnsiString* Source;
+    };
+    // FLoaded's members, to find them in constant time: open addressing, no allocation per member.
+    class TPointerSet {
+    public:
+        bool Insert(const void* p) {
+            if ((FCount + 1) * 2 > FSlots.size()) Grow();
+            if (!Place(FSlots, p)) return false;
+            ++FCount;
+            return true;
+        }
+
+    private:
+        static bool Place(std::vector<const void*>& slots, const void* p) {
+            const size_t mask = slots.size() - 1;
+            size_t i = (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
+            for (;; i = (i + 1) & mask) {
+                i &= mask;
+                if (slots[i] == p) return false;
+                if (!slots[i]) {
+                    slots[i] = p;
+                    return true;
+                }
+            }
+        }
+        void Grow() {
+            std::vector<const void*> slots(FSlots.empty() ? 64 : FSlots.size() * 2);
+            for (const void* p : FSlots)
+                if (p) Place(slots, p);
+            FSlots.swap(slots);
+        }
+        std::vector<const void*> FSlots; // a power of two long, at most half full
+        size_t FCount = 0;
     };
 
     [[noreturn]] void Error(const AnsiString& message, int line) const;
@@ -306,10 +339,10 @@ private:
 
     TComponent* FRoot;
     TClass FRootClass;
-    AnsiString FSource;
+    const AnsiString* FSource = nullptr; // the description being read's
     bool FCaching = false; // the description read is kept: its lines keep how they resolve
     std::vector<TComponent*> FLoaded;
-    std::unordered_set<TComponent*> FLoadedSet; // FLoaded's members, to find them in constant time
+    TPointerSet FLoadedSet;
     std::vector<TWinControl*> FAligning;
     size_t FAligned = 0; // FAligning's members whose alignment is enabled again
     bool FFinished = false;
@@ -334,7 +367,7 @@ TReader::~TReader() {
 }
 
 void TReader::Error(const AnsiString& message, int line) const {
-    throw EReadError(Format("%s(%d): %s", {FSource, line, message}));
+    throw EReadError(Format("%s(%d): %s", {*FSource, line, message}));
 }
 
 void TParser::SkipBlanks() {
@@ -580,7 +613,7 @@ bool TReader::ClassInChain(TClass cls, const AnsiString& name) const {
 void TReader::Begin(TComponent* c) {
     c->SetComponentStateItem(csLoading, true);
     c->SetComponentStateItem(csReading, true);
-    if (FLoadedSet.insert(c).second) FLoaded.push_back(c);
+    if (FLoadedSet.Insert(c)) FLoaded.push_back(c);
     if (c->InheritsFrom(TWinControl::StaticClass())) {
         auto* w = static_cast<TWinControl*>(c);
         w->DisableAlign();
@@ -696,11 +729,11 @@ void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoo
             Error(Format("%s is a %s, not a %s", {name, comp->ClassName(), className}), line);
         Begin(comp);
     } else {
-        TClass cls = node.Class.load(std::memory_order_relaxed);
+        TClass cls = node.Class.load(std::memory_order_acquire);
         if (!cls) {
             cls = GetClass(className);
             if (!cls) Error(Format("Class %s not found", {className}), line);
-            node.Class.store(cls, std::memory_order_relaxed);
+            node.Class.store(cls, std::memory_order_release);
         }
         try {
             comp = CreateComponent(cls, FRoot);
@@ -914,7 +947,7 @@ void TReader::AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyL
     const TValue& value = *line.Value;
     TObject* target = std::get<TObject*>(prop->Get(obj));
     if (value.Kind == TValue::vkIdent) {
-        FFixups.push_back(TFixup{obj, prop, value.Text, line.Line, FSource});
+        FFixups.push_back(TFixup{obj, prop, &value.Text, line.Line, FSource});
         return;
     }
     if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
@@ -944,20 +977,21 @@ void TReader::SetStrings(TStrings* strings, const TPropertyLine& line) {
 }
 
 void TReader::Read(const TCompiledDescription& description) {
-    FSource = description.Source;
+    FSource = &description.Source;
     FCaching = description.Reused;
     ReadBody(nullptr, description.Top);
 }
 
 void TReader::Finish() {
     for (const TFixup& f : FFixups) {
-        TComponent* target = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
-        if (!target) throw EReadError(Format("%s(%d): Component %s not found", {f.Source, f.Line, f.Name}));
+        const AnsiString& name = *f.Name;
+        TComponent* target = SameText(name, FRoot->Name()) ? FRoot : FRoot->FindComponent(name);
+        if (!target) throw EReadError(Format("%s(%d): Component %s not found", {*f.Source, f.Line, name}));
         try {
             SetPropInfoValue(f.Object, f.Prop, static_cast<TObject*>(target));
         } catch (const Exception& e) {
             throw EReadError(
-                Format("%s(%d): Error reading %s: %s", {f.Source, f.Line, f.Prop->Name, e.Message()}));
+                Format("%s(%d): Error reading %s: %s", {*f.Source, f.Line, f.Prop->Name, e.Message()}));
         }
     }
     for (TComponent* c : FLoaded)

@@ -453,6 +453,7 @@ std::shared_ptr<const TRegStore> CurrentStore() {
     static AnsiString cachedPath;
     static TFileStamp cachedStamp;
     static timespec readAt{};
+    static unsigned long long readInBatch = 0;
     static std::shared_ptr<const TRegStore> cached;
     {
         std::lock_guard lock(storeMutex);
@@ -460,9 +461,12 @@ std::shared_ptr<const TRegStore> CurrentStore() {
     }
     const AnsiString path = RegistryFileName();
     const TFileStamp stamp = FileStampOf(path);
+    const unsigned long long batch = StampBatchNumber();
     std::lock_guard lock(storeMutex);
-    if (!cached || path != cachedPath || !(stamp == cachedStamp) || !StampSettled(stamp, readAt)) {
+    if (!cached || path != cachedPath || !(stamp == cachedStamp) ||
+        !(StampSettled(stamp, readAt) || (batch != 0 && batch == readInBatch))) {
         readAt = StampClock();
+        readInBatch = batch;
         cached = LoadStore(path);
         cachedPath = path;
         cachedStamp = stamp;

@@ -1,5 +1,6 @@
 #include "lang/LangController.h"
 
+#include "lang/DesignType.h"
 #include "lang/PropertyPath.h"
 #include "platform/db/wwDBComb.h"
 #include "platform/rtl/AnsiCodePage.h"
@@ -9,6 +10,7 @@
 #include "platform/vcl/StatusBar.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TreeView.h"
+#include "runtime/SchedraIni.h"
 #include "tests/StampTest.h"
 #include "tests/lang/LangTest.h"
 
@@ -145,6 +147,26 @@ TEST_F(TLangTest, GetLangFolderOfTheServerReadsTheServerFile) {
     std::filesystem::create_directories(Folder / "app" / "MultiLanguage" / "CHT");
     EXPECT_EQ(GetLangFolder(dtServer), Base + "MultiLanguage/CHT/");
     EXPECT_EQ(GetLangFolder(dtClient), "");
+}
+
+// A configuration written just now is read again on every call outside a batch, once within one.
+TEST_F(TLangTest, WithinABatchAFreshConfigurationIsReadOnce) {
+    Configure("936", "936");
+    {
+        const TStampBatch batch;
+        const auto first = ReadSchedraIni(dtClient);
+        EXPECT_EQ(first->UICodePage(), "936");
+        WriteFile(Folder / "app" / "SchedraC.ini", "[CodePage]\nDBCodePage=936\nUICodePage=950\n");
+        EXPECT_EQ(ReadSchedraIni(dtClient), first);
+    }
+    {
+        const TStampBatch next;
+        const auto second = ReadSchedraIni(dtClient);
+        EXPECT_EQ(second->UICodePage(), "950");
+        EXPECT_EQ(ReadSchedraIni(dtClient), second);
+    }
+    const auto outside = ReadSchedraIni(dtClient);
+    EXPECT_NE(ReadSchedraIni(dtClient), outside);
 }
 
 TEST_F(LangControllerTest, LangPackageNameNamesTheFileInTheLanguageFolder) {

@@ -104,10 +104,20 @@ TEST_F(FileStampTest, NestedBatchesShareTheOuterOne) {
     const std::filesystem::path file = Folder / "registry.reg";
     const AnsiString name = file.string();
     WriteFile(file, "x");
+    EXPECT_EQ(StampBatchNumber(), 0u);
+    unsigned long long before = 0;
+    {
+        const TStampBatch earlier;
+        before = StampBatchNumber();
+    }
     const TStampBatch outer;
+    const unsigned long long number = StampBatchNumber();
+    EXPECT_NE(number, 0u);
+    EXPECT_NE(number, before);
     EXPECT_EQ(FileStampOf(name).Size, 1);
     {
         const TStampBatch inner;
+        EXPECT_EQ(StampBatchNumber(), number);
         WriteFile(file, "xy");
         EXPECT_EQ(FileStampOf(name).Size, 1) << "the inner batch answers from the outer";
         WriteFile(Folder / "late", "");
@@ -119,6 +129,33 @@ TEST_F(FileStampTest, NestedBatchesShareTheOuterOne) {
     EXPECT_TRUE(FileStampOf((Folder / "late").string()).Exists) << "taken within the inner batch";
 }
 
+// A host call made while another runs (a message box's loop) opens a batch of its own.
+TEST_F(FileStampTest, AnOwnBatchTakesStatusesAgainAndTheOuterOneAnswersAsBefore) {
+    const std::filesystem::path file = Folder / "SchedraC.ini";
+    const AnsiString name = file.string();
+    const std::filesystem::path folder = Folder / "MultiLanguage";
+    WriteFile(file, "a");
+    WriteFile(folder / "CHS" / "x", "");
+    const TStampBatch outer;
+    const unsigned long long number = StampBatchNumber();
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    EXPECT_EQ(*FolderEntries(folder.string()), std::vector<AnsiString>{"CHS"});
+    WriteFile(file, "ab");
+    WriteFile(folder / "CHT" / "x", "");
+    {
+        const TStampBatch own(TStampBatch::Own);
+        EXPECT_NE(StampBatchNumber(), number);
+        EXPECT_EQ(FileStampOf(name).Size, 2);
+        EXPECT_EQ(Sorted(*FolderEntries(folder.string())), (std::vector<AnsiString>{"CHS", "CHT"}));
+        const TStampBatch shared;
+        WriteFile(file, "abc");
+        EXPECT_EQ(FileStampOf(name).Size, 2) << "a batch within the own one shares it";
+    }
+    EXPECT_EQ(StampBatchNumber(), number);
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    EXPECT_EQ(*FolderEntries(folder.string()), std::vector<AnsiString>{"CHS"});
+}
+
 TEST_F(FileStampTest, OtherThreadsDoNotSeeABatch) {
     const std::filesystem::path file = Folder / "0008.bmp";
     const AnsiString name = file.string();
@@ -127,12 +164,18 @@ TEST_F(FileStampTest, OtherThreadsDoNotSeeABatch) {
     EXPECT_EQ(FileStampOf(name).Size, 1);
     WriteFile(file, "ab");
     long long seenElsewhere = -1, seenInOwnBatch = -1;
+    unsigned long long numberElsewhere = 1, ownNumber = 0;
     std::thread other([&] {
         seenElsewhere = FileStampOf(name).Size;
+        numberElsewhere = StampBatchNumber();
         const TStampBatch own;
         seenInOwnBatch = FileStampOf(name).Size;
+        ownNumber = StampBatchNumber();
     });
     other.join();
+    EXPECT_EQ(numberElsewhere, 0u);
+    EXPECT_NE(ownNumber, 0u);
+    EXPECT_NE(ownNumber, StampBatchNumber());
     EXPECT_EQ(seenElsewhere, 2);
     EXPECT_EQ(seenInOwnBatch, 2);
     EXPECT_EQ(FileStampOf(name).Size, 1);

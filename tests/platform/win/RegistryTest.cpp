@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/System.h"
 #include "tests/platform/win/EnvGuard.h"
@@ -343,6 +344,30 @@ TEST_F(RegistryTest, ReadsTheFileAgainWhenItChanges) {
     EXPECT_EQ(FReg.ReadString("v"), "2");
     std::remove(FPath.c_str());
     EXPECT_FALSE(FReg.KeyExists("\\A"));
+}
+
+// A file written just now is read on every call outside a batch, once within one; the next batch
+// reads it again.
+TEST_F(RegistryTest, WithinABatchAFreshFileIsReadOnce) {
+    WriteText("REGEDIT4\n[HKLM\\A]\n\"v\"=\"1\"\n");
+    FReg.SetRootKey(HKEY_LOCAL_MACHINE);
+    {
+        const TStampBatch batch;
+        const auto first = RegistrySnapshot();
+        ASSERT_TRUE(FReg.OpenKeyReadOnly("A"));
+        EXPECT_EQ(FReg.ReadString("v"), "1");
+        EXPECT_EQ(RegistrySnapshot(), first);
+        WriteText("REGEDIT4\n[HKLM\\A]\n\"v\"=\"22\"\n");
+        ASSERT_TRUE(FReg.OpenKeyReadOnly("\\A"));
+        EXPECT_EQ(FReg.ReadString("v"), "1") << "changed within the batch";
+    }
+    {
+        const TStampBatch next;
+        ASSERT_TRUE(FReg.OpenKeyReadOnly("\\A"));
+        EXPECT_EQ(FReg.ReadString("v"), "22");
+    }
+    const auto outside = RegistrySnapshot();
+    EXPECT_NE(RegistrySnapshot(), outside);
 }
 
 TEST_F(RegistryTest, MissingFileIsAnEmptyRegistry) {
