@@ -110,14 +110,18 @@ public:
                 return r;
         return nullptr;
     }
-    // Keeps r unless the line already holds as many as it may; r's fields are final.
+    // Keeps r unless the line already holds as many as it may; r's fields are final. The newest come
+    // first; those of an older generation stay until the description goes (another thread may be
+    // reading them).
     void Add(std::unique_ptr<TResolvedLine> r) const {
         TResolvedLine* head = FHead.load(std::memory_order_acquire);
         for (;;) {
-            int count = 0;
-            for (const TResolvedLine* e = head; e; e = e->Next)
-                ++count;
-            if (count >= MaxEntries) return;
+            int current = 0, all = 0;
+            for (const TResolvedLine* e = head; e; e = e->Next) {
+                ++all;
+                if (e->Generation == r->Generation) ++current;
+            }
+            if (current >= MaxCurrent || all >= MaxEntries) return;
             r->Next = head;
             if (FHead.compare_exchange_weak(head, r.get(), std::memory_order_release, std::memory_order_acquire)) {
                 r.release();
@@ -135,7 +139,9 @@ private:
         }
     }
 
-    static constexpr int MaxEntries = 8; // beyond, lines are resolved each time
+    // Beyond, the line is resolved each time it is read.
+    static constexpr int MaxCurrent = 8;
+    static constexpr int MaxEntries = 32;
     mutable std::atomic<TResolvedLine*> FHead{nullptr};
 };
 

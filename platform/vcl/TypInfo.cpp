@@ -137,9 +137,13 @@ thread_local TThreadState ThreadState;
 
 struct TThreadIndexes {
     std::unordered_map<TClass, TChainIndex> Indexes; // elements stay where they are
-    // Lookups come in runs on one class (a form description sets one object's properties in turn).
-    TClass LastClass = nullptr;
-    TChainIndex* LastIndex = nullptr;
+    // The indexes of the classes met last: lookups come in runs on one class (a form description sets
+    // one object's properties in turn) or go round a few (a walk over a form's components).
+    struct TRecent {
+        TClass Class = nullptr;
+        TChainIndex* Index = nullptr;
+    };
+    TRecent Recent[16];
     TThreadIndexes() { ThreadState.Indexes = this; }
     ~TThreadIndexes() { ThreadState = TThreadState{nullptr, true}; }
 };
@@ -157,11 +161,9 @@ const TChainIndex* ChainIndexOf(TClass cls) {
         if (state.Gone) return nullptr;
         thread = MakeThreadIndexes();
     }
-    if (cls != thread->LastClass) {
-        thread->LastIndex = &thread->Indexes[cls];
-        thread->LastClass = cls;
-    }
-    TChainIndex& index = *thread->LastIndex;
+    TThreadIndexes::TRecent& recent = thread->Recent[(reinterpret_cast<uintptr_t>(cls) >> 4) & 15];
+    if (cls != recent.Class) recent = {cls, &thread->Indexes[cls]};
+    TChainIndex& index = *recent.Index;
     const unsigned generation = RegistrationGeneration.load(std::memory_order_acquire);
     if (index.Generation != generation) {
         index = TChainIndex();
