@@ -89,7 +89,7 @@ TfrmBaseGene::~TfrmBaseGene() = default;
 void TfrmBaseGene::AfterConstruction() {
     TKRForm::AfterConstruction();
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* button = dynamic_cast<TF2Button*>(Components(i))) button->SetFlat(true);
+        if (auto* button = ClassCast<TF2Button>(Components(i))) button->SetFlat(true);
 }
 
 void TfrmBaseGene::CreateParams(TCreateParams& params) {
@@ -131,8 +131,6 @@ void TfrmBaseGene::FormCreate(TObject* sender) {
     PrepareDataSets();
 #endif
     FDateRules = std::make_unique<TStringList>();
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (IsPublishedProp(Components(i), "ImeName")) SetStrProp(Components(i), "ImeName", "");
 }
 
 #if KR_EDITION_NUMBER == 90
@@ -150,7 +148,7 @@ struct TFieldTexts {
 
 void TfrmBaseGene::PrepareDataSets() {
     for (int i = 0; i < ComponentCount(); ++i) {
-        auto* dataSet = dynamic_cast<TClientDataSet*>(Components(i));
+        auto* dataSet = ClassCast<TClientDataSet>(Components(i));
         if (!dataSet) continue;
         for (int f = 0; f < dataSet->FieldCount(); ++f) {
             TField* field = dataSet->Fields(f);
@@ -239,11 +237,12 @@ void TfrmBaseGene::WndProc(TMessage& message) {
 
 void TfrmBaseGene::SetModulePath(const AnsiString& path) {
     FModulePath = path;
+    FLibraryMode = SameText(ExtractFileExt(FModulePath), ".Dll");
     if (!IsLibraryMode()) InitFromLaunchParams(VarArrayOf({TestUserID, TestCompany, TestCompany}));
 }
 
 bool TfrmBaseGene::IsLibraryMode() const {
-    return SameText(ExtractFileExt(FModulePath), ".Dll");
+    return FLibraryMode;
 }
 
 AnsiString TfrmBaseGene::ProgramCodeFromFile() const {

@@ -11,6 +11,7 @@
 #include "controls/GlyphButtons.h"
 #include "framework/DateText.h"
 #include "framework/KRForm.h"
+#include "framework/PublishedClasses.h"
 #include "platform/db/DBClient.h"
 #include "platform/midas/SConnect.h"
 #include "platform/vcl/Buttons.h"
@@ -293,6 +294,7 @@ public:
     // True when the control's text is what it shows empty.
     bool IsBlankControl(TControl* control);
     void SaveColours(TWinControl* container);
+    void SaveColours(TWinControl* container, TPublishedClasses& withColour);
     void RestoreColours(TWinControl* container);
     // Runs control's (or its panel's) current exit handler as the page-change check does.
     void RunExitHandler(TWinControl* control, const AnsiString& eventName);
@@ -363,6 +365,7 @@ private:
     HWND FHostWindow = 0;
     Variant FLaunchExtra;
     AnsiString FModulePath;
+    bool FLibraryMode = false; // FModulePath names a library (".dll")
     AnsiString FVersionStamp;
     int FProductID = 3;
     bool FWantLog = false;

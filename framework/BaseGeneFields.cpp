@@ -372,20 +372,25 @@ void TfrmBaseGene::SetRequiredFields(const AnsiString& declaration) {
 }
 
 void TfrmBaseGene::SaveColours(TWinControl* container) {
+    TPublishedClasses withColour("Color");
+    SaveColours(container, withColour);
+}
+
+void TfrmBaseGene::SaveColours(TWinControl* container, TPublishedClasses& withColour) {
     auto save = [this](const TControl* control, const AnsiString& key) {
         FSavedColours[UpperCase(key)] = control->Color();
     };
     for (int i = 0; i < container->ControlCount(); ++i) {
         TControl* control = container->Controls(i);
-        auto* windowed = dynamic_cast<TWinControl*>(control);
+        auto* windowed = ClassCast<TWinControl>(control);
         if (!windowed) continue;
-        if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
+        if (auto* panel = ClassCast<TSelectPanel>(control)) {
             save(panel->BeginEdit(), panel->Name() + ".edBegin");
             save(panel->EndEdit(), panel->Name() + ".edFinal");
             save(panel->ListView(), panel->Name() + ".ListBox");
-        } else if (windowed->ControlCount() > 0 && !dynamic_cast<TSpinEdit*>(control))
-            SaveColours(windowed);
-        else if (!control->Name().empty() && IsPublishedProp(control, "Color"))
+        } else if (windowed->ControlCount() > 0 && !control->Is<TSpinEdit>())
+            SaveColours(windowed, withColour);
+        else if (!control->Name().empty() && withColour.Has(control))
             save(control, control->Name());
     }
 }
@@ -397,13 +402,13 @@ void TfrmBaseGene::RestoreColours(TWinControl* container) {
     };
     for (int i = 0; i < container->ControlCount(); ++i) {
         TControl* control = container->Controls(i);
-        auto* windowed = dynamic_cast<TWinControl*>(control);
+        auto* windowed = ClassCast<TWinControl>(control);
         if (!windowed) continue;
-        if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
+        if (auto* panel = ClassCast<TSelectPanel>(control)) {
             restore(panel->BeginEdit(), panel->Name() + ".edBegin");
             restore(panel->EndEdit(), panel->Name() + ".edFinal");
             restore(panel->ListView(), panel->Name() + ".ListBox");
-        } else if (windowed->ControlCount() > 0 && !dynamic_cast<TSpinEdit*>(control))
+        } else if (windowed->ControlCount() > 0 && !control->Is<TSpinEdit>())
             RestoreColours(windowed);
         else if (!control->Name().empty())
             restore(control, control->Name());

@@ -265,11 +265,16 @@ bool TfrmBaseGene::LoadSchemeList() {
         server.LoadTable(key);
         ClientDataSet1->Close();
         ClientDataSet1->Open();
+        // Found at the first row, where a missing one raises; they stay bound while the rows are walked.
+        TField* nameField = nullptr;
+        TField* createdField = nullptr;
         for (ClientDataSet1->First(); !ClientDataSet1->Eof(); ClientDataSet1->Next()) {
             TListItem* item = lstCondition->Items()->Add();
             item->SetImageIndex(0);
-            item->SetCaption(VarToStr(ConvertServerText(ClientDataSet1->FieldByName("NCONDITION")->AsString())));
-            const TDateTime created = YMDToDate(Trim(ClientDataSet1->FieldByName("CREATE_DATE")->AsString()));
+            if (!nameField) nameField = ClientDataSet1->FieldByName("NCONDITION");
+            item->SetCaption(VarToStr(ConvertServerText(nameField->AsString())));
+            if (!createdField) createdField = ClientDataSet1->FieldByName("CREATE_DATE");
+            const TDateTime created = YMDToDate(Trim(createdField->AsString()));
             item->SubItems()->Add(created != 0 ? FormatDateTime(ShortDateFormat, created) : AnsiString());
         }
     } catch (const Exception& e) {

@@ -4,6 +4,7 @@
 #include "controls/SelectPanel.h"
 #include "framework/Glyphs.h"
 #include "framework/KrBtnDBCombo.h"
+#include "framework/PublishedClasses.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "Edition.h"
@@ -12,8 +13,13 @@ KR_PUBLISH(TKRForm, KR_FIELD(TKRForm, KrConverter), KR_FIELD(TKRForm, LangContro
            KR_METHOD(TKRForm, FormCreate), KR_METHOD(TKRForm, FormShow));
 
 namespace {
-void ClearImeName(TComponent* component) {
-    if (IsPublishedProp(component, "ImeName")) SetStrProp(component, "ImeName", "");
+void ClearImeName(TComponent* component, TPublishedClasses& withImeName) {
+    const TPropInfo* imeName = withImeName.Find(component);
+    if (!imeName) return;
+    if (imeName->PropType->Kind == tkString)
+        SetPropInfoValue(component, imeName, AnsiString());
+    else
+        SetStrProp(component, "ImeName", ""); // raises as for any property of another kind
 }
 
 // An English interface shows every font as Tahoma with the GB2312 character set.
@@ -58,9 +64,10 @@ void TKRForm::FormCreate(TObject*) {
     FormConverted = false;
     LanguageOnShow = true;
     const bool english = UICodePage() == "437";
+    TPublishedClasses withImeName("ImeName");
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* component = Components(i);
-        ClearImeName(component);
+        ClearImeName(component, withImeName);
         if (english) ApplyEnglishFont(component);
         if constexpr (!KrEdition70) DoubleGlyphs(component);
     }

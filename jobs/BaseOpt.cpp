@@ -145,18 +145,18 @@ void TfrmBaseOpt::CollectSchemeFields() {
     std::function<void(TWinControl*)> walk = [&](TWinControl* container) {
         for (TWinControl* control : container->TabList()) {
             AnsiString property;
-            if (dynamic_cast<TMemo*>(control))
+            if (ClassCast<TMemo>(control))
                 continue;
-            else if (dynamic_cast<TSelectPanel*>(control))
+            else if (ClassCast<TSelectPanel>(control))
                 property = ".style";
-            else if (dynamic_cast<TCustomEdit*>(control))
+            else if (ClassCast<TCustomEdit>(control))
                 property = ".text";
-            else if (dynamic_cast<TCustomComboBox*>(control))
+            else if (ClassCast<TCustomComboBox>(control))
                 property = ".itemindex";
-            else if (dynamic_cast<TCheckBox*>(control) || dynamic_cast<TBitCheckBox*>(control) ||
-                     dynamic_cast<TRadioButton*>(control))
+            else if (ClassCast<TCheckBox>(control) || ClassCast<TBitCheckBox>(control) ||
+                     ClassCast<TRadioButton>(control))
                 property = ".checked";
-            else if (dynamic_cast<TCustomRadioGroup*>(control))
+            else if (ClassCast<TCustomRadioGroup>(control))
                 property = ".itemindex";
             if (property.empty()) {
                 walk(control);

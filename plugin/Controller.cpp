@@ -63,10 +63,10 @@ LongBool TDLLRPCtrller::GetFormVisible() {
 
 // A window's opening and showing ask of the registry file, the configuration, the language packages
 // and the pictures many times over: within one call each file's status is taken once, and the next
-// call sees what changed.
+// call sees what changed. A call made while another runs (from a message box's loop) is a next call.
 void TDLLRPCtrller::SetFormVisible(WordBool value) {
     if (!Form) return;
-    const TStampBatch batch;
+    const TStampBatch batch(TStampBatch::Own);
     Form->SetVisible(value != 0);
     if (value == 0) return;
     if (Form->WindowState() == wsMinimized) Form->SetWindowState(wsNormal);
@@ -78,7 +78,7 @@ HWND TDLLRPCtrller::GetFormHandle() {
 }
 
 int TDLLRPCtrller::OpenForm(const Variant& params) {
-    const TStampBatch batch;
+    const TStampBatch batch(TStampBatch::Own);
     if (!Form) {
         if (!frmBaseGeneClass)
             throw Exception("KRV DLL Internal Error :\rNot Assign \"frmBaseGeneClass\" varible");
@@ -88,7 +88,9 @@ int TDLLRPCtrller::OpenForm(const Variant& params) {
             window->Free();
             throw Exception("KRV DLL Internal Error :\r\"frmBaseGeneClass\" is not a TfrmBaseGene");
         }
-        Form->SetModulePath(ThisModuleFileName());
+        // The library's file does not move while it is loaded.
+        static const AnsiString modulePath = ThisModuleFileName();
+        Form->SetModulePath(modulePath);
         Form->SetManager(ManagerObject);
         DoFormCreated();
         SavedOnShow = Form->OnShow();

@@ -297,9 +297,9 @@ void TfrmBaseRpt::CollectSchemeFields() {
     for (TGroupBox* group : {grpNote, grpSignIn})
         for (int i = 0; i < group->ControlCount(); ++i) {
             TControl* control = group->Controls(i);
-            if (dynamic_cast<TCustomEdit*>(control))
+            if (ClassCast<TCustomEdit>(control))
                 FSchemeFields += control->Name() + ".text;";
-            else if (dynamic_cast<TBitCheckBox*>(control) || dynamic_cast<TCheckBox*>(control))
+            else if (ClassCast<TBitCheckBox>(control) || ClassCast<TCheckBox>(control))
                 FSchemeFields += control->Name() + ".checked;";
         }
 }

@@ -56,7 +56,35 @@ void BM_FreeSiblings(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A registered description, as a window reads it: parsed once, its lines resolved on the first form,
+// then read into form after form. The same siblings, per component.
+class TKeptBenchForm : public TForm {
+    KR_CLASS(TKeptBenchForm, TForm)
+public:
+    using TForm::TForm;
+};
+KR_PUBLISH(TKeptBenchForm);
+
+void BM_ReadRegisteredSiblings(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    AnsiString text = Siblings(count);
+    text.replace(text.find("TBenchForm"), 10, "TKeptBenchForm");
+    RegisterFormDescription("TKeptBenchForm", text.c_str(), "kept.dfm");
+    for (auto _ : state) {
+        auto* form = new TKeptBenchForm(nullptr);
+        ReadFormDescriptions(form);
+        benchmark::DoNotOptimize(form->ComponentCount());
+        state.PauseTiming();
+        form->Free();
+        state.ResumeTiming();
+    }
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadRegisteredSiblings)->Arg(1000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeSiblings)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSiblings)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

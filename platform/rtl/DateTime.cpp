@@ -55,8 +55,13 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
     year = int(yoe + era * 400 + (month <= 2));
 }
 
+// As Format("%.*d"): at least digits digits, the sign before them.
 AnsiString Number(int value, int digits) {
-    return Format("%.*d", {digits, value});
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    AnsiString text = std::to_string(magnitude);
+    if (static_cast<int>(text.size()) < digits) text.insert(0, digits - text.size(), '0');
+    if (value < 0) text.insert(0, 1, '-');
+    return text;
 }
 
 // 12-hour clock when the pattern holds an am/pm marker.

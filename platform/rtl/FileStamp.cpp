@@ -29,17 +29,28 @@ struct TBatchState {
     std::unordered_map<AnsiString, std::shared_ptr<const std::vector<AnsiString>>> Listed;
 };
 thread_local TBatchState Batch;
+thread_local std::vector<TBatchState> Outer; // of the Own batches open
 } // namespace
 
-TStampBatch::TStampBatch() {
+TStampBatch::TStampBatch(TScope scope) {
+    if (scope == Own && Batch.Depth > 0) {
+        Outer.push_back(std::move(Batch));
+        Batch = TBatchState();
+        FRestores = true;
+    }
     if (Batch.Depth++ == 0) Batch.Number = ++BatchCount;
 }
 
 TStampBatch::~TStampBatch() {
-    if (--Batch.Depth > 0) return;
-    Batch.Number = 0;
-    Batch.Taken.clear();
-    Batch.Listed.clear();
+    if (--Batch.Depth == 0) {
+        Batch.Number = 0;
+        Batch.Taken.clear();
+        Batch.Listed.clear();
+    }
+    if (FRestores) {
+        Batch = std::move(Outer.back());
+        Outer.pop_back();
+    }
 }
 
 unsigned long long StampBatchNumber() {

@@ -22,14 +22,19 @@ TFileStamp FileStampOf(const AnsiString& path);
 // from what it took, and FolderEntries lists each folder at most once: a file or folder changed
 // meanwhile shows its change to the next batch, not to this one.
 // Meant around one piece of work that asks of the same files many times (a window's opening), not
-// around work that itself writes the files it asks about. Batches nested on a thread share the
-// outer one; other threads, and this one outside a batch, take the status on every ask.
+// around work that itself writes the files it asks about. A batch nested on a thread shares the
+// outer one, unless made Own: that one takes statuses of its own until it ends, and the outer one
+// then answers as before. Other threads, and this one outside a batch, take the status on every ask.
 class TStampBatch {
 public:
-    TStampBatch();
+    enum TScope { Shared, Own };
+    explicit TStampBatch(TScope scope = Shared);
     ~TStampBatch();
     TStampBatch(const TStampBatch&) = delete;
     TStampBatch& operator=(const TStampBatch&) = delete;
+
+private:
+    bool FRestores = false;
 };
 // The number of the batch open on this thread, each batch's its own; 0 outside a batch. What was
 // read within a batch under the stamps it took serves the rest of that batch, however fresh the

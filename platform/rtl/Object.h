@@ -1,5 +1,7 @@
 #pragma once
 // TObject and class references: the class chain every platform and plug-in class shares.
+#include <type_traits>
+
 #include "platform/rtl/Types.h"
 
 // One per class; compared by address. Components add their factory and published
@@ -46,3 +48,13 @@ public:
     bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
     template <class T> bool Is() const { return InheritsFrom(T::StaticClass()); }
 };
+
+// A downcast through the class chain: a few compares, where dynamic_cast between libraries
+// compares type names level by level. T must declare its own KR_CLASS (checked), or every
+// descendant of T's parent would pass.
+template <class T, class From> auto ClassCast(From* object) {
+    static_assert(std::is_same_v<decltype(&T::ClassType), TClass (T::*)() const>,
+                  "ClassCast needs a class with its own KR_CLASS");
+    using Result = std::conditional_t<std::is_const_v<From>, const T, T>*;
+    return object && object->template Is<T>() ? static_cast<Result>(object) : nullptr;
+}

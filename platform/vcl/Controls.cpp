@@ -286,7 +286,7 @@ void TControl::FontChange(TObject*) {
 }
 
 void TControl::ParentFontChanged() {
-    if (!FParentFont || !FParent) return;
+    if (!FParentFont || !FParent || FFont->SameAs(*FParent->Font())) return;
     FSettingParentFont = true;
     TScopeExit restore([&] { FSettingParentFont = false; });
     FFont->Assign(FParent->Font());

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -110,14 +110,18 @@ public:
                 return r;
         return nullptr;
     }
-    // Keeps r unless the line already holds as many as it may; r's fields are final.
+    // Keeps r unless the line already holds as many as it may; r's fields are final. The newest come
+    // first; those of an older generation stay until the description goes (another thread may be
+    // reading them).
     void Add(std::unique_ptr<TResolvedLine> r) const {
         TResolvedLine* head = FHead.load(std::memory_order_acquire);
         for (;;) {
-            int count = 0;
-            for (const TResolvedLine* e = head; e; e = e->Next)
-                ++count;
-            if (count >= MaxEntries) return;
+            int current = 0, all = 0;
+            for (const TResolvedLine* e = head; e; e = e->Next) {
+                ++all;
+                if (e->Generation == r->Generation) ++current;
+            }
+            if (current >= MaxCurrent || all >= MaxEntries) return;
             r->Next = head;
             if (FHead.compare_exchange_weak(head, r.get(), std::memory_order_release, std::memory_order_acquire)) {
                 r.release();
@@ -135,7 +139,9 @@ private:
         }
     }
 
-    static constexpr int MaxEntries = 8; // beyond, lines are resolved each time
+    // Beyond, the line is resolved each time it is read.
+    static constexpr int MaxCurrent = 8;
+    static constexpr int MaxEntries = 32;
     mutable std::atomic<TResolvedLine*> FHead{nullptr};
 };
 
@@ -282,19 +288,52 @@ public:
     void Finish();
 
 private:
+    // The texts are the descriptions', which the read holds until it finishes.
     struct TFixup {
         TObject* Object;
         const TPropInfo* Prop;
-        AnsiString Name;
+        const AnsiString* Name;
         int Line;
-        AnsiString Source;
+        const AnsiString* Source;
+    };
+    // FLoaded's members, to find them in constant time: open addressing, no allocation per member.
+    class TPointerSet {
+    public:
+        bool Insert(const void* p) {
+            if ((FCount + 1) * 2 > FSlots.size()) Grow();
+            if (!Place(FSlots, p)) return false;
+            ++FCount;
+            return true;
+        }
+
+    private:
+        static bool Place(std::vector<const void*>& slots, const void* p) {
+            const size_t mask = slots.size() - 1;
+            size_t i = (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
+            for (;; i = (i + 1) & mask) {
+                i &= mask;
+                if (slots[i] == p) return false;
+                if (!slots[i]) {
+                    slots[i] = p;
+                    return true;
+                }
+            }
+        }
+        void Grow() {
+            std::vector<const void*> slots(FSlots.empty() ? 64 : FSlots.size() * 2);
+            for (const void* p : FSlots)
+                if (p) Place(slots, p);
+            FSlots.swap(slots);
+        }
+        std::vector<const void*> FSlots; // a power of two long, at most half full
+        size_t FCount = 0;
     };
 
     [[noreturn]] void Error(const AnsiString& message, int line) const;
     void ReadBody(TComponent* comp, const std::vector<TBodyItem>& items);
     void ReadObject(TComponent* parent, const TObjectNode& node, bool isRoot);
     void SetProperty(TObject* obj, const TPropertyLine& line);
-    bool SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r);
+    void SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r);
     void SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std::unique_ptr<TResolvedLine> record);
     TResolvedLine::TAction Convert(const TPropInfo* prop, const TPropertyLine& line, TPropValue& out);
     void Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action, const TPropValue& converted,
@@ -306,10 +345,10 @@ private:
 
     TComponent* FRoot;
     TClass FRootClass;
-    AnsiString FSource;
+    const AnsiString* FSource = nullptr; // the description being read's
     bool FCaching = false; // the description read is kept: its lines keep how they resolve
     std::vector<TComponent*> FLoaded;
-    std::unordered_set<TComponent*> FLoadedSet; // FLoaded's members, to find them in constant time
+    TPointerSet FLoadedSet;
     std::vector<TWinControl*> FAligning;
     size_t FAligned = 0; // FAligning's members whose alignment is enabled again
     bool FFinished = false;
@@ -334,7 +373,7 @@ TReader::~TReader() {
 }
 
 void TReader::Error(const AnsiString& message, int line) const {
-    throw EReadError(Format("%s(%d): %s", {FSource, line, message}));
+    throw EReadError(Format("%s(%d): %s", {*FSource, line, message}));
 }
 
 void TParser::SkipBlanks() {
@@ -580,7 +619,7 @@ bool TReader::ClassInChain(TClass cls, const AnsiString& name) const {
 void TReader::Begin(TComponent* c) {
     c->SetComponentStateItem(csLoading, true);
     c->SetComponentStateItem(csReading, true);
-    if (FLoadedSet.insert(c).second) FLoaded.push_back(c);
+    if (FLoadedSet.Insert(c)) FLoaded.push_back(c);
     if (c->InheritsFrom(TWinControl::StaticClass())) {
         auto* w = static_cast<TWinControl*>(c);
         w->DisableAlign();
@@ -696,11 +735,11 @@ void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoo
             Error(Format("%s is a %s, not a %s", {name, comp->ClassName(), className}), line);
         Begin(comp);
     } else {
-        TClass cls = node.Class.load(std::memory_order_relaxed);
+        TClass cls = node.Class.load(std::memory_order_acquire);
         if (!cls) {
             cls = GetClass(className);
             if (!cls) Error(Format("Class %s not found", {className}), line);
-            node.Class.store(cls, std::memory_order_relaxed);
+            node.Class.store(cls, std::memory_order_release);
         }
         try {
             comp = CreateComponent(cls, FRoot);
@@ -725,8 +764,10 @@ void TReader::SetProperty(TObject* obj, const TPropertyLine& line) {
     try {
         if (!FCaching) return SetFrom(obj, line, 0, nullptr);
         const unsigned generation = PublishedMembersGeneration();
-        if (const TResolvedLine* r = line.Cache.Find(obj->ClassType(), FRootClass, generation))
-            if (SetResolved(obj, line, *r)) return;
+        if (const TResolvedLine* r = line.Cache.Find(obj->ClassType(), FRootClass, generation)) {
+            SetResolved(obj, line, *r);
+            return;
+        }
         auto record = std::make_unique<TResolvedLine>();
         record->Generation = generation;
         SetFrom(obj, line, 0, std::move(record));
@@ -737,26 +778,18 @@ void TReader::SetProperty(TObject* obj, const TPropertyLine& line) {
     }
 }
 
-// Sets the line as r says; false, with nothing done, when obj is not of the class r was made for.
-// An object along the path of another class than before reads the rest of the line afresh.
-bool TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r) {
+// Sets the line as r, found for obj's class, says. An object along the path of another class than
+// before reads the rest of the line afresh.
+void TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r) {
     size_t from = 0;
     for (const TResolvedLine::TStep& step : r.Steps) {
-        if (obj->ClassType() != step.Class) {
-            if (from == 0) return false;
-            SetFrom(obj, line, from, nullptr);
-            return true;
-        }
+        if (from != 0 && obj->ClassType() != step.Class) return SetFrom(obj, line, from, nullptr);
         obj = std::get<TObject*>(step.Prop->Get(obj));
         if (!obj)
             Error(Format("Property %s is empty", {line.Path.substr(from, step.Next - 1 - from)}), line.Line);
         from = step.Next;
     }
-    if (obj->ClassType() != r.LastClass) {
-        if (from == 0) return false;
-        SetFrom(obj, line, from, nullptr);
-        return true;
-    }
+    if (from != 0 && obj->ClassType() != r.LastClass) return SetFrom(obj, line, from, nullptr);
     switch (r.Action) {
     case TResolvedLine::raStrings:
         SetStrings(static_cast<TStrings*>(obj), line);
@@ -767,7 +800,6 @@ bool TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolv
     default:
         Apply(obj, r.Prop, r.Action, r.Value, line);
     }
-    return true;
 }
 
 // Reads the line on obj from the path's offset from on. With record, notes how it resolves and keeps
@@ -914,7 +946,7 @@ void TReader::AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyL
     const TValue& value = *line.Value;
     TObject* target = std::get<TObject*>(prop->Get(obj));
     if (value.Kind == TValue::vkIdent) {
-        FFixups.push_back(TFixup{obj, prop, value.Text, line.Line, FSource});
+        FFixups.push_back(TFixup{obj, prop, &value.Text, line.Line, FSource});
         return;
     }
     if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
@@ -944,20 +976,21 @@ void TReader::SetStrings(TStrings* strings, const TPropertyLine& line) {
 }
 
 void TReader::Read(const TCompiledDescription& description) {
-    FSource = description.Source;
+    FSource = &description.Source;
     FCaching = description.Reused;
     ReadBody(nullptr, description.Top);
 }
 
 void TReader::Finish() {
     for (const TFixup& f : FFixups) {
-        TComponent* target = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
-        if (!target) throw EReadError(Format("%s(%d): Component %s not found", {f.Source, f.Line, f.Name}));
+        const AnsiString& name = *f.Name;
+        TComponent* target = SameText(name, FRoot->Name()) ? FRoot : FRoot->FindComponent(name);
+        if (!target) throw EReadError(Format("%s(%d): Component %s not found", {*f.Source, f.Line, name}));
         try {
             SetPropInfoValue(f.Object, f.Prop, static_cast<TObject*>(target));
         } catch (const Exception& e) {
             throw EReadError(
-                Format("%s(%d): Error reading %s: %s", {f.Source, f.Line, f.Prop->Name, e.Message()}));
+                Format("%s(%d): Error reading %s: %s", {*f.Source, f.Line, f.Prop->Name, e.Message()}));
         }
     }
     for (TComponent* c : FLoaded)

@@ -3,6 +3,8 @@
 #include <deque>
 #include <map>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -33,12 +35,20 @@ const TClassData* DataOf(TClass cls) {
     return it == table.end() ? nullptr : &it->second;
 }
 
-// Names compared as SameText does: ASCII letters without regard to case.
+// Names compared as SameText does: ASCII letters without regard to case. The hash clears the case bit
+// of every byte, which names equal in that sense share; it reads the length and the first and last
+// eight bytes, as a word each.
 size_t FoldedHash(std::string_view s) noexcept {
-    size_t h = 14695981039346656037ull;
-    for (unsigned char c : s)
-        h = (h ^ (c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
-    return h ^ (h >> 32); // the index takes the low bits
+    constexpr uint64_t caseBits = 0x2020202020202020ull;
+    uint64_t head = 0, tail = 0;
+    if (s.size() >= 8) {
+        std::memcpy(&head, s.data(), 8);
+        std::memcpy(&tail, s.data() + s.size() - 8, 8);
+    } else
+        std::memcpy(&head, s.data(), s.size());
+    uint64_t h = (head & ~caseBits) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ (tail & ~caseBits) ^ s.size()) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 bool FoldedEqual(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
@@ -127,9 +137,13 @@ thread_local TThreadState ThreadState;
 
 struct TThreadIndexes {
     std::unordered_map<TClass, TChainIndex> Indexes; // elements stay where they are
-    // Lookups come in runs on one class (a form description sets one object's properties in turn).
-    TClass LastClass = nullptr;
-    TChainIndex* LastIndex = nullptr;
+    // The indexes of the classes met last: lookups come in runs on one class (a form description sets
+    // one object's properties in turn) or go round a few (a walk over a form's components).
+    struct TRecent {
+        TClass Class = nullptr;
+        TChainIndex* Index = nullptr;
+    };
+    TRecent Recent[16];
     TThreadIndexes() { ThreadState.Indexes = this; }
     ~TThreadIndexes() { ThreadState = TThreadState{nullptr, true}; }
 };
@@ -147,11 +161,9 @@ const TChainIndex* ChainIndexOf(TClass cls) {
         if (state.Gone) return nullptr;
         thread = MakeThreadIndexes();
     }
-    if (cls != thread->LastClass) {
-        thread->LastIndex = &thread->Indexes[cls];
-        thread->LastClass = cls;
-    }
-    TChainIndex& index = *thread->LastIndex;
+    TThreadIndexes::TRecent& recent = thread->Recent[(reinterpret_cast<uintptr_t>(cls) >> 4) & 15];
+    if (cls != recent.Class) recent = {cls, &thread->Indexes[cls]};
+    TChainIndex& index = *recent.Index;
     const unsigned generation = RegistrationGeneration.load(std::memory_order_acquire);
     if (index.Generation != generation) {
         index = TChainIndex();

@@ -18,6 +18,7 @@
 #include "tests/DemoInstallation.h"
 #include "tests/plugin/EditionTable.h"
 #include "tests/plugin/HostTest.h"
+#include "tests/plugin/Relay.h"
 #include "tests/plugin/WindowParts.h"
 #include "tests/suite/host/HostInstallation.h"
 
@@ -27,40 +28,6 @@ using namespace UserInput;
 AnsiString Gb(const char16_t* text) {
     return WideCharToMultiByte(936, text);
 }
-
-// What went through a relay, in call order.
-struct TRelayCall {
-    AnsiString Name;
-    std::vector<Variant> Args;
-};
-using TRelayLog = std::vector<TRelayCall>;
-
-// Stands between the window and one of the suite's objects: keeps every call and passes it on;
-// the service objects the manager hands out get a relay of their own.
-class TRelay : public IDispatch {
-public:
-    TRelay(const Variant& target, std::shared_ptr<TRelayLog> log) : FTarget(target), FLog(std::move(log)) {}
-    void AddRef() override { ++FCount; }
-    void Release() override {
-        if (--FCount == 0) delete this;
-    }
-    Variant Invoke(const AnsiString& name, TInvokeKind kind, std::vector<Variant>& args) override {
-        TRelayCall call{name, {}};
-        for (const Variant& arg : args) call.Args.push_back(arg.Deref());
-        FLog->push_back(call);
-        Variant result = FTarget.AsDispatch()->Invoke(name, kind, args);
-        if (result.VarType() == varDispatch && result.AsDispatch() &&
-            (SameText(name, "Com_F2Window") || SameText(name, "Com_Counter")))
-            return Variant(static_cast<IDispatch*>(new TRelay(result, FLog)));
-        return result;
-    }
-
-private:
-    ~TRelay() override = default;
-    Variant FTarget;
-    std::shared_ptr<TRelayLog> FLog;
-    int FCount = 0;
-};
 
 class EditionWindowTest : public THostTest, public ::testing::WithParamInterface<const TEditionRow*> {
 protected:
@@ -92,7 +59,7 @@ protected:
         Controller = GetControllerExport();
         Controller->OnNotify = TControllerNotifyEvent(&Notified, this);
         Controller->ManagerObject =
-            Variant(static_cast<IDispatch*>(new TRelay(CreateOleObject("VexaWorkCenter.Manager"), Calls)));
+            TRelay::Around(CreateOleObject("VexaWorkCenter.Manager"), Calls, "Manager", {"Com_F2Window", "Com_Counter"});
         EXPECT_EQ(Controller->OpenForm(VarArrayOf({"EDTAB1", "KRV", "KRV", 0, "extra"})), 0) << DialogTexts();
         Controller->SetFormVisible(-1);
         Application->ProcessMessages();

@@ -1,6 +1,12 @@
 // The MERX52 window as the user drives it: its document-type panel, the report options, the job
 // description the server stores, the footer and sign-off checks and lookups.
+#include <functional>
+
+#include "controls/BitCheckBox.h"
+#include "controls/GlyphButtons.h"
 #include "platform/com/AutoObject.h"
+#include "platform/vcl/RadioGroup.h"
+#include "platform/vcl/Spin.h"
 #include "runtime/Common.h"
 #include "tests/reports/ReportFormTest.h"
 
@@ -45,6 +51,48 @@ TEST_F(TReportForm, TheDocumentTypePanelIsAsTabled) {
     EXPECT_EQ(form->EnvCount(), 14);
     EXPECT_NE(std::find(form->PageEndControls().begin(), form->PageEndControls().end(), sp),
               form->PageEndControls().end());
+}
+
+// The window's own walks tell controls apart by their class chain: for every part of the window
+// it must say what dynamic_cast says.
+TEST_F(TReportForm, EveryPartCastsByItsClassChainAsByDynamicCast) {
+    TfrmMerx52* form = Launched();
+    std::vector<TComponent*> parts;
+    std::function<void(TComponent*)> components = [&](TComponent* owner) {
+        for (int i = 0; i < owner->ComponentCount(); ++i) {
+            parts.push_back(owner->Components(i));
+            components(owner->Components(i));
+        }
+    };
+    std::function<void(TWinControl*)> controls = [&](TWinControl* container) {
+        for (int i = 0; i < container->ControlCount(); ++i) {
+            parts.push_back(container->Controls(i));
+            if (auto* windowed = dynamic_cast<TWinControl*>(container->Controls(i))) controls(windowed);
+        }
+    };
+    components(form);
+    controls(form);
+    ASSERT_GT(parts.size(), 200u);
+    int selectPanels = 0, edits = 0;
+    for (TComponent* part : parts) {
+        SCOPED_TRACE(part->Name() + ": " + part->ClassName());
+        EXPECT_EQ(ClassCast<TWinControl>(part), dynamic_cast<TWinControl*>(part));
+        EXPECT_EQ(ClassCast<TSelectPanel>(part), dynamic_cast<TSelectPanel*>(part));
+        EXPECT_EQ(ClassCast<TSpinEdit>(part), dynamic_cast<TSpinEdit*>(part));
+        EXPECT_EQ(ClassCast<TF2Button>(part), dynamic_cast<TF2Button*>(part));
+        EXPECT_EQ(ClassCast<TClientDataSet>(part), dynamic_cast<TClientDataSet*>(part));
+        EXPECT_EQ(ClassCast<TMemo>(part), dynamic_cast<TMemo*>(part));
+        EXPECT_EQ(ClassCast<TCustomEdit>(part), dynamic_cast<TCustomEdit*>(part));
+        EXPECT_EQ(ClassCast<TCustomComboBox>(part), dynamic_cast<TCustomComboBox*>(part));
+        EXPECT_EQ(ClassCast<TCheckBox>(part), dynamic_cast<TCheckBox*>(part));
+        EXPECT_EQ(ClassCast<TBitCheckBox>(part), dynamic_cast<TBitCheckBox*>(part));
+        EXPECT_EQ(ClassCast<TRadioButton>(part), dynamic_cast<TRadioButton*>(part));
+        EXPECT_EQ(ClassCast<TCustomRadioGroup>(part), dynamic_cast<TCustomRadioGroup*>(part));
+        selectPanels += dynamic_cast<TSelectPanel*>(part) != nullptr;
+        edits += dynamic_cast<TCustomEdit*>(part) != nullptr;
+    }
+    EXPECT_GT(selectPanels, 0);
+    EXPECT_GT(edits, 10);
 }
 
 TEST_F(TReportForm, TheReportOptionsStartAsTheInstallationSays) {

@@ -372,3 +372,43 @@ TEST_F(StringsFileTest, KeepsTheBytes) {
 }
 
 } // namespace
+
+namespace {
+class TBase : public TObject {
+    KR_CLASS(TBase, TObject)
+};
+class TMiddle : public TBase {
+    KR_CLASS(TMiddle, TBase)
+};
+class TLeaf : public TMiddle {
+    KR_CLASS(TLeaf, TMiddle)
+};
+// No class record of its own: it takes its parent's place in the chain.
+class TUnrecorded : public TLeaf {};
+class TOther : public TObject {
+    KR_CLASS(TOther, TObject)
+};
+} // namespace
+
+TEST(ClassCast, FollowsTheClassChainAsDynamicCastDoes) {
+    TBase base;
+    TMiddle middle;
+    TLeaf leaf;
+    TUnrecorded unrecorded;
+    TOther other;
+    for (TObject* object : std::initializer_list<TObject*>{&base, &middle, &leaf, &unrecorded, &other}) {
+        SCOPED_TRACE(object->ClassName());
+        EXPECT_EQ(ClassCast<TBase>(object), dynamic_cast<TBase*>(object));
+        EXPECT_EQ(ClassCast<TMiddle>(object), dynamic_cast<TMiddle*>(object));
+        EXPECT_EQ(ClassCast<TLeaf>(object), dynamic_cast<TLeaf*>(object));
+        EXPECT_EQ(ClassCast<TOther>(object), dynamic_cast<TOther*>(object));
+        const TObject* constant = object;
+        EXPECT_EQ(ClassCast<TMiddle>(constant), dynamic_cast<const TMiddle*>(constant));
+    }
+    EXPECT_EQ(ClassCast<TLeaf>(static_cast<TObject*>(nullptr)), nullptr);
+    // Through a base that is not the first one, the pointer is adjusted.
+    TStringList list;
+    TPersistent* persistent = &list;
+    EXPECT_EQ(ClassCast<TStrings>(persistent), static_cast<TStrings*>(&list));
+    EXPECT_EQ(ClassCast<TStringList>(persistent), &list);
+}

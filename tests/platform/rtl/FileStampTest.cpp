@@ -129,6 +129,33 @@ TEST_F(FileStampTest, NestedBatchesShareTheOuterOne) {
     EXPECT_TRUE(FileStampOf((Folder / "late").string()).Exists) << "taken within the inner batch";
 }
 
+// A host call made while another runs (a message box's loop) opens a batch of its own.
+TEST_F(FileStampTest, AnOwnBatchTakesStatusesAgainAndTheOuterOneAnswersAsBefore) {
+    const std::filesystem::path file = Folder / "SchedraC.ini";
+    const AnsiString name = file.string();
+    const std::filesystem::path folder = Folder / "MultiLanguage";
+    WriteFile(file, "a");
+    WriteFile(folder / "CHS" / "x", "");
+    const TStampBatch outer;
+    const unsigned long long number = StampBatchNumber();
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    EXPECT_EQ(*FolderEntries(folder.string()), std::vector<AnsiString>{"CHS"});
+    WriteFile(file, "ab");
+    WriteFile(folder / "CHT" / "x", "");
+    {
+        const TStampBatch own(TStampBatch::Own);
+        EXPECT_NE(StampBatchNumber(), number);
+        EXPECT_EQ(FileStampOf(name).Size, 2);
+        EXPECT_EQ(Sorted(*FolderEntries(folder.string())), (std::vector<AnsiString>{"CHS", "CHT"}));
+        const TStampBatch shared;
+        WriteFile(file, "abc");
+        EXPECT_EQ(FileStampOf(name).Size, 2) << "a batch within the own one shares it";
+    }
+    EXPECT_EQ(StampBatchNumber(), number);
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    EXPECT_EQ(*FolderEntries(folder.string()), std::vector<AnsiString>{"CHS"});
+}
+
 TEST_F(FileStampTest, OtherThreadsDoNotSeeABatch) {
     const std::filesystem::path file = Folder / "0008.bmp";
     const AnsiString name = file.string();

@@ -278,4 +278,39 @@ TEST(TypInfo, EntriesAreFoundWhileAThreadEnds) {
     EXPECT_EQ(foundAtEnd, expected);
 }
 
+// Names alike at both ends, of every length around the eight bytes a name is indexed by.
+class TLongNames : public TComponent {
+    KR_CLASS(TLongNames, TComponent)
+public:
+    using TComponent::TComponent;
+    int AlignmentLeftEdgeWidth() const { return 1; }
+    int AlignmentRightEdgeWidth() const { return 2; }
+    int AlignmentXEdgeWidth() const { return 3; }
+    int AlignmentYEdgeWidth() const { return 4; }
+    int Lines7() const { return 5; }
+    int Lines_8() const { return 6; }
+    int Lines__9() const { return 7; }
+    int L() const { return 8; }
+};
+KR_PUBLISH(TLongNames, KR_PROP_RO(TLongNames, AlignmentLeftEdgeWidth), KR_PROP_RO(TLongNames, AlignmentRightEdgeWidth),
+           KR_PROP_RO(TLongNames, AlignmentXEdgeWidth), KR_PROP_RO(TLongNames, AlignmentYEdgeWidth),
+           KR_PROP_RO(TLongNames, Lines7), KR_PROP_RO(TLongNames, Lines_8), KR_PROP_RO(TLongNames, Lines__9),
+           KR_PROP_RO(TLongNames, L));
+
+TEST(TypInfo, NamesAlikeAtBothEndsAreTold) {
+    const struct {
+        const char* Name;
+        int Value;
+    } cases[] = {
+        {"AlignmentLeftEdgeWidth", 1}, {"ALIGNMENTRIGHTEDGEWIDTH", 2}, {"alignmentxedgewidth", 3},
+        {"AlignmentYEdgeWIDTH", 4},    {"LINES7", 5},                  {"lines_8", 6},
+        {"Lines__9", 7},               {"l", 8},
+    };
+    TLongNames names(nullptr);
+    for (const auto& c : cases)
+        EXPECT_EQ(GetOrdProp(&names, c.Name), c.Value) << c.Name;
+    for (const char* missing : {"AlignmentZEdgeWidth", "AlignmentLeftEdgeWidtH_", "Lines8", "Lines_9", "Line", ""})
+        EXPECT_FALSE(IsPublishedProp(&names, missing)) << missing;
+}
+
 } // namespace
