@@ -14,7 +14,12 @@ KR_PUBLISH(TKRForm, KR_FIELD(TKRForm, KrConverter), KR_FIELD(TKRForm, LangContro
 
 namespace {
 void ClearImeName(TComponent* component, TPublishedClasses& withImeName) {
-    if (const TPropInfo* imeName = withImeName.Find(component)) SetPropInfoValue(component, imeName, AnsiString());
+    const TPropInfo* imeName = withImeName.Find(component);
+    if (!imeName) return;
+    if (imeName->PropType->Kind == tkString)
+        SetPropInfoValue(component, imeName, AnsiString());
+    else
+        SetStrProp(component, "ImeName", ""); // raises as for any property of another kind
 }
 
 // An English interface shows every font as Tahoma with the GB2312 character set.

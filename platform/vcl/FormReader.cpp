@@ -333,7 +333,7 @@ private:
     void ReadBody(TComponent* comp, const std::vector<TBodyItem>& items);
     void ReadObject(TComponent* parent, const TObjectNode& node, bool isRoot);
     void SetProperty(TObject* obj, const TPropertyLine& line);
-    bool SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r);
+    void SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r);
     void SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std::unique_ptr<TResolvedLine> record);
     TResolvedLine::TAction Convert(const TPropInfo* prop, const TPropertyLine& line, TPropValue& out);
     void Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action, const TPropValue& converted,
@@ -764,8 +764,10 @@ void TReader::SetProperty(TObject* obj, const TPropertyLine& line) {
     try {
         if (!FCaching) return SetFrom(obj, line, 0, nullptr);
         const unsigned generation = PublishedMembersGeneration();
-        if (const TResolvedLine* r = line.Cache.Find(obj->ClassType(), FRootClass, generation))
-            if (SetResolved(obj, line, *r)) return;
+        if (const TResolvedLine* r = line.Cache.Find(obj->ClassType(), FRootClass, generation)) {
+            SetResolved(obj, line, *r);
+            return;
+        }
         auto record = std::make_unique<TResolvedLine>();
         record->Generation = generation;
         SetFrom(obj, line, 0, std::move(record));
@@ -776,26 +778,18 @@ void TReader::SetProperty(TObject* obj, const TPropertyLine& line) {
     }
 }
 
-// Sets the line as r says; false, with nothing done, when obj is not of the class r was made for.
-// An object along the path of another class than before reads the rest of the line afresh.
-bool TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r) {
+// Sets the line as r, found for obj's class, says. An object along the path of another class than
+// before reads the rest of the line afresh.
+void TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r) {
     size_t from = 0;
     for (const TResolvedLine::TStep& step : r.Steps) {
-        if (obj->ClassType() != step.Class) {
-            if (from == 0) return false;
-            SetFrom(obj, line, from, nullptr);
-            return true;
-        }
+        if (from != 0 && obj->ClassType() != step.Class) return SetFrom(obj, line, from, nullptr);
         obj = std::get<TObject*>(step.Prop->Get(obj));
         if (!obj)
             Error(Format("Property %s is empty", {line.Path.substr(from, step.Next - 1 - from)}), line.Line);
         from = step.Next;
     }
-    if (obj->ClassType() != r.LastClass) {
-        if (from == 0) return false;
-        SetFrom(obj, line, from, nullptr);
-        return true;
-    }
+    if (from != 0 && obj->ClassType() != r.LastClass) return SetFrom(obj, line, from, nullptr);
     switch (r.Action) {
     case TResolvedLine::raStrings:
         SetStrings(static_cast<TStrings*>(obj), line);
@@ -806,7 +800,6 @@ bool TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolv
     default:
         Apply(obj, r.Prop, r.Action, r.Value, line);
     }
-    return true;
 }
 
 // Reads the line on obj from the path's offset from on. With record, notes how it resolves and keeps

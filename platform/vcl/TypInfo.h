@@ -282,7 +282,10 @@ template <auto G, auto S> TPropInfo MakePropInfo(const char* name) {
     };
     if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>)
         p.Set = [](TObject* o, const TPropValue& v) {
-            kr_detail::Setter<S>::Call(o, kr_detail::FromPropValue<Value>(v));
+            if constexpr (std::is_same_v<Value, AnsiString>)
+                kr_detail::Setter<S>::Call(o, std::get<AnsiString>(v)); // no copy for a const& setter
+            else
+                kr_detail::Setter<S>::Call(o, kr_detail::FromPropValue<Value>(v));
         };
     return p;
 }
