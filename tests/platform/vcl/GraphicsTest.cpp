@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/vcl/VclTest.h"
@@ -64,9 +68,12 @@ TEST(Graphics, BitmapsKeepRealPixelsThroughBmpFiles) {
     b.Canvas()->SetPixels(1, 2, clRed);
     b.Canvas()->SetPixels(4, 0, TColor(0x123456));
     EXPECT_EQ(b.Pixel(0, 0), TColor(0xC0C0C0));
-    b.SaveToFile("glyph.bmp");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("glyph-" + std::to_string(getpid()) + ".bmp");
+    b.SaveToFile(file.string());
     TBitmap c;
-    c.LoadFromFile("glyph.bmp");
+    c.LoadFromFile(file.string());
+    std::filesystem::remove(file);
     ASSERT_EQ(c.Width(), 5);
     ASSERT_EQ(c.Height(), 3);
     for (int y = 0; y < 3; ++y)
