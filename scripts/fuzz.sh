@@ -58,8 +58,10 @@ check_libs() {
   fi
 }
 
-# build CLANG-TARGET: the transcoded copy, the target in the clang tree, and the replay tree.
-# Several targets may be fuzzed at once: one of them builds at a time.
+# build: the transcoded copy, every target of the clang tree, and the replay tree.
+# Several targets may be fuzzed at once: one of them builds at a time. Every target, because they
+# share the libraries of the tree: a library rebuilt for one target from changed sources would no
+# longer fit a target built before the change (a wild jump in the first input that crosses them).
 build() {
   command -v clang++ >/dev/null || { echo "clang++ is missing: run scripts/install-deps.sh" >&2; exit 1; }
   mkdir -p build/fuzz-clang
@@ -68,7 +70,7 @@ build() {
     scripts/fuzz-transcode.py . build/fuzz-clang/src
     cmake -S build/fuzz-clang/src -B "$tree" -G Ninja "${fuzz_options[@]}" -DKR_GBK_LITERALS=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${lib_options[@]}" >/dev/null
-    cmake --build "$tree" -j "$jobs" --target "$1" >/dev/null
+    cmake --build "$tree" -j "$jobs" --target fuzz_targets >/dev/null
     build_replay >/dev/null
   ) 9>build/fuzz-clang/build.lock
 }
@@ -76,7 +78,7 @@ build() {
 case "${1:-}" in
   --build)
     choose_libs
-    build fuzz_targets
+    build
     for t in $("$0" --list); do check_libs "$tree/bin/fuzz_$t"; done
     exit 0 ;;
   --list)
@@ -91,7 +93,7 @@ case "${1:-}" in
     seeds=tests/fuzz/corpus/$target found=build/fuzz-clang/findings/$target/corpus
     [ -d "$seeds" ] && [ -d "$found" ] || { echo "nothing to merge for '$target'" >&2; exit 2; }
     choose_libs
-    build "fuzz_$target"
+    build
     merged=$(mktemp -d)
     trap 'rm -rf "$merged"' EXIT
     cp "$seeds"/* "$merged"/
@@ -119,7 +121,7 @@ seeds=tests/fuzz/corpus/$target
 [ "$seconds" -gt 0 ] || { echo "SECONDS must be more than 0" >&2; exit 2; }
 
 choose_libs
-build "fuzz_$target"
+build
 check_libs "$tree/bin/fuzz_$target"
 
 out=$PWD/build/fuzz-clang/findings/$target
