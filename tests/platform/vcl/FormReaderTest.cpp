@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/rtl/SysUtils.h"
@@ -102,19 +106,22 @@ class Big5Machine {
 public:
     Big5Machine() {
         if (const char* old = std::getenv("KRV_REGISTRY")) FOld = old;
-        std::ofstream("acp950.reg", std::ios::trunc)
+        std::ofstream(FFile, std::ios::trunc)
             << "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
                "\"ACP\"=\"950\"\n";
-        setenv("KRV_REGISTRY", "acp950.reg", 1);
+        setenv("KRV_REGISTRY", FFile.c_str(), 1);
         GetACP();
     }
     ~Big5Machine() {
         FOld.empty() ? unsetenv("KRV_REGISTRY") : setenv("KRV_REGISTRY", FOld.c_str(), 1);
         GetACP();
+        std::filesystem::remove(FFile);
     }
 
 private:
     std::string FOld;
+    const std::string FFile =
+        (std::filesystem::temp_directory_path() / ("acp950-" + std::to_string(getpid()) + ".reg")).string();
 };
 
 TEST_F(FormReader, TextsAreGb2312OnABig5Machine) {
