@@ -530,8 +530,18 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
 
 TRect TCustomGroupBox::AlignClientRect() const {
     TRect r = ClientRect();
-    r.Top += WidgetSet()->TextExtent(*Font(), "0").cy;
+    TWidgetSet* widgets = WidgetSet();
+    if (FCaptionHeight < 0 || FMeasuredBy != widgets) {
+        FCaptionHeight = widgets->TextExtent(*Font(), "0").cy;
+        FMeasuredBy = widgets;
+    }
+    r.Top += FCaptionHeight;
     return InflateRect(r, -2, -2);
+}
+
+void TCustomGroupBox::FontChanged() {
+    FCaptionHeight = -1;
+    TCustomControl::FontChanged();
 }
 
 void TCustomGroupBox::Paint() {
