@@ -4,8 +4,8 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/FormReader.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 

@@ -198,6 +198,14 @@ protected:
         if (item) GuardedInput(FView, [&] { allowed = FView->BeginEditCaption(item); });
         return allowed && QTreeView::edit(index.siblingAtColumn(0), trigger, event);
     }
+    // Qt makes the first row current when the view takes the focus by the keyboard or with its
+    // window; the focused item stays the one the program or the user chose.
+    void focusInEvent(QFocusEvent* event) override {
+        const QPersistentModelIndex before = currentIndex();
+        QTreeView::focusInEvent(event);
+        if (FView && currentIndex() != before)
+            selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
+    }
     // The list view takes Qt's focus back from its editor (Qt gives it to none: the widget takes
     // the focus only from the model).
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -27,14 +28,33 @@ bool SameFolded(std::string_view a, std::string_view b) {
 
 // ---- TComponentNames ----------------------------------------------------------------------
 
+// Eight bytes at a time: each of a..z loses its 0x20 bit, every other byte (0x80 and up too) stays.
 size_t TComponentNames::Hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes, then mixed for the low bits
-    for (char c : name)
-        h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return static_cast<size_t>(h);
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    auto fold = [&](uint64_t x) {
+        const uint64_t low7 = x & ~high;
+        const uint64_t fromA = low7 + (0x80 - 'a') * ones, pastZ = low7 + (0x80 - 'z' - 1) * ones;
+        return x ^ (((fromA & ~pastZ & ~x) & high) >> 2);
+    };
+    auto mix = [](uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    };
+    uint64_t h = name.size() * 0x9e3779b97f4a7c15ull;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        h = mix(h ^ fold(word));
+    }
+    if (i < name.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, name.data() + i, name.size() - i);
+        h = mix(h ^ fold(word));
+    }
+    return static_cast<size_t>(mix(h));
 }
 
 TComponent* TComponentNames::Find(std::string_view name) const {

@@ -77,7 +77,7 @@ struct TResolvedLine {
         const TPropInfo* Prop; // an object property
         size_t Next;           // where the rest of the path starts
     };
-    unsigned Generation = 0; // PublishedMembersGeneration() when made
+    unsigned Generation = 0;    // PublishedMembersGeneration() when made
     TClass RootClass = nullptr; // raMethod: the root's class the method was found in
     std::vector<TStep> Steps;
     TClass LastClass = nullptr; // the class of the object the last segment is set on
@@ -123,7 +123,8 @@ public:
             }
             if (current >= MaxCurrent || all >= MaxEntries) return;
             r->Next = head;
-            if (FHead.compare_exchange_weak(head, r.get(), std::memory_order_release, std::memory_order_acquire)) {
+            if (FHead.compare_exchange_weak(head, r.get(), std::memory_order_release,
+                                            std::memory_order_acquire)) {
                 r.release();
                 return;
             }
@@ -336,8 +337,8 @@ private:
     void SetResolved(TObject* obj, const TPropertyLine& line, const TResolvedLine& r);
     void SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std::unique_ptr<TResolvedLine> record);
     TResolvedLine::TAction Convert(const TPropInfo* prop, const TPropertyLine& line, TPropValue& out);
-    void Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action, const TPropValue& converted,
-               const TPropertyLine& line);
+    void Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action,
+               const TPropValue& converted, const TPropertyLine& line);
     void AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyLine& line);
     void SetStrings(TStrings* strings, const TPropertyLine& line);
     void Begin(TComponent* c);
@@ -346,7 +347,7 @@ private:
     TComponent* FRoot;
     TClass FRootClass;
     const AnsiString* FSource = nullptr; // the description being read's
-    bool FCaching = false; // the description read is kept: its lines keep how they resolve
+    bool FCaching = false;               // the description read is kept: its lines keep how they resolve
     std::vector<TComponent*> FLoaded;
     TPointerSet FLoadedSet;
     std::vector<TWinControl*> FAligning;
@@ -671,7 +672,8 @@ void TParser::ParseObject(std::vector<TBodyItem>& into) {
             }
             Expect('=');
             TBodyItem property;
-            property.Property = TPropertyLine{std::move(word), std::make_shared<TValue>(ReadValue()), propLine, {}};
+            property.Property =
+                TPropertyLine{std::move(word), std::make_shared<TValue>(ReadValue()), propLine, {}};
             node->Items.push_back(std::move(property));
         }
     } catch (...) {
@@ -752,7 +754,8 @@ void TReader::ReadObject(TComponent* parent, const TObjectNode& node, bool isRoo
         } catch (const Exception& e) {
             Error(e.Message(), line);
         }
-        if (parent && parent->InheritsFrom(TWinControl::StaticClass()) && comp->InheritsFrom(TControl::StaticClass()))
+        if (parent && parent->InheritsFrom(TWinControl::StaticClass()) &&
+            comp->InheritsFrom(TControl::StaticClass()))
             static_cast<TControl*>(comp)->SetParent(static_cast<TWinControl*>(parent));
         else if (parent)
             comp->SetParentComponent(parent);
@@ -804,7 +807,8 @@ void TReader::SetResolved(TObject* obj, const TPropertyLine& line, const TResolv
 
 // Reads the line on obj from the path's offset from on. With record, notes how it resolves and keeps
 // that with the line once the value is known to fit its property: failures are found again each time.
-void TReader::SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std::unique_ptr<TResolvedLine> record) {
+void TReader::SetFrom(TObject* obj, const TPropertyLine& line, size_t from,
+                      std::unique_ptr<TResolvedLine> record) {
     const AnsiString& path = line.Path;
     const TValue& value = *line.Value;
     std::string_view rest(path);
@@ -813,7 +817,8 @@ void TReader::SetFrom(TObject* obj, const TPropertyLine& line, size_t from, std:
         const AnsiString segment(rest.substr(0, dot));
         const TPropInfo* prop = GetPropInfo(obj, segment);
         if (!prop) Error(Format("Property %s does not exist", {path}), line.Line);
-        if (prop->PropType->Kind != tkClass) Error(Format("Property %s is not an object", {segment}), line.Line);
+        if (prop->PropType->Kind != tkClass)
+            Error(Format("Property %s is not an object", {segment}), line.Line);
         const TClass cls = obj->ClassType();
         obj = std::get<TObject*>(prop->Get(obj));
         if (!obj) Error(Format("Property %s is empty", {segment}), line.Line);
@@ -928,8 +933,8 @@ TResolvedLine::TAction TReader::Convert(const TPropInfo* prop, const TPropertyLi
     }
 }
 
-void TReader::Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action, const TPropValue& converted,
-                    const TPropertyLine& line) {
+void TReader::Apply(TObject* obj, const TPropInfo* prop, TResolvedLine::TAction action,
+                    const TPropValue& converted, const TPropertyLine& line) {
     switch (action) {
     case TResolvedLine::raMethod:
         SetPropInfoValue(obj, prop, TMethod{std::get<TMethod>(converted).Code, FRoot});
@@ -953,7 +958,8 @@ void TReader::AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyL
         SetStrings(strings, line);
         return;
     }
-    if (auto* collection = dynamic_cast<TCollection*>(target); collection && value.Kind == TValue::vkCollection) {
+    if (auto* collection = dynamic_cast<TCollection*>(target);
+        collection && value.Kind == TValue::vkCollection) {
         collection->BeginUpdate();
         collection->Clear();
         for (const auto& item : value.CollectionItems) {

@@ -1,10 +1,10 @@
 #include "platform/vcl/TypInfo.h"
 
-#include <deque>
-#include <map>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 

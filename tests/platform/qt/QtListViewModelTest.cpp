@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QtTest/QTest>
@@ -178,6 +179,27 @@ TEST_F(QtListViewModelTest, ARandomRunOfChangesShowsTheListAfterEachStep) {
     }
     List->Items()->Clear();
     ExpectShown("clear");
+}
+
+// Focus that reaches the view late, as under load when the window is activated after the rows
+// came, leaves the list without a focused item.
+TEST_F(QtListViewModelTest, TakingTheFocusMakesNoRowCurrent) {
+    for (const char* caption : {"K1", "K2", "K3"})
+        Add(caption);
+    PumpEvents();
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(View, &out);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(View, &in);
+        ExpectShown("focus reason " + std::to_string(reason));
+        EXPECT_EQ(List->ItemFocused(), nullptr);
+    }
+    List->SetItemFocused(List->Items()->Item(2));
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(View, &in);
+    ExpectShown("a focused item");
+    EXPECT_EQ(View->selectionModel()->currentIndex().row(), 2);
 }
 
 // Counts what the model tells its views.

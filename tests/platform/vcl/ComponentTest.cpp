@@ -143,6 +143,36 @@ TEST(Component, FoundNamesFollowAModelThroughManyChanges) {
     EXPECT_EQ(owner.FindComponent("CMP6001"), extra);
 }
 
+// Names of every length around the eight-byte steps of the hash, in every case: found as themselves.
+TEST(Component, NamesOfAnyLengthAreFoundInAnyCase) {
+    const AnsiString letters = "azAZ_09mQxfwBbKkYy_1aZzAqQ";
+    TComponent owner(nullptr);
+    std::vector<std::pair<AnsiString, TComponent*>> named;
+    for (size_t length = 1; length <= letters.size(); ++length) {
+        AnsiString name = "n" + letters.substr(0, length - 1);
+        auto* c = NewComponent<TComponent>(&owner);
+        c->SetName(name);
+        named.emplace_back(name, c);
+    }
+    for (const auto& [name, component] : named) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TComponentNames::Hash(UpperCase(name)), TComponentNames::Hash(LowerCase(name)));
+        EXPECT_EQ(owner.FindComponent(UpperCase(name)), component);
+        EXPECT_EQ(owner.FindComponent(LowerCase(name)), component);
+        EXPECT_EQ(owner.FindComponent(name + "3"), nullptr);
+    }
+    // Only ASCII letters fold: bytes next to them, and double-byte text, stay as they are.
+    struct TFoldCase {
+        const char* A;
+        const char* B;
+    };
+    for (const TFoldCase& f : {TFoldCase{"pnl[", "pnl{"}, {"pnl@x", "pnl`x"}, {"abcdefgh\xC1", "ABCDEFGH\xE1"},
+                               {"\xD6\xD0\xCE\xC4", "\xF6\xF0\xEE\xE4"}}) {
+        SCOPED_TRACE(f.A);
+        EXPECT_EQ(TComponentNames::Hash(f.A) == TComponentNames::Hash(f.B), SameText(f.A, f.B));
+    }
+}
+
 // Looks its owner's components up by name when told a watched one goes, or as it goes itself.
 class TSeeker : public TComponent {
     KR_CLASS(TSeeker, TComponent)

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/win/CodePage.h"
 #include "platform/vcl/FormReader.h"
+#include "platform/win/CodePage.h"
 #include "tests/platform/vcl/VclTest.h"
 
 namespace {
@@ -102,19 +106,22 @@ class Big5Machine {
 public:
     Big5Machine() {
         if (const char* old = std::getenv("KRV_REGISTRY")) FOld = old;
-        std::ofstream("acp950.reg", std::ios::trunc)
+        std::ofstream(FFile, std::ios::trunc)
             << "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
                "\"ACP\"=\"950\"\n";
-        setenv("KRV_REGISTRY", "acp950.reg", 1);
+        setenv("KRV_REGISTRY", FFile.c_str(), 1);
         GetACP();
     }
     ~Big5Machine() {
         FOld.empty() ? unsetenv("KRV_REGISTRY") : setenv("KRV_REGISTRY", FOld.c_str(), 1);
         GetACP();
+        std::filesystem::remove(FFile);
     }
 
 private:
     std::string FOld;
+    const std::string FFile =
+        (std::filesystem::temp_directory_path() / ("acp950-" + std::to_string(getpid()) + ".reg")).string();
 };
 
 TEST_F(FormReader, TextsAreGb2312OnABig5Machine) {
@@ -401,12 +408,14 @@ TEST_F(FormReader, ABrokenRegisteredDescriptionFailsTheSameEachTime) {
             NewComponent<TfrmHalf>(Application);
             ADD_FAILURE() << "no error";
         } catch (const EReadError& e) {
-            EXPECT_NE(e.Message().find("TfrmHalf.dfm(6): Unterminated string"), AnsiString::npos) << e.Message();
+            EXPECT_NE(e.Message().find("TfrmHalf.dfm(6): Unterminated string"), AnsiString::npos)
+                << e.Message();
             if (round == 0) first = e.Message();
             EXPECT_EQ(e.Message(), first);
         }
         EXPECT_EQ(Screen->FormCount(), 0);
-        EXPECT_EQ(EventLog, std::vector<AnsiString>{"mark before"}) << "what comes before the failure is read";
+        EXPECT_EQ(EventLog, std::vector<AnsiString>{"mark before"})
+            << "what comes before the failure is read";
     }
 }
 
@@ -463,8 +472,9 @@ public:
     enum TWhich { wA, wB, wNone };
     static inline TWhich Which = wA;
     TPersistent* Part() const {
-        return Which == wA ? static_cast<TPersistent*>(FA.get())
-                           : Which == wB ? static_cast<TPersistent*>(FB.get()) : nullptr;
+        return Which == wA   ? static_cast<TPersistent*>(FA.get())
+               : Which == wB ? static_cast<TPersistent*>(FB.get())
+                             : nullptr;
     }
 
 private:
@@ -520,15 +530,16 @@ TEST_F(FormReader, ARegisteredDescriptionReadsTheSameIntoEveryForm) {
         EXPECT_EQ(g->Buddy(), root->FindComponent("holder"));
         g->OnPing()(g);
         const AnsiString part = TPartHolder::Which == TPartHolder::wA ? "A" : "B";
-        EXPECT_EQ(EventLog, (std::vector<AnsiString>{child ? "child level 4" : "root level 4", part + " size 9",
-                                                     child ? "child ping" : "root ping"}));
+        EXPECT_EQ(EventLog, (std::vector<AnsiString>{child ? "child level 4" : "root level 4",
+                                                     part + " size 9", child ? "child ping" : "root ping"}));
     }
 }
 
 // A path that met an object before and meets none now fails as it would the first time.
 TEST_F(FormReader, AnEmptyObjectOnAKnownPathIsReported) {
     RegisterFormDescription("TKeptRoot", KeptText, "kept.dfm");
-    for (TPartHolder::TWhich which : {TPartHolder::wA, TPartHolder::wNone, TPartHolder::wB, TPartHolder::wNone}) {
+    for (TPartHolder::TWhich which :
+         {TPartHolder::wA, TPartHolder::wNone, TPartHolder::wB, TPartHolder::wNone}) {
         TPartHolder::Which = which;
         TKeptRoot root(nullptr);
         if (which != TPartHolder::wNone) {
@@ -569,9 +580,9 @@ TEST_F(FormReader, ARegisteredDescriptionFailsTheSameEveryTime) {
 
 // A method line found in one root's class and not in another's: each read gets its own answer.
 TEST_F(FormReader, AMethodLineResolvesPerRootClass) {
-    RegisterFormDescription("TKeptRoot",
-                            "object Root: TKeptRoot\n  object g: TGadget\n    OnPing = ChildOnly\n  end\nend\n",
-                            "fits.dfm");
+    RegisterFormDescription(
+        "TKeptRoot", "object Root: TKeptRoot\n  object g: TGadget\n    OnPing = ChildOnly\n  end\nend\n",
+        "fits.dfm");
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         if (round % 2 == 0) {
@@ -614,10 +625,11 @@ KR_PUBLISH(TLatePartChild);
 
 // Members published after a description was read are found by the next form that reads it.
 TEST_F(FormReader, MembersPublishedLaterAreFoundByTheNextForm) {
-    RegisterFormDescription("TKeptRoot",
-                            "object Root: TKeptRoot\n  object g: TLatePartChild\n    Early = 1\n    Late = 2\n"
-                            "  end\nend\n",
-                            "late.dfm");
+    RegisterFormDescription(
+        "TKeptRoot",
+        "object Root: TKeptRoot\n  object g: TLatePartChild\n    Early = 1\n    Late = 2\n"
+        "  end\nend\n",
+        "late.dfm");
     for (int round = 0; round < 2; ++round) {
         EventLog.clear();
         TKeptRoot root(nullptr);
@@ -658,7 +670,8 @@ class TThreadRoot : public TComponent {
 public:
     using TComponent::TComponent;
 };
-KR_PUBLISH(TThreadPart, KR_PROP(TThreadPart, Size), KR_PROP(TThreadPart, Mode), KR_PROP(TThreadPart, Caption));
+KR_PUBLISH(TThreadPart, KR_PROP(TThreadPart, Size), KR_PROP(TThreadPart, Mode),
+           KR_PROP(TThreadPart, Caption));
 KR_PUBLISH(TThreadRoot);
 
 // Threads reading one registered description at the same time each get every value.
@@ -677,7 +690,8 @@ TEST_F(FormReader, ThreadsReadOneDescriptionTogether) {
                 ReadFormDescriptions(&root);
                 for (int i = 0; i < parts; ++i) {
                     auto* p = static_cast<TThreadPart*>(root.FindComponent("p" + IntToStr(i)));
-                    if (!p || p->Size() != i || p->Mode() != gmSlow || p->Caption() != "part" + IntToStr(i)) ++wrong;
+                    if (!p || p->Size() != i || p->Mode() != gmSlow || p->Caption() != "part" + IntToStr(i))
+                        ++wrong;
                 }
             } catch (const Exception&) {
                 ++failed;

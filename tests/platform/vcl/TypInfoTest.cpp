@@ -292,24 +292,30 @@ public:
     int Lines__9() const { return 7; }
     int L() const { return 8; }
 };
-KR_PUBLISH(TLongNames, KR_PROP_RO(TLongNames, AlignmentLeftEdgeWidth), KR_PROP_RO(TLongNames, AlignmentRightEdgeWidth),
-           KR_PROP_RO(TLongNames, AlignmentXEdgeWidth), KR_PROP_RO(TLongNames, AlignmentYEdgeWidth),
-           KR_PROP_RO(TLongNames, Lines7), KR_PROP_RO(TLongNames, Lines_8), KR_PROP_RO(TLongNames, Lines__9),
-           KR_PROP_RO(TLongNames, L));
+KR_PUBLISH(TLongNames, KR_PROP_RO(TLongNames, AlignmentLeftEdgeWidth),
+           KR_PROP_RO(TLongNames, AlignmentRightEdgeWidth), KR_PROP_RO(TLongNames, AlignmentXEdgeWidth),
+           KR_PROP_RO(TLongNames, AlignmentYEdgeWidth), KR_PROP_RO(TLongNames, Lines7),
+           KR_PROP_RO(TLongNames, Lines_8), KR_PROP_RO(TLongNames, Lines__9), KR_PROP_RO(TLongNames, L));
 
 TEST(TypInfo, NamesAlikeAtBothEndsAreTold) {
     const struct {
         const char* Name;
         int Value;
     } cases[] = {
-        {"AlignmentLeftEdgeWidth", 1}, {"ALIGNMENTRIGHTEDGEWIDTH", 2}, {"alignmentxedgewidth", 3},
-        {"AlignmentYEdgeWIDTH", 4},    {"LINES7", 5},                  {"lines_8", 6},
-        {"Lines__9", 7},               {"l", 8},
+        {"AlignmentLeftEdgeWidth", 1},
+        {"ALIGNMENTRIGHTEDGEWIDTH", 2},
+        {"alignmentxedgewidth", 3},
+        {"AlignmentYEdgeWIDTH", 4},
+        {"LINES7", 5},
+        {"lines_8", 6},
+        {"Lines__9", 7},
+        {"l", 8},
     };
     TLongNames names(nullptr);
     for (const auto& c : cases)
         EXPECT_EQ(GetOrdProp(&names, c.Name), c.Value) << c.Name;
-    for (const char* missing : {"AlignmentZEdgeWidth", "AlignmentLeftEdgeWidtH_", "Lines8", "Lines_9", "Line", ""})
+    for (const char* missing :
+         {"AlignmentZEdgeWidth", "AlignmentLeftEdgeWidtH_", "Lines8", "Lines_9", "Line", ""})
         EXPECT_FALSE(IsPublishedProp(&names, missing)) << missing;
 }
 

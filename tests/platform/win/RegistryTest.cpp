@@ -1,5 +1,7 @@
 #include "platform/win/Registry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +54,9 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name + ".reg";
+        return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".reg")).string();
     }
+    ~RegistryTest() override { std::filesystem::remove(FPath); }
 
     std::string FPath = FileName();
     EnvGuard FEnv{"KRV_REGISTRY", FPath.c_str()};
