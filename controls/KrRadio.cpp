@@ -21,10 +21,14 @@ const bool PaintedPeer = (RegisterPeerClass(TKrRadioButton::StaticClass(), TWinC
 
 // ---- TKrRadioButton -----------------------------------------------------------------------
 
-TKrRadioButton::TKrRadioButton(TComponent* owner)
-    : TRadioButton(owner), FCanvas(std::make_unique<TControlCanvas>()) {}
+TKrRadioButton::TKrRadioButton(TComponent* owner) : TRadioButton(owner) {}
 
 TKrRadioButton::~TKrRadioButton() = default;
+
+TControlCanvas* TKrRadioButton::ControlCanvas() const {
+    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
+    return FCanvas.get();
+}
 
 int TKrRadioButton::CaptionOffset(int fontSize) {
     static const struct {
@@ -38,8 +42,8 @@ int TKrRadioButton::CaptionOffset(int fontSize) {
 }
 
 void TKrRadioButton::PaintSelf(TDisplayList& list) {
-    TCanvas* canvas = FCanvas.get();
-    FCanvas->SetTarget(&list, {});
+    TControlCanvas* canvas = ControlCanvas();
+    canvas->SetTarget(&list, {});
     canvas->SetFont(Font());
     TRect client = ClientRect();
     int offset = client.Left + CaptionOffset(Font()->Size());
@@ -49,7 +53,7 @@ void TKrRadioButton::PaintSelf(TDisplayList& list) {
     canvas->Rectangle(Rect(offset - 4, client.Top - 4, client.Right + 4, client.Bottom + 4));
     DrawTextLine(canvas, Rect(offset, client.Top, client.Right, client.Bottom), CaptionText(Caption()),
                  false);
-    FCanvas->SetTarget(nullptr, {});
+    canvas->SetTarget(nullptr, {});
 }
 
 bool TKrRadioButton::DialogChar(char key) {

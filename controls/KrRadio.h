@@ -12,7 +12,7 @@ public:
     explicit TKrRadioButton(TComponent* owner);
     ~TKrRadioButton() override;
 
-    TCanvas* Canvas() const { return FCanvas.get(); }
+    TCanvas* Canvas() const { return ControlCanvas(); }
     // Where the caption starts inside the client area, by the font's size in points.
     static int CaptionOffset(int fontSize);
 
@@ -26,7 +26,9 @@ protected:
     void FontChanged() override;
 
 private:
-    std::unique_ptr<TControlCanvas> FCanvas;
+    // Made when first asked for or painted.
+    TControlCanvas* ControlCanvas() const;
+    mutable std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 class TKrRadioGroup;

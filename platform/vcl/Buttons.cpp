@@ -218,7 +218,7 @@ void TSpeedButton::Paint() {
 // ---- TBitBtn ------------------------------------------------------------------------------
 
 TBitBtn::TBitBtn(TComponent* owner)
-    : TButton(owner), FGlyph(this), FCanvas(std::make_unique<TControlCanvas>()) {}
+    : TButton(owner), FGlyph(this) {}
 
 TBitBtn::~TBitBtn() = default;
 
@@ -248,6 +248,7 @@ void TBitBtn::Click() {
 }
 
 void TBitBtn::PaintSelf(TDisplayList& list) {
+    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
     FCanvas->SetTarget(&list, {});
     FCanvas->SetFont(Font());
     TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });

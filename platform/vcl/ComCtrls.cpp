@@ -86,7 +86,7 @@ void TTabSheet::TextChanged() {
 // ---- TPageControl -------------------------------------------------------------------------
 
 TPageControl::TPageControl(TComponent* owner)
-    : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>()) {
+    : TWinControl(owner) {
     SetBounds(0, 0, 289, 193);
     SetTabStop(true);
     SetParentColor(true);
@@ -238,11 +238,17 @@ TRect TPageControl::TabRect(int tabIndex) const {
 
 void TPageControl::PaintSelf(TDisplayList& list) {
     if (!FOwnerDraw) return;
-    FCanvas->SetTarget(&list, {});
-    FCanvas->SetFont(Font());
-    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    TControlCanvas* canvas = ControlCanvas();
+    canvas->SetTarget(&list, {});
+    canvas->SetFont(Font());
+    TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });
     for (TTabSheet* p : FPages)
         if (p->TabVisible()) DrawTab(p->TabIndex(), TabRect(p->TabIndex()), p == FActivePage);
+}
+
+TControlCanvas* TPageControl::ControlCanvas() const {
+    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
+    return FCanvas.get();
 }
 
 TRect TPageControl::DisplayRect() const {

@@ -41,6 +41,20 @@ TEST_F(KrRadioTest, ANinePointFontPutsTheCaptionNineteenPixelsIn) {
     EXPECT_EQ(texts[0].Color, clNavy) << "painted over in the button's font, enabled or not";
 }
 
+TEST_F(KrRadioTest, WhatIsSetOnTheCanvasBeforeTheFirstPaintIsPainted) {
+    auto* button = Make<TKrRadioButton>();
+    button->SetCaption("Daily");
+    TCanvas* canvas = button->Canvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->Pen()->SetWidth(3);
+    TDisplayList list = button->PaintWindow();
+    EXPECT_EQ(button->Canvas(), canvas);
+    std::vector<TDrawOp> lines = OpsOf(list, dkLine);
+    ASSERT_EQ(lines.size(), 4u) << "the outline";
+    for (const TDrawOp& line : lines)
+        EXPECT_EQ(line.PenWidth, 3);
+}
+
 // A plain radio button leaves the painted ones alone too; and widget sets give the painted one a
 // painted window, not their native radio button.
 TEST_F(KrRadioTest, PlainAndPaintedRadioButtonsAreSeparateGroups) {

@@ -630,6 +630,27 @@ TEST_F(Controls, OwnerDrawnTabsSkipHiddenOnes) {
     EXPECT_EQ(pages->DisplayRect(), Rect(4, 24, 289 - 4, 193 - 4));
 }
 
+TEST_F(Controls, AnOwnerDrawnPageControlDrawsWithWhatWasSetOnItsCanvasBeforeTheFirstPaint) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* pages = new TDrawnPages(form);
+    pages->SetParent(form);
+    pages->SetOwnerDraw(true);
+    auto* sheet = NewComponent<TTabSheet>(form);
+    sheet->SetCaption("A");
+    sheet->SetPageControl(pages);
+    TCanvas* canvas = pages->Canvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->Font()->SetColor(clOlive); // the control's font replaces it when painting starts
+    canvas->Brush()->SetColor(clTeal);
+    TDisplayList list = TWidgetInput::Paint(pages);
+    EXPECT_EQ(pages->Canvas(), canvas);
+    const auto text = std::find_if(list.begin(), list.end(), [](const TDrawOp& op) { return op.Kind == dkText; });
+    ASSERT_NE(text, list.end());
+    EXPECT_EQ(text->Text, "A");
+    EXPECT_EQ(text->Color, pages->Font()->Color());
+    EXPECT_EQ(canvas->Brush()->Color(), clTeal);
+}
+
 } // namespace
 
 namespace {
