@@ -15,7 +15,7 @@ TDBLabel::TDBLabel(TComponent* owner) : TLabel(owner) {
 void TDBLabel::SetFocusControl(TWinControl* control) {
     if (control && Parent())
         for (int i = 0; i < Parent()->ComponentCount(); ++i) {
-            auto* other = dynamic_cast<TDBLabel*>(Parent()->Components(i));
+            auto* other = ClassCast<TDBLabel>(Parent()->Components(i));
             if (!other || other->FocusControl() != control) continue;
             if (other != this) MessageDlg("不能同时有两个 DBLabel 指到同一个 Control.", mtError, {mbOK});
             return;
@@ -74,7 +74,7 @@ void TDBLabel::UpdateCaption() {
     TWinControl* c = FocusControl();
     if (!FAutoCaption || !c || !IsPublishedProp(c, "DataSource") || !IsPublishedProp(c, "DataField")) return;
     try {
-        auto* source = dynamic_cast<TDataSource*>(GetObjectProp(c, "DataSource"));
+        auto* source = ClassCast<TDataSource>(GetObjectProp(c, "DataSource"));
         TDataSet* dataSet = source ? source->DataSet() : nullptr;
         if (!dataSet) return;
         if (TField* field = dataSet->FindField(GetStrProp(c, "DataField"))) SetCaption(field->DisplayLabel());

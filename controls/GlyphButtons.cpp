@@ -8,7 +8,7 @@ KR_PUBLISH(TGSpeedButton, KR_PROP(TGSpeedButton, GlyphIndex), KR_PROP(TGSpeedBut
 KR_PUBLISH(TF2Button, KR_PROP(TF2Button, F2Control), KR_PROP(TF2Button, AutoAlign), KR_PROP(TF2Button, Gap));
 
 void SendLookupRequest(TComponent* owner, TWinControl* target) {
-    auto* window = dynamic_cast<TWinControl*>(owner);
+    auto* window = ClassCast<TWinControl>(owner);
     if (!window) window = GetParentForm(target);
     if (window) SendMessage(window->Handle(), WM_F2LOOKUP, 0, reinterpret_cast<LPARAM>(target));
 }
@@ -44,7 +44,7 @@ TF2Button::TF2Button(TComponent* owner) : TGSpeedButton(owner) {
 void TF2Button::SetF2Control(TWinControl* value) {
     if (value && Parent())
         for (int i = 0; i < Parent()->ComponentCount(); ++i) {
-            auto* other = dynamic_cast<TF2Button*>(Parent()->Components(i));
+            auto* other = ClassCast<TF2Button>(Parent()->Components(i));
             if (!other || other == this || other->F2Control() != value) continue;
             MessageDlg("不能同时有两个 F2Button 指到同一个 Edit.", mtError, {mbOK});
             return;

@@ -16,7 +16,7 @@ KR_PUBLISH_IF(KrEdition90, TKrBtnDBEdit, KR_PROP(TKrBtnDBEdit, ButtonSpacing), K
 
 // ---- TBoundLabel --------------------------------------------------------------------------
 
-TBoundLabel::TBoundLabel(TComponent* edit) : TLabel(edit), FEdit(dynamic_cast<TWinControl*>(edit)) {
+TBoundLabel::TBoundLabel(TComponent* edit) : TLabel(edit), FEdit(ClassCast<TWinControl>(edit)) {
     SetName("EditLabel");
     SetCaption("");
     SetFocusControl(FEdit);

@@ -406,7 +406,7 @@ void TSelectPanel::SetEnabled(bool value) {
         for (int i = 0; i < parent->ControlCount(); ++i) {
             TControl* child = parent->Controls(i);
             child->SetEnabled(value);
-            if (auto* windowed = dynamic_cast<TWinControl*>(child)) enable(windowed);
+            if (auto* windowed = ClassCast<TWinControl>(child)) enable(windowed);
         }
     };
     enable(this);
@@ -529,7 +529,7 @@ void TSelectPanel::ChildMouseMove(TObject* sender, TShiftState shift, int x, int
 
 void TSelectPanel::FeedEventsFrom(TControl* child) {
     // The clicks of the user-choice box and of the buttons are their own actions.
-    if (child != FUserChoiceBox && !dynamic_cast<TSpeedButton*>(child)) {
+    if (child != FUserChoiceBox && !ClassCast<TSpeedButton>(child)) {
         child->SetOnClick(TNotifyEvent::Bind<&TSelectPanel::ChildClick>(this));
         child->SetOnDblClick(TNotifyEvent::Bind<&TSelectPanel::ChildDblClick>(this));
     }

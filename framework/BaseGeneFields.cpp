@@ -46,8 +46,8 @@ int PanelPart(const AnsiString& text) {
 
 TTabSheet* SheetOf(TControl* control) {
     for (TControl* c = control->Parent(); c; c = c->Parent()) {
-        if (auto* sheet = dynamic_cast<TTabSheet*>(c)) return sheet;
-        if (dynamic_cast<TCustomForm*>(c)) return nullptr;
+        if (auto* sheet = ClassCast<TTabSheet>(c)) return sheet;
+        if (ClassCast<TCustomForm>(c)) return nullptr;
     }
     return nullptr;
 }
@@ -66,7 +66,7 @@ bool FocusWhenPossible(TWinControl* control) {
 
 TSelectPanel* OwningSelectPanel(TControl* control) {
     for (TControl* c = control; c; c = c->Parent())
-        if (auto* panel = dynamic_cast<TSelectPanel*>(c)) return panel;
+        if (auto* panel = ClassCast<TSelectPanel>(c)) return panel;
     return nullptr;
 }
 
@@ -115,9 +115,9 @@ enum class TDateKind { Date, YearMonth };
 static bool CheckField(TfrmBaseGene& form, TWinControl* control, bool entering, AnsiString& messageCode,
                        TDateKind kind) {
     messageCode.clear();
-    auto* panel = dynamic_cast<TSelectPanel*>(control);
-    auto* maskEdit = dynamic_cast<TCustomMaskEdit*>(control);
-    auto* edit = dynamic_cast<TEdit*>(control);
+    auto* panel = ClassCast<TSelectPanel>(control);
+    auto* maskEdit = ClassCast<TCustomMaskEdit>(control);
+    auto* edit = ClassCast<TEdit>(control);
     const bool dates = kind == TDateKind::Date;
     if (!panel && !maskEdit && !edit) {
         AnsiString text;
@@ -260,7 +260,7 @@ void TfrmBaseGene::SetDateFields(const AnsiString& list) {
         TComponent* component = FindComponent(Trim(item));
         if (!component) continue;
         RouteDateField(*this, component, FSavedDateHandlers, remember);
-        if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
+        if (auto* panel = ClassCast<TSelectPanel>(component)) {
             panel->SetValueType(vt_Date);
             panel->SetDateSign(DateSeparator());
             switch (DateFormatCode()) {
@@ -299,13 +299,13 @@ void TfrmBaseGene::SetYearMonthFields(const AnsiString& list) {
 
 void TfrmBaseGene::DateFieldEnter(TObject* sender) {
     FFieldCheckFailed = false;
-    if (auto* control = dynamic_cast<TWinControl*>(sender)) Dispatch(control, "OnEnter");
+    if (auto* control = ClassCast<TWinControl>(sender)) Dispatch(control, "OnEnter");
 }
 
 void TfrmBaseGene::DateFieldExit(TObject* sender) {
     if constexpr (KrEdition90)
         if (ActiveControl() == btnCancel) return;
-    if (auto* control = dynamic_cast<TWinControl*>(sender)) Dispatch(control, "OnExit");
+    if (auto* control = ClassCast<TWinControl>(sender)) Dispatch(control, "OnExit");
 }
 
 void TfrmBaseGene::Dispatch(TWinControl* control, const AnsiString& eventName) {
@@ -360,7 +360,7 @@ void TfrmBaseGene::SetRequiredFields(const AnsiString& declaration) {
     for (const AnsiString& entry : SplitList(d, ",")) {
         TComponent* component = FindComponent(Trim(GetField(entry, ";", 1)));
         if (!component) continue;
-        if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
+        if (auto* panel = ClassCast<TSelectPanel>(component)) {
             const int part = PanelPart(GetField(entry, ";", 3));
             if (part == 0 || part == 1) panel->BeginEdit()->SetColor(RequiredColour);
             if (part == 0 || part == 2) panel->EndEdit()->SetColor(RequiredColour);
@@ -417,7 +417,7 @@ void TfrmBaseGene::RestoreColours(TWinControl* container) {
 
 void TfrmBaseGene::RequiredExit(TObject* sender) {
     FFieldCheckFailed = false;
-    auto* component = dynamic_cast<TComponent*>(sender);
+    auto* component = ClassCast<TComponent>(sender);
     if (!component) return;
     TComponent* period = FindComponent("btnPeriod");
     const bool periodDown = period && IsPublishedProp(period, "Down") && GetOrdProp(period, "Down") != 0;
@@ -438,11 +438,11 @@ void TfrmBaseGene::RequiredExit(TObject* sender) {
 bool TfrmBaseGene::CheckRequired(const AnsiString& declaration) {
     for (const AnsiString& entry : SplitList(Trim(declaration), ",")) {
         if (ColourOnly(Trim(GetField(entry, ";", 2)))) continue;
-        auto* control = dynamic_cast<TControl*>(FindComponent(Trim(GetField(entry, ";", 1))));
+        auto* control = ClassCast<TControl>(FindComponent(Trim(GetField(entry, ";", 1))));
         if (!control) continue;
-        auto* panel = dynamic_cast<TSelectPanel*>(control);
+        auto* panel = ClassCast<TSelectPanel>(control);
         bool empty;
-        TWinControl* focus = dynamic_cast<TWinControl*>(control);
+        TWinControl* focus = ClassCast<TWinControl>(control);
         if (panel && panel->IsRangeMode()) {
             empty = IsBlankControl(panel->BeginEdit()) || IsBlankControl(panel->EndEdit());
             focus = panel->BeginEdit();

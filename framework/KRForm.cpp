@@ -25,7 +25,7 @@ void ClearImeName(TComponent* component, TPublishedClasses& withImeName) {
 // An English interface shows every font as Tahoma with the GB2312 character set.
 void ApplyEnglishFont(TComponent* component) {
     if (!IsPublishedProp(component, "Font")) return;
-    if (auto* font = dynamic_cast<TFont*>(GetObjectProp(component, "Font"))) {
+    if (auto* font = ClassCast<TFont>(GetObjectProp(component, "Font"))) {
         font->SetCharset(GB2312_CHARSET);
         font->SetName("Tahoma");
     }

@@ -121,5 +121,6 @@ deps=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --static --libs-only-l l
 [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libzip.a" ] \
   || { echo "fuzz-libs: the archives are missing from $prefix/lib" >&2; exit 1; }
 echo "$deps" >"$prefix/link-libs"
+cp "$top/src/$xml_src/fuzz/xml.dict" "$prefix/xml.dict"
 echo "$wanted" >"$prefix/built"
 echo "fuzz-libs: instrumented libxml2 $xml_version and libzip $zip_version in $prefix"

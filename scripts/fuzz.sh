@@ -132,12 +132,18 @@ mkdir -p "$out/corpus"
 # One process runs every input: what the target loads once (OpenCC's tables, libraries) stays
 # loaded. An input that takes more than 10 s is a hang; one that leaks is a finding too.
 # Inputs that reach new code are kept in $out/corpus, where the next run starts from them too.
+# The targets whose input is an XML text mutate with libxml2's own dictionary of XML tokens, which
+# scripts/fuzz-libs.sh keeps from its source package.
+dict=()
+case "$target" in
+  lang|recipients|webanswer) [ -f "$libs/xml.dict" ] && dict=("-dict=$libs/xml.dict") ;;
+esac
 status=0
 (cd "$work" && HOME=$work TMPDIR=$work KRV_REGISTRY=$work/none.reg \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$OLDPWD/$tree/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "$OLDPWD/$seeds" >"$out/fuzz.log" 2>&1) || status=$?
+  -print_final_stats=1 -artifact_prefix="$out/" "${dict[@]}" "$out/corpus" "$OLDPWD/$seeds" >"$out/fuzz.log" 2>&1) || status=$?
 
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log")
 speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/fuzz.log")

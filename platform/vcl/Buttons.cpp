@@ -174,7 +174,7 @@ void TSpeedButton::SetAllowAllUp(bool value) {
 void TSpeedButton::UpdateExclusive() {
     if (FGroupIndex == 0 || !Parent()) return;
     for (int i = 0; i < Parent()->ControlCount(); ++i) {
-        auto* other = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
+        auto* other = ClassCast<TSpeedButton>(Parent()->Controls(i));
         if (!other || other == this || other->FGroupIndex != FGroupIndex) continue;
         if (FDown && other->FDown) {
             other->FDown = false;

@@ -31,7 +31,7 @@ void TTabSheet::SetParent(TWinControl* parent) {
     if (parent == Parent()) return;
     if (FPageControl) FPageControl->RemovePage(this);
     TWinControl::SetParent(parent);
-    if (auto* pc = dynamic_cast<TPageControl*>(parent)) pc->InsertPage(this);
+    if (auto* pc = ClassCast<TPageControl>(parent)) pc->InsertPage(this);
 }
 
 int TTabSheet::PageIndex() const {

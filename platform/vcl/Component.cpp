@@ -360,7 +360,7 @@ void TCollection::Clear() {
 }
 
 void TCollection::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TCollection*>(source);
+    auto* other = ClassCast<TCollection>(source);
     if (!other) {
         TPersistent::Assign(source);
         return;

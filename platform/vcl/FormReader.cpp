@@ -831,7 +831,7 @@ void TReader::SetFrom(TObject* obj, const TPropertyLine& line, size_t from,
         record->Action = action;
         line.Cache.Add(std::move(record));
     };
-    if (auto* strings = SameText(last, "Strings") ? dynamic_cast<TStrings*>(obj) : nullptr) {
+    if (auto* strings = SameText(last, "Strings") ? ClassCast<TStrings>(obj) : nullptr) {
         if (value.Kind != TValue::vkList) Error("List expected", line.Line);
         keep(TResolvedLine::raStrings);
         SetStrings(strings, line);
@@ -954,11 +954,11 @@ void TReader::AssignObject(TObject* obj, const TPropInfo* prop, const TPropertyL
         FFixups.push_back(TFixup{obj, prop, &value.Text, line.Line, FSource});
         return;
     }
-    if (auto* strings = dynamic_cast<TStrings*>(target); strings && value.Kind == TValue::vkList) {
+    if (auto* strings = ClassCast<TStrings>(target); strings && value.Kind == TValue::vkList) {
         SetStrings(strings, line);
         return;
     }
-    if (auto* collection = dynamic_cast<TCollection*>(target);
+    if (auto* collection = ClassCast<TCollection>(target);
         collection && value.Kind == TValue::vkCollection) {
         collection->BeginUpdate();
         collection->Clear();

@@ -116,7 +116,7 @@ void TCustomForm::PlaceOnScreen() {
         center = Application->MainForm() != this ? Application->MainForm() : nullptr;
         break;
     case poOwnerFormCenter:
-        center = dynamic_cast<TCustomForm*>(Owner());
+        center = ClassCast<TCustomForm>(Owner());
         break;
     default:
         return;

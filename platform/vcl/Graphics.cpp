@@ -133,7 +133,7 @@ TColor StringToColor(const AnsiString& text) {
 // ---- Fonts, brushes, pens -----------------------------------------------------------------
 
 void TFont::Assign(TPersistent* source) {
-    auto* f = dynamic_cast<TFont*>(source);
+    auto* f = ClassCast<TFont>(source);
     if (!f) {
         TPersistent::Assign(source);
         return;
@@ -201,7 +201,7 @@ void TFont::SetSize(int size) {
 }
 
 void TBrush::Assign(TPersistent* source) {
-    auto* b = dynamic_cast<TBrush*>(source);
+    auto* b = ClassCast<TBrush>(source);
     if (!b) {
         TPersistent::Assign(source);
         return;
@@ -212,7 +212,7 @@ void TBrush::Assign(TPersistent* source) {
 }
 
 void TPen::Assign(TPersistent* source) {
-    auto* p = dynamic_cast<TPen*>(source);
+    auto* p = ClassCast<TPen>(source);
     if (!p) {
         TPersistent::Assign(source);
         return;

@@ -70,14 +70,14 @@ TShownModal THeadlessWidgetSet::Describe(TCustomForm& form) {
     shown.ClassName = form.ClassName();
     shown.Name = form.Name();
     shown.Caption = form.Caption();
-    if (auto* dialog = dynamic_cast<TMessageForm*>(&form)) {
+    if (auto* dialog = ClassCast<TMessageForm>(&form)) {
         shown.IsMessageDialog = true;
         shown.DlgType = dialog->DlgType();
-        if (auto* message = dynamic_cast<TLabel*>(form.FindComponent("Message")))
+        if (auto* message = ClassCast<TLabel>(form.FindComponent("Message")))
             shown.Text = message->Caption();
     }
     for (int i = 0; i < form.ComponentCount(); ++i)
-        if (auto* button = dynamic_cast<TButton*>(form.Components(i)))
+        if (auto* button = ClassCast<TButton>(form.Components(i)))
             shown.Buttons.push_back(TShownButton{button->Name(), button->Caption(), button->ModalResult()});
     shown.FontName = form.Font()->Name();
     shown.FontHeight = form.Font()->Height();
@@ -102,7 +102,7 @@ void THeadlessWidgetSet::RunModal(TCustomForm* form) {
         } else {
             shown.Scripted = false;
             for (int i = 0; i < form->ComponentCount(); ++i)
-                if (auto* button = dynamic_cast<TButton*>(form->Components(i)); button && button->Cancel())
+                if (auto* button = ClassCast<TButton>(form->Components(i)); button && button->Cancel())
                     answer = button->ModalResult();
         }
         if (form->ModalResult() == mrNone) form->SetModalResult(answer);

@@ -25,7 +25,7 @@ KR_PUBLISH(TListView, KR_PROP(TListView, Columns), KR_PROP(TListView, Items), KR
 
 
 void TListColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TListColumn*>(source);
+    auto* other = ClassCast<TListColumn>(source);
     if (!other) return TCollectionItem::Assign(source);
     FCaption = other->FCaption;
     FWidth = other->FWidth;
@@ -111,7 +111,7 @@ TCustomListView* TListItem::ListView() const {
 }
 
 void TListItem::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TListItem*>(source);
+    auto* other = ClassCast<TListItem>(source);
     if (!other) return TPersistent::Assign(source);
     SetCaption(other->FCaption);
     FSubItems->Assign(other->FSubItems.get());
@@ -175,7 +175,7 @@ TListItems::~TListItems() {
 }
 
 void TListItems::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TListItems*>(source);
+    auto* other = ClassCast<TListItems>(source);
     if (!other) return TPersistent::Assign(source);
     BeginUpdate();
     TScopeExit restore([&] { EndUpdate(); });
@@ -450,7 +450,7 @@ TListItemsWatcher* TListItems::Watcher() const {
 }
 
 void TIconOptions::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TIconOptions*>(source);
+    auto* other = ClassCast<TIconOptions>(source);
     if (!other) return TPersistent::Assign(source);
     FArrangement = other->FArrangement;
     FAutoArrange = other->FAutoArrange;

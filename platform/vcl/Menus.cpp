@@ -120,9 +120,9 @@ void TMenuItem::Click() {
 }
 
 void TMenuItem::SetParentComponent(TComponent* parent) {
-    if (auto* item = dynamic_cast<TMenuItem*>(parent))
+    if (auto* item = ClassCast<TMenuItem>(parent))
         item->Add(this);
-    else if (auto* menu = dynamic_cast<TMenu*>(parent))
+    else if (auto* menu = ClassCast<TMenu>(parent))
         menu->Items()->Add(this);
 }
 

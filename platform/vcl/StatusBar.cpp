@@ -9,7 +9,7 @@ KR_PUBLISH(TStatusBar, KR_PROP(TStatusBar, Panels), KR_PROP(TStatusBar, SimplePa
            KR_PROP(TStatusBar, SimpleText), KR_PROP(TStatusBar, SizeGrip));
 
 void TStatusPanel::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TStatusPanel*>(source);
+    auto* other = ClassCast<TStatusPanel>(source);
     if (!other) return TCollectionItem::Assign(source);
     FText = other->FText;
     FWidth = other->FWidth;

@@ -431,7 +431,7 @@ void TButton::SetDefault(bool value) {
     FDefault = value;
     TCustomForm* form = GetParentForm(this);
     TWinControl* focused = form ? form->ActiveControl() : nullptr;
-    FActive = dynamic_cast<TButton*>(focused) ? focused == this : FDefault;
+    FActive = ClassCast<TButton>(focused) ? focused == this : FDefault;
 }
 
 void TButton::Click() {
@@ -442,7 +442,7 @@ void TButton::Click() {
 void TButton::WndProc(TMessage& message) {
     if (message.Msg == CM_FOCUSCHANGED) {
         auto* sender = reinterpret_cast<TWinControl*>(message.LParam);
-        FActive = dynamic_cast<TButton*>(sender) ? sender == this : FDefault;
+        FActive = ClassCast<TButton>(sender) ? sender == this : FDefault;
     }
     TButtonControl::WndProc(message);
 }
@@ -503,7 +503,7 @@ void TRadioButton::SetChecked(bool value) {
     if (!value) return;
     if (TWinControl* parent = Parent())
         for (int i = 0; i < parent->ControlCount(); ++i)
-            if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i));
+            if (auto* other = ClassCast<TRadioButton>(parent->Controls(i));
                 other && other != this && other->RadioGroupClass() == RadioGroupClass())
                 other->SetChecked(false);
     if (!Loading(this)) Click();
@@ -530,8 +530,18 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
 
 TRect TCustomGroupBox::AlignClientRect() const {
     TRect r = ClientRect();
-    r.Top += WidgetSet()->TextExtent(*Font(), "0").cy;
+    TWidgetSet* widgets = WidgetSet();
+    if (FCaptionHeight < 0 || FMeasuredBy != widgets) {
+        FCaptionHeight = widgets->TextExtent(*Font(), "0").cy;
+        FMeasuredBy = widgets;
+    }
+    r.Top += FCaptionHeight;
     return InflateRect(r, -2, -2);
+}
+
+void TCustomGroupBox::FontChanged() {
+    FCaptionHeight = -1;
+    TCustomControl::FontChanged();
 }
 
 void TCustomGroupBox::Paint() {
@@ -593,9 +603,9 @@ void TControlStrings::Changed() {
 }
 
 void TControlStrings::Tell(int index, int delta) {
-    if (auto* combo = dynamic_cast<TCustomComboBox*>(FControl))
+    if (auto* combo = ClassCast<TCustomComboBox>(FControl))
         combo->ItemsChanged(index, delta);
-    else if (auto* list = dynamic_cast<TCustomListBox*>(FControl))
+    else if (auto* list = ClassCast<TCustomListBox>(FControl))
         list->ItemsChanged(index, delta);
 }
 

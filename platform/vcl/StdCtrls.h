@@ -265,6 +265,12 @@ public:
 protected:
     void Paint() override;
     bool DialogChar(char key) override;
+    void FontChanged() override;
+
+private:
+    // The caption line's height, measured once per font and widget set: alignment asks often.
+    mutable int FCaptionHeight = -1;
+    mutable const TWidgetSet* FMeasuredBy = nullptr;
 };
 
 class TGroupBox : public TCustomGroupBox {

@@ -21,13 +21,13 @@ TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
 int TToolBar::ButtonCount() const {
     int n = 0;
     for (int i = 0; i < ControlCount(); ++i)
-        n += dynamic_cast<TToolButton*>(Controls(i)) != nullptr;
+        n += ClassCast<TToolButton>(Controls(i)) != nullptr;
     return n;
 }
 
 TToolButton* TToolBar::Buttons(int index) const {
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && index-- == 0) return b;
+        if (auto* b = ClassCast<TToolButton>(Controls(i)); b && index-- == 0) return b;
     return nullptr;
 }
 

@@ -52,7 +52,7 @@ class TToolButton : public TGraphicControl {
 public:
     explicit TToolButton(TComponent* owner);
 
-    TToolBar* ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
+    TToolBar* ToolBar() const { return ClassCast<TToolBar>(Parent()); }
     void SetParent(TWinControl* parent) override;
     TToolButtonStyle Style() const { return FStyle; }
     void SetStyle(TToolButtonStyle value);

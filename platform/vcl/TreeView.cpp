@@ -84,7 +84,7 @@ TTreeNodes::~TTreeNodes() {
 }
 
 void TTreeNodes::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TTreeNodes*>(source);
+    auto* other = ClassCast<TTreeNodes>(source);
     if (!other) return TPersistent::Assign(source);
     BeginUpdate();
     Clear();

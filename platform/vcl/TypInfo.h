@@ -235,6 +235,15 @@ template <class C, class P, void (C::*S)(P)> struct Setter<S> {
 
 [[noreturn]] void ThrowObjectMismatch(TObject* value, TClass wanted);
 
+// The class chain where T has its own class record; otherwise only dynamic_cast can tell T apart
+// from its nearest recorded ancestor.
+template <class T> T* CastTo(TObject* o) {
+    if constexpr (std::is_same_v<decltype(&T::ClassType), TClass (T::*)() const>)
+        return ClassCast<T>(o);
+    else
+        return dynamic_cast<T*>(o);
+}
+
 template <class T> TPropValue ToPropValue(const T& v) {
     if constexpr (std::is_same_v<T, AnsiString>)
         return v;
@@ -256,7 +265,7 @@ template <class T> T FromPropValue(const TPropValue& v) {
         return static_cast<T>(std::get<double>(v));
     else if constexpr (std::is_pointer_v<T>) {
         TObject* o = std::get<TObject*>(v);
-        T r = dynamic_cast<T>(o);
+        T r = CastTo<std::remove_pointer_t<T>>(o);
         if (o && !r) ThrowObjectMismatch(o, std::remove_pointer_t<T>::StaticClass());
         return r;
     } else if constexpr (IsEvent<T>::value)
@@ -298,7 +307,7 @@ template <class C, class F, F* C::*Field> TFieldEntry MakeFieldEntryOf(const cha
     TFieldEntry f;
     f.Name = name;
     f.FieldClass = F::StaticClass();
-    f.Set = [](TObject* owner, TObject* value) { static_cast<C*>(owner)->*Field = dynamic_cast<F*>(value); };
+    f.Set = [](TObject* owner, TObject* value) { static_cast<C*>(owner)->*Field = kr_detail::CastTo<F>(value); };
     f.Get = [](TObject* owner) -> TObject* { return static_cast<C*>(owner)->*Field; };
     return f;
 }

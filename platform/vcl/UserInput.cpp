@@ -40,10 +40,10 @@ bool PressKey(Word key, TShiftState shift) {
         if (TWinControl* now = FindControl(handle) ? FocusedControl() : nullptr) {
             ch = TWidgetInput::KeyPress(now, ch); // as the handlers left it
             used = ch == 0;
-            if (auto* edit = used ? nullptr : dynamic_cast<TCustomEdit*>(now)) {
+            if (auto* edit = used ? nullptr : ClassCast<TCustomEdit>(now)) {
                 if (ch == 8)
                     edit->UserBackspace();
-                else if (ch == '\r' && dynamic_cast<TMemo*>(edit))
+                else if (ch == '\r' && ClassCast<TMemo>(edit))
                     edit->UserInsert("\r");
                 else if (ch == '\t' && (edit->DialogCode() & DLGC_WANTTAB))
                     edit->UserInsert("\t");
@@ -69,15 +69,15 @@ void Type(const AnsiString& text) {
             if (!unit[0]) continue;
         }
         TWinControl* now = FocusedControl();
-        if (auto* edit = dynamic_cast<TCustomEdit*>(now))
+        if (auto* edit = ClassCast<TCustomEdit>(now))
             edit->UserInsert(unit);
-        else if (auto* combo = dynamic_cast<TCustomComboBox*>(now))
+        else if (auto* combo = ClassCast<TCustomComboBox>(now))
             TWidgetInput::TextEdited(combo, combo->Text() + unit);
     }
 }
 
 void Click(TControl* control) {
-    auto* windowed = dynamic_cast<TWinControl*>(control);
+    auto* windowed = ClassCast<TWinControl>(control);
     if (windowed && windowed->CanFocus() && !TWidgetInput::FocusWanted(windowed)) return;
     int x = control->Width() / 2, y = control->Height() / 2;
     TWidgetInput::MouseDown(control, mbLeft, {ssLeft}, x, y);
@@ -85,7 +85,7 @@ void Click(TControl* control) {
 }
 
 bool ClickButton(TCustomForm& form, const AnsiString& name) {
-    auto* button = dynamic_cast<TButtonControl*>(form.FindComponent(name));
+    auto* button = ClassCast<TButtonControl>(form.FindComponent(name));
     if (!button) return false;
     TWidgetInput::Clicked(button);
     return true;

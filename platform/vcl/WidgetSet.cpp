@@ -11,7 +11,7 @@ namespace {
 TWidgetSet* Installed = nullptr;
 
 void Deliver(TControl* target, TMessage m) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(target)) {
+    if (auto* windowed = ClassCast<TWinControl>(target)) {
         windowed->MainWndProc(m);
         return;
     }

@@ -327,6 +327,49 @@ TEST_F(Controls, RadioButtonsOfOneParentExcludeEachOther) {
     EXPECT_TRUE(elsewhere->Checked());
 }
 
+// Measures every line twice as tall as the headless set does.
+class TTallWidgetSet : public THeadlessWidgetSet {
+public:
+    TSize TextExtent(const TFont& font, const AnsiString& text) override {
+        TSize size = THeadlessWidgetSet::TextExtent(font, text);
+        size.cy *= 2;
+        return size;
+    }
+};
+
+TEST_F(Controls, AGroupBoxLaysOutBelowTheCaptionOfItsCurrentFont) {
+    TForm* form = NewComponent<TForm>(Application);
+    auto* group = NewComponent<TGroupBox>(form);
+    group->SetParent(form);
+    group->SetBounds(0, 0, 100, 80);
+    auto* client = NewComponent<TPanel>(form);
+    client->SetParent(group);
+    client->SetAlign(alClient);
+    EXPECT_EQ(client->BoundsRect(), Rect(2, 2 + 11, 98, 78)); // the caption line of an 11-pixel font
+
+    // Each change is seen by the next alignment, which the resize asks for; the client's top is the answer.
+    int width = 100;
+    const auto realigned = [&] {
+        group->SetWidth(++width);
+        EXPECT_EQ(client->Width(), width - 4);
+        return client->Top();
+    };
+    group->Font()->SetHeight(-20);
+    EXPECT_EQ(realigned(), 2 + 20);
+    group->SetParentFont(true);
+    form->Font()->SetHeight(-15);
+    EXPECT_EQ(realigned(), 2 + 15);
+    TFont other;
+    other.SetHeight(-9);
+    group->Font()->Assign(&other);
+    EXPECT_EQ(realigned(), 2 + 9);
+
+    TTallWidgetSet tall;
+    SetWidgetSet(&tall);
+    TScopeExit restore([] { SetWidgetSet(nullptr); });
+    EXPECT_EQ(realigned(), 2 + 18);
+}
+
 TEST_F(Controls, CheckBoxesCycleTheirStates) {
     TForm* form = NewComponent<TForm>(Application);
     auto* box = NewComponent<TCheckBox>(form);
