@@ -14,7 +14,6 @@ packages=(
   xvfb xauth zip unzip python3
   libcairo2-dev libpango1.0-dev poppler-utils
   libmsgpack-cxx-dev
-  afl++
   clang libclang-rt-dev llvm
   dpkg-dev libbz2-dev liblzma-dev zlib1g-dev
   chromium
