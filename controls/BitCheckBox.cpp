@@ -81,8 +81,7 @@ TBitCheckBox::TBitCheckBox(TComponent* owner) : TCustomControl(owner) {
     SetTabStop(true);
     SetColor(clBtnFace);
     for (auto state : {cbUnchecked, cbChecked, cbGrayed}) {
-        FGlyphs[state] = std::make_unique<TBitmap>();
-        FGlyphs[state]->Assign(BuiltInGlyph(state));
+        FGlyphs[state].Assign(BuiltInGlyph(state));
     }
 }
 
@@ -104,7 +103,7 @@ void TBitCheckBox::SetCtl3D(bool value) {
 }
 
 void TBitCheckBox::SetGlyph(TCheckBoxState state, TBitmap* value) {
-    TBitmap* glyph = FGlyphs[state].get();
+    TBitmap* glyph = &FGlyphs[state];
     if (value && !value->Empty())
         glyph->Assign(value);
     else
@@ -120,7 +119,7 @@ void TBitCheckBox::SetNumGlyphs(TCheckBoxState state, int value) {
 }
 
 int TBitCheckBox::ImageWidth(TCheckBoxState state) const {
-    return FGlyphs[state]->Width() / FNumGlyphs[state];
+    return FGlyphs[state].Width() / FNumGlyphs[state];
 }
 
 void TBitCheckBox::Toggle() {
@@ -208,7 +207,7 @@ void TBitCheckBox::Paint() {
                                    std::min(focus.Bottom, client.Bottom)));
     }
 
-    TBitmap* glyph = FGlyphs[FState].get();
+    TBitmap* glyph = &FGlyphs[FState];
     int width = ImageWidth(FState);
     int x = FAlignment == taRightJustify ? 0 : client.Width() - width;
     int image = !Enabled() && FNumGlyphs[FState] == 2 ? 1 : 0;

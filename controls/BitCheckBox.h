@@ -25,11 +25,11 @@ public:
 
     // Setting copies the picture; an empty one brings the built-in picture back. A picture whose
     // width is a multiple of its height sets its image count (1 or 2).
-    TBitmap* CheckedGlyph() const { return FGlyphs[cbChecked].get(); }
+    TBitmap* CheckedGlyph() const { return &FGlyphs[cbChecked]; }
     void SetCheckedGlyph(TBitmap* value) { SetGlyph(cbChecked, value); }
-    TBitmap* UncheckedGlyph() const { return FGlyphs[cbUnchecked].get(); }
+    TBitmap* UncheckedGlyph() const { return &FGlyphs[cbUnchecked]; }
     void SetUncheckedGlyph(TBitmap* value) { SetGlyph(cbUnchecked, value); }
-    TBitmap* GrayedGlyph() const { return FGlyphs[cbGrayed].get(); }
+    TBitmap* GrayedGlyph() const { return &FGlyphs[cbGrayed]; }
     void SetGrayedGlyph(TBitmap* value) { SetGlyph(cbGrayed, value); }
     int CheckedNumGlyphs() const { return FNumGlyphs[cbChecked]; }
     void SetCheckedNumGlyphs(int value) { SetNumGlyphs(cbChecked, value); }
@@ -64,7 +64,7 @@ private:
     bool FAllowGrayed = false;
     TAlignment FAlignment = taRightJustify;
     bool FCtl3D = true;
-    std::unique_ptr<TBitmap> FGlyphs[3];
+    mutable TBitmap FGlyphs[3]; // parts of the box, handed out from a const box
     int FNumGlyphs[3] = {1, 1, 1};
 };
 

@@ -24,15 +24,15 @@ AnsiString WithoutAccel(const AnsiString& caption) {
 
 // ---- TButtonGlyph -------------------------------------------------------------------------
 
-TButtonGlyph::TButtonGlyph(TControl* owner) : FGlyph(std::make_unique<TBitmap>()), FOwner(owner) {
-    FGlyph->SetOnChange(TNotifyEvent::Bind<&TButtonGlyph::Changed>(this));
+TButtonGlyph::TButtonGlyph(TControl* owner) : FOwner(owner) {
+    FGlyph.SetOnChange(TNotifyEvent::Bind<&TButtonGlyph::Changed>(this));
 }
 
 void TButtonGlyph::Changed(TObject*) {
     // A strip of square images tells its own number of images.
-    if (FGlyph->Height() > 0 && FGlyph->Width() % FGlyph->Height() == 0 &&
-        FGlyph->Width() / FGlyph->Height() <= 4)
-        FNumGlyphs = FGlyph->Width() / FGlyph->Height();
+    if (FGlyph.Height() > 0 && FGlyph.Width() % FGlyph.Height() == 0 &&
+        FGlyph.Width() / FGlyph.Height() <= 4)
+        FNumGlyphs = FGlyph.Width() / FGlyph.Height();
     FOwner->Invalidate();
 }
 
@@ -57,8 +57,8 @@ void TButtonGlyph::SetSpacing(int value) {
 }
 
 TSize TButtonGlyph::ImageSize() const {
-    if (FGlyph->Empty()) return {};
-    return {FGlyph->Width() / FNumGlyphs, FGlyph->Height()};
+    if (FGlyph.Empty()) return {};
+    return {FGlyph.Width() / FNumGlyphs, FGlyph.Height()};
 }
 
 void TButtonGlyph::Place(const TRect& client, TSize textSize, TPoint offset, TPoint& glyphPos,
@@ -120,8 +120,8 @@ void TButtonGlyph::Draw(TCanvas* canvas, TPoint pos, int index) const {
     image.SetSize(size.cx, size.cy);
     for (int y = 0; y < size.cy; ++y)
         for (int x = 0; x < size.cx; ++x)
-            image.SetPixel(x, y, FGlyph->Pixel(index * size.cx + x, y));
-    image.SetTransparentColor(FGlyph->TransparentColor());
+            image.SetPixel(x, y, FGlyph.Pixel(index * size.cx + x, y));
+    image.SetTransparentColor(FGlyph.TransparentColor());
     image.SetTransparent(true);
     canvas->Draw(pos.X, pos.Y, &image);
 }

@@ -13,8 +13,8 @@ KR_ENUM(TBitBtnKind, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkA
 class TButtonGlyph {
 public:
     explicit TButtonGlyph(TControl* owner);
-    TBitmap* Glyph() const { return FGlyph.get(); }
-    void SetGlyph(TBitmap* value) { FGlyph->Assign(value); }
+    TBitmap* Glyph() const { return &FGlyph; }
+    void SetGlyph(TBitmap* value) { FGlyph.Assign(value); }
     int NumGlyphs() const { return FNumGlyphs; }
     void SetNumGlyphs(int value);
     // Where the picture sits, its distance from the edge (-1: centred) and from the caption
@@ -34,7 +34,7 @@ public:
 
 private:
     void Changed(TObject*);
-    std::unique_ptr<TBitmap> FGlyph;
+    mutable TBitmap FGlyph; // handed out from a const glyph, as the buttons' Glyph() is
     TControl* FOwner;
     int FNumGlyphs = 1;
     TButtonLayout FLayout = blGlyphLeft;

@@ -126,8 +126,8 @@ HWND GetDesktopWindow() {
 
 // ---- TControl -----------------------------------------------------------------------------
 
-TControl::TControl(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {
-    FFont->SetOnChange(TNotifyEvent::Bind<&TControl::FontChange>(this));
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+    FFont.SetOnChange(TNotifyEvent::Bind<&TControl::FontChange>(this));
 }
 
 TControl::~TControl() {
@@ -286,10 +286,10 @@ void TControl::FontChange(TObject*) {
 }
 
 void TControl::ParentFontChanged() {
-    if (!FParentFont || !FParent || FFont->SameAs(*FParent->Font())) return;
+    if (!FParentFont || !FParent || FFont.SameAs(*FParent->Font())) return;
     FSettingParentFont = true;
     TScopeExit restore([&] { FSettingParentFont = false; });
-    FFont->Assign(FParent->Font());
+    FFont.Assign(FParent->Font());
 }
 
 void TControl::SetColor(TColor value) {
@@ -481,9 +481,13 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 
 void TWinControl::InsertControl(TControl* control) {
     control->FParent = this;
+    if (FControls.empty()) FControls.reserve(4); // most containers hold a few: one allocation, not three
     FControls.push_back(control);
     auto* w = AsWinControl(control);
-    if (w) FTabList.push_back(w);
+    if (w) {
+        if (FTabList.empty()) FTabList.reserve(4);
+        FTabList.push_back(w);
+    }
     control->ParentFontChanged();
     control->ParentColorChanged();
     control->ParentShowHintChanged();

@@ -128,8 +128,8 @@ public:
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool value);
 
-    TFont* Font() const { return FFont.get(); }
-    void SetFont(TFont* font) { FFont->Assign(font); }
+    TFont* Font() const { return &FFont; }
+    void SetFont(TFont* font) { FFont.Assign(font); }
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool value);
     TColor Color() const { return FColor; }
@@ -226,7 +226,7 @@ private:
     AnsiString FHint;
     bool FShowHint = false;
     bool FParentShowHint = true;
-    std::unique_ptr<TFont> FFont;
+    mutable TFont FFont; // a part of the control, as Font() hands it out from a const control
     bool FParentFont = true;
     bool FSettingParentFont = false;
     TColor FColor = clWindow;
