@@ -790,8 +790,14 @@ void TWinControl::EnableAlign() {
 }
 
 void TWinControl::AlignControls(TRect& rect) {
+    // Most containers have neither aligned nor right- or bottom-anchored children; for them
+    // every step below would set each child to the bounds it has.
+    const bool aligned =
+        std::any_of(FControls.begin(), FControls.end(), [](TControl* c) { return c->Align() != alNone; });
+    std::vector<TControl*> list;
     for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
-        std::vector<TControl*> list;
+        if (!aligned) break;
+        list.clear();
         for (TControl* c : FControls)
             if (c->Align() == align && c->Visible()) list.push_back(c);
         // The current places give the order (the nearest to the edge first).
@@ -834,6 +840,10 @@ void TWinControl::AlignControls(TRect& rect) {
         }
     }
     // Anchored controls keep their distance to the right and bottom edges.
+    const bool anchored = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
+        return c->Align() == alNone && (c->Anchors().Contains(akRight) || c->Anchors().Contains(akBottom));
+    });
+    if (!anchored) return;
     TRect client = AlignClientRect();
     for (TControl* c : FControls) {
         if (c->Align() != alNone) continue;

@@ -78,6 +78,29 @@ TEST_F(Controls, AnchorsKeepDistancesToTheRightAndBottom) {
     form->SetBounds(0, 0, 260, 130);
     EXPECT_EQ(right->BoundsRect(), Bounds(210, 10, 40, 20));
     EXPECT_EQ(stretch->BoundsRect(), Bounds(10, 10, 160, 50));
+
+    // Beside an aligned sibling, and alone among unanchored ones, they still follow.
+    auto* bar = NewComponent<TPanel>(form);
+    bar->SetParent(form);
+    bar->SetBounds(0, 0, 10, 5);
+    bar->SetAlign(alBottom);
+    form->SetBounds(0, 0, 300, 150);
+    EXPECT_EQ(bar->BoundsRect(), Rect(0, 145, form->ClientWidth(), 150));
+    EXPECT_EQ(right->BoundsRect(), Bounds(250, 10, 40, 20));
+    auto* panel = NewComponent<TPanel>(form);
+    panel->SetParent(form);
+    panel->SetBevelOuter(bvNone);
+    panel->SetBounds(0, 40, 100, 50);
+    auto* fixed = NewComponent<TButton>(form);
+    fixed->SetParent(panel);
+    fixed->SetBounds(5, 5, 20, 10);
+    auto* corner = NewComponent<TButton>(form);
+    corner->SetParent(panel);
+    corner->SetBounds(70, 30, 20, 10);
+    corner->SetAnchors({akRight, akBottom});
+    panel->SetBounds(0, 40, 120, 60);
+    EXPECT_EQ(fixed->BoundsRect(), Bounds(5, 5, 20, 10));
+    EXPECT_EQ(corner->BoundsRect(), Bounds(90, 40, 20, 10));
 }
 
 // Sizes from an outside description may be any int: they are clamped so the geometry cannot overflow.
