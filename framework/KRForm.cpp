@@ -1,5 +1,8 @@
 #include "framework/KRForm.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/KrEdits.h"
 #include "controls/SelectPanel.h"
 #include "framework/Glyphs.h"
@@ -31,18 +34,27 @@ void ApplyEnglishFont(TComponent* component) {
     }
 }
 
+enum { Edit = 1, Combo = 2, Speed = 4, Bit = 8, Panel = 16 };
+using TGlyphKinds = std::vector<std::pair<TClass, int>>; // per class met; a form has a few dozen
+
 // The first class that matches decides which buttons get a disabled image.
-void DoubleGlyphs(TComponent* component) {
-    // One walk up the class chain instead of a dynamic_cast for each class.
-    enum { Edit = 1, Combo = 2, Speed = 4, Bit = 8, Panel = 16 };
+void DoubleGlyphs(TComponent* component, TGlyphKinds& seen) {
+    // One walk up the class chain instead of a dynamic_cast for each class, once per class.
     static const std::pair<TClass, int> kinds[] = {
         {TKrBtnDBEdit::StaticClass(), Edit}, {TKrBtnDBCombo::StaticClass(), Combo},
         {TSpeedButton::StaticClass(), Speed}, {TBitBtn::StaticClass(), Bit},
         {TSelectPanel::StaticClass(), Panel}};
+    const TClass own = component->ClassType();
+    const auto known = std::find_if(seen.begin(), seen.end(), [own](const auto& s) { return s.first == own; });
     int found = 0;
-    for (TClass cls = component->ClassType(); cls; cls = cls->Parent)
-        for (const auto& [kind, flag] : kinds)
-            if (cls == kind) found |= flag;
+    if (known != seen.end())
+        found = known->second;
+    else {
+        for (TClass cls = own; cls; cls = cls->Parent)
+            for (const auto& [kind, flag] : kinds)
+                if (cls == kind) found |= flag;
+        seen.emplace_back(own, found);
+    }
     if (found & Edit)
         DoubleButtonGlyph(static_cast<TKrBtnDBEdit*>(component)->F2Button());
     else if (found & Combo)
@@ -65,11 +77,12 @@ void TKRForm::FormCreate(TObject*) {
     LanguageOnShow = true;
     const bool english = UICodePage() == "437";
     TPublishedClasses withImeName("ImeName");
+    TGlyphKinds glyphKinds;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* component = Components(i);
         ClearImeName(component, withImeName);
         if (english) ApplyEnglishFont(component);
-        if constexpr (!KrEdition70) DoubleGlyphs(component);
+        if constexpr (!KrEdition70) DoubleGlyphs(component, glyphKinds);
     }
 }
 
