@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,8 +27,36 @@ KR_PUBLISH(TCustomControl);
 
 namespace {
 
-std::map<HWND, TWinControl*>& HandleTable() {
-    static std::map<HWND, TWinControl*> table;
+// The live windows by handle. Handles only grow, so a new one goes at the end and the list
+// stays sorted without a node per window.
+class THandleTable {
+public:
+    void Add(HWND handle, TWinControl* control) {
+        if (FEntries.empty() || FEntries.back().first < handle)
+            FEntries.emplace_back(handle, control);
+        else
+            FEntries.insert(Lower(handle), {handle, control});
+    }
+    void Remove(HWND handle) {
+        const auto it = Lower(handle);
+        if (it != FEntries.end() && it->first == handle) FEntries.erase(it);
+    }
+    TWinControl* Find(HWND handle) {
+        const auto it = Lower(handle);
+        return it != FEntries.end() && it->first == handle ? it->second : nullptr;
+    }
+
+private:
+    using TEntry = std::pair<HWND, TWinControl*>;
+    std::vector<TEntry>::iterator Lower(HWND handle) {
+        return std::lower_bound(FEntries.begin(), FEntries.end(), handle,
+                                [](const TEntry& e, HWND h) { return e.first < h; });
+    }
+    std::vector<TEntry> FEntries;
+};
+
+THandleTable& HandleTable() {
+    static THandleTable table;
     return table;
 }
 HWND NextHandle = 0x100;
@@ -92,8 +121,7 @@ TCustomForm* GetParentForm(const TControl* control) {
 }
 
 TWinControl* FindControl(HWND handle) {
-    auto it = HandleTable().find(handle);
-    return it == HandleTable().end() ? nullptr : it->second;
+    return HandleTable().Find(handle);
 }
 
 LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -540,7 +568,7 @@ void TWinControl::CreateHandle() {
     CreateParams(params);
     if (!FParent) FParentWindow = params.WndParent;
     FHandle = NextHandle++;
-    HandleTable()[FHandle] = this;
+    HandleTable().Add(FHandle, this);
     WidgetSet()->CreateWindow(this);
     for (TWinControl* w : FTabList)
         w->HandleNeeded();
@@ -551,7 +579,7 @@ void TWinControl::DestroyHandle() {
     for (TWinControl* w : FTabList)
         w->DestroyHandle();
     WidgetSet()->DestroyWindow(this);
-    HandleTable().erase(FHandle);
+    HandleTable().Remove(FHandle);
     FHandle = 0;
 }
 

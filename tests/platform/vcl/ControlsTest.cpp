@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 #include "platform/vcl/UserInput.h"
 #include "platform/win/Shell.h"
@@ -327,6 +328,35 @@ TEST_F(Controls, MessagesGoToWindowProceduresAtOnceOrThroughTheQueue) {
     EXPECT_EQ(SendMessage(handle, WM_USER, 0, 1), 0);
     Application->ProcessMessages(); // the message to the window that is gone is dropped
     EXPECT_EQ(Application->QueuedMessages(), 0);
+}
+
+TEST_F(Controls, EveryLiveWindowIsFoundByItsHandleAndNoneThatIsGone) {
+    TForm* form = NewComponent<TForm>(Application);
+    std::vector<TPanel*> panels;
+    std::vector<HWND> handles;
+    for (int i = 0; i < 12; ++i) {
+        auto* panel = NewComponent<TPanel>(form);
+        panel->SetParent(i % 3 == 2 ? panels.back() : static_cast<TWinControl*>(form));
+        panels.push_back(panel);
+        handles.push_back(panel->Handle());
+    }
+    EXPECT_TRUE(std::is_sorted(handles.begin(), handles.end()) &&
+                std::adjacent_find(handles.begin(), handles.end()) == handles.end());
+    // Gone from the middle, from the end and with a child of their own.
+    for (int gone : {4, 11, 1})
+        panels[gone]->Free();
+    const std::set<int> freed{1, 2, 4, 5, 11}; // panels 2 and 5 sat on panels 1 and 4
+    for (size_t i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(IsWindow(handles[i]), !freed.count(static_cast<int>(i)));
+        EXPECT_EQ(FindControl(handles[i]), freed.count(static_cast<int>(i)) ? nullptr : panels[i]);
+    }
+    auto* later = NewComponent<TPanel>(form);
+    later->SetParent(form);
+    EXPECT_GT(later->Handle(), handles.back()) << "a handle is never given twice";
+    EXPECT_EQ(FindControl(later->Handle()), later);
+    EXPECT_EQ(FindControl(handles[0]), panels[0]);
+    EXPECT_EQ(FindControl(0), nullptr);
 }
 
 TEST_F(Controls, RadioButtonsOfOneParentExcludeEachOther) {
