@@ -89,8 +89,8 @@ int Sign(int c) {
 }
 } // namespace
 
-TListItem::TListItem(TListItems* owner) : FOwner(owner), FSubItems(std::make_unique<TStringList>()) {
-    FSubItems->SetOnChange(TNotifyEvent::Bind<&TListItem::SubItemsChanged>(this));
+TListItem::TListItem(TListItems* owner) : FOwner(owner) {
+    FSubItems.SetOnChange(TNotifyEvent::Bind<&TListItem::SubItemsChanged>(this));
 }
 
 TListItem::~TListItem() = default;
@@ -114,7 +114,7 @@ void TListItem::Assign(TPersistent* source) {
     auto* other = ClassCast<TListItem>(source);
     if (!other) return TPersistent::Assign(source);
     SetCaption(other->FCaption);
-    FSubItems->Assign(other->FSubItems.get());
+    FSubItems.Assign(&other->FSubItems);
     SetData(other->FData);
     SetImageIndex(other->FImageIndex);
     SetChecked(other->FChecked);

@@ -88,8 +88,8 @@ public:
     int Index() const;
     const AnsiString& Caption() const { return FCaption; }
     void SetCaption(const AnsiString& value);
-    TStrings* SubItems() const { return FSubItems.get(); }
-    void SetSubItems(TStrings* value) { FSubItems->Assign(value); }
+    TStrings* SubItems() const { return &FSubItems; }
+    void SetSubItems(TStrings* value) { FSubItems.Assign(value); }
     void* Data() const { return FData; }
     void SetData(void* value);
     bool Checked() const { return FChecked; }
@@ -118,7 +118,7 @@ private:
     mutable std::string FSortKey;
     mutable unsigned FSortKeyFor = 0;
     AnsiString FCaption;
-    std::unique_ptr<TStringList> FSubItems;
+    mutable TStringList FSubItems; // a part of the item, handed out from a const item
     void* FData = nullptr;
     bool FChecked = false;
     bool FSelected = false;
