@@ -24,6 +24,13 @@ AnsiString Siblings(int count) {
     return text + "end\n";
 }
 
+// Time per component of the forms read or freed, as the counter "per_component".
+void CountPerComponent(benchmark::State& state, int count) {
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_ReadSiblings(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const AnsiString text = Siblings(count);
@@ -35,9 +42,7 @@ void BM_ReadSiblings(benchmark::State& state) {
         form->Free();
         state.ResumeTiming();
     }
-    state.counters["per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerComponent(state, count);
 }
 
 // Freeing such a form, per component.
@@ -51,9 +56,7 @@ void BM_FreeSiblings(benchmark::State& state) {
         state.ResumeTiming();
         form->Free();
     }
-    state.counters["per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerComponent(state, count);
 }
 
 // A registered description, as a window reads it: parsed once, its lines resolved on the first form,
@@ -78,9 +81,7 @@ void BM_ReadRegisteredSiblings(benchmark::State& state) {
         form->Free();
         state.ResumeTiming();
     }
-    state.counters["per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerComponent(state, count);
 }
 
 } // namespace
