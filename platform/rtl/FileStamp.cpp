@@ -32,16 +32,24 @@ thread_local TBatchState Batch;
 thread_local std::vector<TBatchState> Outer; // of the Own batches open
 } // namespace
 
-TStampBatch::TStampBatch(TScope scope) {
-    if (scope == Own && Batch.Depth > 0) {
+TStampBatch::TStampBatch(TScope scope) : FPaused(scope == Paused) {
+    if (scope != Shared && Batch.Depth > 0) {
         Outer.push_back(std::move(Batch));
         Batch = TBatchState();
         FRestores = true;
     }
+    if (FPaused) return;
     if (Batch.Depth++ == 0) Batch.Number = ++BatchCount;
 }
 
 TStampBatch::~TStampBatch() {
+    if (FPaused) {
+        if (FRestores) {
+            Batch = std::move(Outer.back());
+            Outer.pop_back();
+        }
+        return;
+    }
     if (--Batch.Depth == 0) {
         Batch.Number = 0;
         Batch.Taken.clear();

@@ -25,9 +25,11 @@ TFileStamp FileStampOf(const AnsiString& path);
 // around work that itself writes the files it asks about. A batch nested on a thread shares the
 // outer one, unless made Own: that one takes statuses of its own until it ends, and the outer one
 // then answers as before. Other threads, and this one outside a batch, take the status on every ask.
+// Paused is no batch at all until it ends (a modal loop, whose timers and handlers are no part of
+// the work around it); the batch open before then answers as before.
 class TStampBatch {
 public:
-    enum TScope { Shared, Own };
+    enum TScope { Shared, Own, Paused };
     explicit TStampBatch(TScope scope = Shared);
     ~TStampBatch();
     TStampBatch(const TStampBatch&) = delete;
@@ -35,6 +37,7 @@ public:
 
 private:
     bool FRestores = false;
+    bool FPaused = false;
 };
 // The number of the batch open on this thread, each batch's its own; 0 outside a batch. What was
 // read within a batch under the stamps it took serves the rest of that batch, however fresh the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -276,6 +277,7 @@ TModalResult TCustomForm::ShowModal() {
             if (Visible()) SetVisible(false);
         });
         SetVisible(true);
+        const TStampBatch paused(TStampBatch::Paused);
         RunModal();
     }
     if (previous && previous != this && Alive(previous) && previous->Visible()) previous->SetActive(true);

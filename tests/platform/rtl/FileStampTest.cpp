@@ -156,6 +156,35 @@ TEST_F(FileStampTest, AnOwnBatchTakesStatusesAgainAndTheOuterOneAnswersAsBefore)
     EXPECT_EQ(*FolderEntries(folder.string()), std::vector<AnsiString>{"CHS"});
 }
 
+// A modal loop within a batch: its timers and handlers see the files as they are.
+TEST_F(FileStampTest, APausedBatchTakesEveryStatusAndTheBatchAnswersAsBeforeAfterIt) {
+    const std::filesystem::path file = Folder / "SchedraC.ini";
+    const AnsiString name = file.string();
+    WriteFile(file, "a");
+    const TStampBatch outer;
+    const unsigned long long number = StampBatchNumber();
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    WriteFile(file, "ab");
+    {
+        const TStampBatch paused(TStampBatch::Paused);
+        EXPECT_EQ(StampBatchNumber(), 0u);
+        EXPECT_EQ(FileStampOf(name).Size, 2);
+        WriteFile(file, "abc");
+        EXPECT_EQ(FileStampOf(name).Size, 3) << "no batch while paused";
+        {
+            const TStampBatch call(TStampBatch::Own); // a host call from the loop
+            EXPECT_NE(StampBatchNumber(), 0u);
+            EXPECT_NE(StampBatchNumber(), number);
+            EXPECT_EQ(FileStampOf(name).Size, 3);
+        }
+        EXPECT_EQ(StampBatchNumber(), 0u);
+    }
+    EXPECT_EQ(StampBatchNumber(), number);
+    EXPECT_EQ(FileStampOf(name).Size, 1);
+    const TStampBatch pausedOutside(TStampBatch::Paused);
+    EXPECT_EQ(StampBatchNumber(), 0u);
+}
+
 TEST_F(FileStampTest, OtherThreadsDoNotSeeABatch) {
     const std::filesystem::path file = Folder / "0008.bmp";
     const AnsiString name = file.string();

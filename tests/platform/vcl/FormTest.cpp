@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/vcl/UserInput.h"
 #include "tests/platform/vcl/VclTest.h"
 
@@ -294,6 +295,21 @@ TEST_F(Forms, MessageDialogsLeaveRoomForTheIconOfTheirKind) {
     MessageDlg("一行", mtInformation, {mbOK});
     ASSERT_EQ(Headless().Shown().size(), 1u);
     EXPECT_TRUE(Headless().Shown()[0].IsMessageDialog);
+}
+
+TEST_F(Forms, AModalLoopTakesNoPartInTheFileStatusBatchAroundIt) {
+    auto* form = NewComponent<TfrmTestBase>(Application);
+    unsigned long long during = 1;
+    Headless().SetResponder([&](TCustomForm&) {
+        during = StampBatchNumber();
+        return mrOk;
+    });
+    const TStampBatch batch;
+    const unsigned long long number = StampBatchNumber();
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(during, 0u);
+    EXPECT_EQ(StampBatchNumber(), number);
+    form->Free();
 }
 
 TEST_F(Forms, AModalFormRunsUntilItsModalResultIsSet) {
