@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 #include <map>
 
 #include "platform/rtl/ScopeGuard.h"
@@ -445,6 +446,7 @@ Variant ColumnValue(const soci::row& r, std::size_t i, unsigned narrow) {
 
 class TSociSession : public TStoreSession {
 public:
+    ~TSociSession() override { DropStatements(); } // before the connection closes
     explicit TSociSession(const TStoreConfig& c) : FKind(c.Kind), FCodePage(c.CodePage) {
         try {
             if (c.Kind == TStoreKind::SQLite) {
@@ -508,6 +510,12 @@ public:
     TStoreKind Kind() const override { return FKind; }
 
     int Exec(const AnsiString& sql, const TStoreParams& params = {}) override {
+        if (FKind == TStoreKind::SQLite) {
+            std::vector<AnsiString> columns = std::move(FColumns); // the last query's, as before
+            TScopeExit restore([&] { FColumns = std::move(columns); });
+            NativeStatement(sql, params, [](sqlite_api::sqlite3_value*) {});
+            return sqlite_api::sqlite3_changes(static_cast<soci::sqlite3_session_backend*>(FSql.get_backend())->conn_);
+        }
         try {
             std::deque<TBound> bounds;
             soci::statement st(FSql);
@@ -535,6 +543,7 @@ public:
     bool Connected() const override { return FSql.is_connected(); }
 
     void Reconnect() override {
+        DropStatements();
         try {
             FSql.reconnect();
         } catch (...) {
@@ -585,13 +594,28 @@ private:
             std::deque<TBound> bounds;
             for (const Variant& p : params) BindValue(bounds.emplace_back(), p, FCodePage);
             const std::string text = SqlText(sql);
-            sq::sqlite3_stmt* st = nullptr;
-            int rc = sq::sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &st, nullptr);
-            if (rc != SQLITE_OK) fail(rc);
-            struct TFinal {
+            TCachedStatement* kept = KeptStatement(text);
+            sq::sqlite3_stmt* st = kept ? kept->St : nullptr;
+            int rc = SQLITE_OK;
+            if (!st) {
+                rc = sq::sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &st, nullptr);
+                if (rc != SQLITE_OK) fail(rc);
+                if (kept) kept->St = st;
+            }
+            // A kept statement is reset for its next use, whatever happens; any other is finalized.
+            struct TRelease {
                 sq::sqlite3_stmt* St;
-                ~TFinal() { sq::sqlite3_finalize(St); }
-            } final{st};
+                TCachedStatement* Kept;
+                ~TRelease() {
+                    if (!Kept) {
+                        sq::sqlite3_finalize(St);
+                        return;
+                    }
+                    sq::sqlite3_reset(St);
+                    sq::sqlite3_clear_bindings(St);
+                    Kept->Busy = false;
+                }
+            } release{st, kept};
             int i = 0;
             for (const TBound& b : bounds) {
                 ++i;
@@ -700,10 +724,45 @@ private:
         }
     }
 
+    // Prepared SQLite statements by their text, kept for the session's next use of the same text:
+    // the server runs the same few statements over and over. One in use (a statement asked again
+    // while its rows are read) is not lent twice.
+    struct TCachedStatement {
+        sqlite_api::sqlite3_stmt* St = nullptr;
+        bool Busy = false;
+    };
+    static constexpr std::size_t MaxKeptStatements = 64;
+    TCachedStatement* KeptStatement(const std::string& text) {
+        auto it = FKept.find(text);
+        if (it == FKept.end()) {
+            if (FKept.size() >= MaxKeptStatements && !DropIdleStatements()) return nullptr;
+            it = FKept.emplace(text, TCachedStatement{}).first;
+        }
+        if (it->second.Busy) return nullptr;
+        it->second.Busy = true;
+        return &it->second;
+    }
+    bool DropIdleStatements() {
+        for (auto it = FKept.begin(); it != FKept.end();) {
+            if (it->second.Busy) {
+                ++it;
+                continue;
+            }
+            sqlite_api::sqlite3_finalize(it->second.St);
+            it = FKept.erase(it);
+        }
+        return FKept.size() < MaxKeptStatements;
+    }
+    void DropStatements() {
+        for (auto& [text, kept] : FKept) sqlite_api::sqlite3_finalize(kept.St);
+        FKept.clear();
+    }
+
     TStoreKind FKind;
     unsigned FCodePage;
     soci::session FSql;
     std::vector<AnsiString> FColumns;
+    std::unordered_map<std::string, TCachedStatement> FKept; // SQLite only
 };
 
 } // namespace
