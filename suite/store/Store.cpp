@@ -625,9 +625,6 @@ private:
                 else rc = sq::sqlite3_bind_text(st, i, b.Text.data(), static_cast<int>(b.Text.size()), SQLITE_STATIC);
                 if (rc != SQLITE_OK) fail(rc);
             }
-            const int columns = sq::sqlite3_column_count(st);
-            FColumns.clear();
-            for (int c = 0; c < columns; ++c) FColumns.push_back(sq::sqlite3_column_name(st, c));
             // The connection is this session's alone (the store serialises its use): holding its
             // mutex for the whole read spares a lock per column call, and the column values may
             // then be read directly.
@@ -636,7 +633,13 @@ private:
                 explicit TDbLock(sq::sqlite3* d) : M(sq::sqlite3_db_mutex(d)) { sq::sqlite3_mutex_enter(M); }
                 ~TDbLock() { sq::sqlite3_mutex_leave(M); }
             } dbLock{db};
-            while ((rc = sq::sqlite3_step(st)) == SQLITE_ROW)
+            // Columns are read after the first step: a kept statement whose table changed is
+            // prepared again by that step, and may then have other columns.
+            rc = sq::sqlite3_step(st);
+            const int columns = sq::sqlite3_column_count(st);
+            FColumns.clear();
+            for (int c = 0; c < columns; ++c) FColumns.push_back(sq::sqlite3_column_name(st, c));
+            for (; rc == SQLITE_ROW; rc = sq::sqlite3_step(st))
                 for (int c = 0; c < columns; ++c) cell(sq::sqlite3_column_value(st, c));
             if (rc != SQLITE_DONE) fail(rc);
             return columns;

@@ -217,6 +217,38 @@ TEST_P(StoreTest, GroupCommitAnswersEachCallerAndRollsBackOnlyTheOneThatFailed) 
               0);
 }
 
+// The same statement texts, run again and again, follow the table as it changes, and many texts
+// in turn (more than a session keeps prepared) each run as written.
+TEST_P(StoreTest, StatementsRunAgainFollowTheirTableAndManyTextsEachRunAsWritten) {
+    auto store = OpenNotes();
+    const std::string insert = "INSERT INTO notes (id, body) VALUES (:i, :b)";
+    const std::string select = "SELECT * FROM notes ORDER BY id";
+    store->Run([&](TStoreSession& s) {
+        s.Exec(insert, {Variant(1), Variant("a")});
+        ASSERT_EQ(s.Query(select).size(), 1u);
+        EXPECT_EQ(s.Columns(), (std::vector<AnsiString>{"id", "body"}));
+        s.Exec("DROP TABLE notes");
+        s.Exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL, colour TEXT DEFAULT 'red')");
+        s.Exec(insert, {Variant(2), Variant("b")});
+        const auto rows = s.Query(select);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].size(), 3u);
+        EXPECT_EQ(rows[0][2].AsString(), "red");
+        EXPECT_EQ(s.Columns(), (std::vector<AnsiString>{"id", "body", "colour"}));
+        EXPECT_EQ(s.Exec("UPDATE notes SET colour = :c WHERE id = :i", {Variant("blue"), Variant(2)}), 1);
+        EXPECT_EQ(s.Columns(), (std::vector<AnsiString>{"id", "body", "colour"})) << "the last query's columns";
+        for (int i = 10; i < 110; ++i) {
+            s.Exec("INSERT INTO notes (id, body) VALUES (" + std::to_string(i) + ", :b)", {Variant(std::to_string(i))});
+            EXPECT_EQ(s.Query("SELECT body FROM notes WHERE id = " + std::to_string(i))[0][0].AsString(),
+                      std::to_string(i));
+            EXPECT_EQ(s.Query("SELECT COUNT(*) FROM notes")[0][0].AsInteger(), i - 8);
+        }
+        EXPECT_THROW(s.Exec(insert, {Variant(2), Variant("again")}), EStoreError) << "the key is taken";
+        EXPECT_EQ(s.Exec(insert, {Variant(3), Variant("c")}), 1) << "the statement that failed runs again";
+        EXPECT_EQ(s.Query("SELECT body FROM notes WHERE id = 3")[0][0].AsString(), "c");
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreTest, ::testing::Values(TKind::SQLite, TKind::PostgreSQL),
                          [](const auto& info) { return testdb::KindName(info.param); });
 
