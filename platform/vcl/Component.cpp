@@ -1,9 +1,8 @@
 #include "platform/vcl/Component.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
+#include "platform/rtl/FoldedName.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -14,54 +13,19 @@ namespace {
     throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
-char FoldAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 } // namespace
 
 // ---- TComponentNames ----------------------------------------------------------------------
 
-// Eight bytes at a time: each of a..z loses its 0x20 bit, every other byte (0x80 and up too) stays.
 size_t TComponentNames::Hash(std::string_view name) {
-    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
-    auto fold = [&](uint64_t x) {
-        const uint64_t low7 = x & ~high;
-        const uint64_t fromA = low7 + (0x80 - 'a') * ones, pastZ = low7 + (0x80 - 'z' - 1) * ones;
-        return x ^ (((fromA & ~pastZ & ~x) & high) >> 2);
-    };
-    auto mix = [](uint64_t h) {
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
-    };
-    uint64_t h = name.size() * 0x9e3779b97f4a7c15ull;
-    size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, name.data() + i, 8);
-        h = mix(h ^ fold(word));
-    }
-    if (i < name.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, name.data() + i, name.size() - i);
-        h = mix(h ^ fold(word));
-    }
-    return static_cast<size_t>(mix(h));
+    return FoldedNameHash(name);
 }
 
 TComponent* TComponentNames::Find(std::string_view name) const {
     if (FCount == 0) return nullptr;
     const size_t hash = Hash(name), mask = FSlots.size() - 1;
     for (size_t i = hash & mask; FSlots[i].Component; i = (i + 1) & mask)
-        if (FSlots[i].Hash == hash && SameFolded(FSlots[i].Component->Name(), name)) return FSlots[i].Component;
+        if (FSlots[i].Hash == hash && SameFoldedName(FSlots[i].Component->Name(), name)) return FSlots[i].Component;
     return nullptr;
 }
 
@@ -184,7 +148,7 @@ TComponent* TComponent::FindComponent(const AnsiString& name) const {
     if (name.empty()) return nullptr;
     if (!FNamesDropped) return FNames.Find(name);
     for (TComponent* c : FComponents)
-        if (SameFolded(c->FName, name)) return c;
+        if (SameFoldedName(c->FName, name)) return c;
     return nullptr;
 }
 

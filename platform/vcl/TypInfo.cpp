@@ -1,13 +1,12 @@
 #include "platform/vcl/TypInfo.h"
 
 #include <atomic>
-#include <cstdint>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/rtl/FoldedName.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -35,48 +34,21 @@ const TClassData* DataOf(TClass cls) {
     return it == table.end() ? nullptr : &it->second;
 }
 
-// Names compared as SameText does: ASCII letters without regard to case. The hash clears the case bit
-// of every byte, which names equal in that sense share; it reads the length and the first and last
-// eight bytes, as a word each.
-size_t FoldedHash(std::string_view s) noexcept {
-    constexpr uint64_t caseBits = 0x2020202020202020ull;
-    uint64_t head = 0, tail = 0;
-    if (s.size() >= 8) {
-        std::memcpy(&head, s.data(), 8);
-        std::memcpy(&tail, s.data() + s.size() - 8, 8);
-    } else
-        std::memcpy(&head, s.data(), s.size());
-    uint64_t h = (head & ~caseBits) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ (h >> 29) ^ (tail & ~caseBits) ^ s.size()) * 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
-}
-bool FoldedEqual(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x == y) continue;
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Entries by name, open addressing: a lookup is one hash of the name and, mostly, one comparison.
 template <class E> class TNameIndex {
 public:
     // Keeps the first entry added under a name.
     void Add(const E* entry) {
         if ((FCount + 1) * 2 > FSlots.size()) Grow();
-        if (Place(FSlots, FoldedHash(entry->Name), entry)) ++FCount;
+        if (Place(FSlots, FoldedNameHash(entry->Name), entry)) ++FCount;
     }
     const E* Find(std::string_view name) const {
         if (FSlots.empty()) return nullptr;
-        const size_t hash = FoldedHash(name), mask = FSlots.size() - 1;
+        const size_t hash = FoldedNameHash(name), mask = FSlots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const TSlot& slot = FSlots[i];
             if (!slot.Item) return nullptr;
-            if (slot.Hash == hash && FoldedEqual(slot.Item->Name, name)) return slot.Item;
+            if (slot.Hash == hash && SameFoldedName(slot.Item->Name, name)) return slot.Item;
         }
     }
 
@@ -93,7 +65,7 @@ private:
                 slot = TSlot{hash, entry};
                 return true;
             }
-            if (slot.Hash == hash && FoldedEqual(slot.Item->Name, entry->Name)) return false;
+            if (slot.Hash == hash && SameFoldedName(slot.Item->Name, entry->Name)) return false;
         }
     }
     void Grow() {
