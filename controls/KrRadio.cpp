@@ -25,11 +25,6 @@ TKrRadioButton::TKrRadioButton(TComponent* owner) : TRadioButton(owner) {}
 
 TKrRadioButton::~TKrRadioButton() = default;
 
-TControlCanvas* TKrRadioButton::ControlCanvas() const {
-    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
-    return FCanvas.get();
-}
-
 int TKrRadioButton::CaptionOffset(int fontSize) {
     static const struct {
         int Upto, Offset;
@@ -42,7 +37,7 @@ int TKrRadioButton::CaptionOffset(int fontSize) {
 }
 
 void TKrRadioButton::PaintSelf(TDisplayList& list) {
-    TControlCanvas* canvas = ControlCanvas();
+    TControlCanvas* canvas = FCanvas.Get();
     canvas->SetTarget(&list, {});
     canvas->SetFont(Font());
     TRect client = ClientRect();

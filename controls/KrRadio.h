@@ -12,7 +12,7 @@ public:
     explicit TKrRadioButton(TComponent* owner);
     ~TKrRadioButton() override;
 
-    TCanvas* Canvas() const { return ControlCanvas(); }
+    TCanvas* Canvas() const { return FCanvas.Get(); }
     // Where the caption starts inside the client area, by the font's size in points.
     static int CaptionOffset(int fontSize);
 
@@ -26,9 +26,7 @@ protected:
     void FontChanged() override;
 
 private:
-    // Made when first asked for or painted.
-    TControlCanvas* ControlCanvas() const;
-    mutable std::unique_ptr<TControlCanvas> FCanvas;
+    TLazyControlCanvas FCanvas;
 };
 
 class TKrRadioGroup;

@@ -248,15 +248,15 @@ void TBitBtn::Click() {
 }
 
 void TBitBtn::PaintSelf(TDisplayList& list) {
-    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
-    FCanvas->SetTarget(&list, {});
-    FCanvas->SetFont(Font());
-    TScopeExit restore([&] { FCanvas->SetTarget(nullptr, {}); });
+    TControlCanvas* canvas = FCanvas.Get();
+    canvas->SetTarget(&list, {});
+    canvas->SetFont(Font());
+    TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });
     TRect r = ClientRect();
-    FCanvas->Brush()->SetColor(Color());
-    FCanvas->Brush()->SetStyle(bsSolid);
-    FCanvas->FillRect(r);
-    Frame3D(FCanvas.get(), r, clBtnHighlight, clBtnShadow, 1);
-    DrawButtonFace(FCanvas.get(), *this, FGlyph, false, Enabled() ? 0 : 1, r);
-    if (Focused()) FCanvas->DrawFocusRect(InflateRect(r, -2, -2));
+    canvas->Brush()->SetColor(Color());
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(r);
+    Frame3D(canvas, r, clBtnHighlight, clBtnShadow, 1);
+    DrawButtonFace(canvas, *this, FGlyph, false, Enabled() ? 0 : 1, r);
+    if (Focused()) canvas->DrawFocusRect(InflateRect(r, -2, -2));
 }

@@ -118,6 +118,6 @@ protected:
 
 private:
     TButtonGlyph FGlyph;
-    std::unique_ptr<TControlCanvas> FCanvas; // made at the first paint
+    TLazyControlCanvas FCanvas;
     TBitBtnKind FKind = bkCustom;
 };

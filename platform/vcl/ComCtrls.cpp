@@ -238,17 +238,12 @@ TRect TPageControl::TabRect(int tabIndex) const {
 
 void TPageControl::PaintSelf(TDisplayList& list) {
     if (!FOwnerDraw) return;
-    TControlCanvas* canvas = ControlCanvas();
+    TControlCanvas* canvas = FCanvas.Get();
     canvas->SetTarget(&list, {});
     canvas->SetFont(Font());
     TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });
     for (TTabSheet* p : FPages)
         if (p->TabVisible()) DrawTab(p->TabIndex(), TabRect(p->TabIndex()), p == FActivePage);
-}
-
-TControlCanvas* TPageControl::ControlCanvas() const {
-    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
-    return FCanvas.get();
 }
 
 TRect TPageControl::DisplayRect() const {

@@ -74,7 +74,7 @@ public:
     // Tabs drawn by the control: DrawTab runs for each visible tab when the widget set paints.
     bool OwnerDraw() const { return FOwnerDraw; }
     void SetOwnerDraw(bool value);
-    TCanvas* Canvas() const { return ControlCanvas(); }
+    TCanvas* Canvas() const { return FCanvas.Get(); }
     // Where the tab at a visible-tab index stands (an empty rectangle for none): a row from
     // the left, each tab TabWidth wide or its caption's width plus 12.
     TRect TabRect(int tabIndex) const;
@@ -105,11 +105,9 @@ private:
     void RemovePage(TTabSheet* page);
     void TabsChanged();
     int TabRowHeight() const;
-    // Made when first asked for or painted.
-    TControlCanvas* ControlCanvas() const;
 
     std::vector<TTabSheet*> FPages;
-    mutable std::unique_ptr<TControlCanvas> FCanvas;
+    TLazyControlCanvas FCanvas;
     bool FOwnerDraw = false;
     TTabSheet* FActivePage = nullptr;
     bool FMultiLine = false;

@@ -967,13 +967,8 @@ TDisplayList TWinControl::PaintWindow() {
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 TGraphicControl::~TGraphicControl() = default;
 
-TControlCanvas* TGraphicControl::ControlCanvas() const {
-    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
-    return FCanvas.get();
-}
-
 void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
-    TControlCanvas* canvas = ControlCanvas();
+    TControlCanvas* canvas = FCanvas.Get();
     canvas->SetTarget(&list, origin);
     canvas->SetFont(Font());
     TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });
@@ -983,13 +978,8 @@ void TGraphicControl::PaintTo(TDisplayList& list, TPoint origin) {
 TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
 TCustomControl::~TCustomControl() = default;
 
-TControlCanvas* TCustomControl::ControlCanvas() const {
-    if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
-    return FCanvas.get();
-}
-
 void TCustomControl::PaintSelf(TDisplayList& list) {
-    TControlCanvas* canvas = ControlCanvas();
+    TControlCanvas* canvas = FCanvas.Get();
     canvas->SetTarget(&list, {});
     canvas->SetFont(Font());
     TScopeExit restore([&] { canvas->SetTarget(nullptr, {}); });

@@ -379,16 +379,14 @@ class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* owner);
     ~TGraphicControl() override;
-    TCanvas* Canvas() const { return ControlCanvas(); }
+    TCanvas* Canvas() const { return FCanvas.Get(); }
     void PaintTo(TDisplayList& list, TPoint origin) override;
 
 protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas* ControlCanvas() const;
-    // Made when first asked for: most controls of a form are never painted.
-    mutable std::unique_ptr<TControlCanvas> FCanvas;
+    TLazyControlCanvas FCanvas;
 };
 
 // A windowed control drawn by the program.
@@ -397,16 +395,14 @@ class TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* owner);
     ~TCustomControl() override;
-    TCanvas* Canvas() const { return ControlCanvas(); }
+    TCanvas* Canvas() const { return FCanvas.Get(); }
 
 protected:
     virtual void Paint() {}
     void PaintSelf(TDisplayList& list) override;
 
 private:
-    TControlCanvas* ControlCanvas() const;
-    // Made when first asked for: most controls of a form are never painted.
-    mutable std::unique_ptr<TControlCanvas> FCanvas;
+    TLazyControlCanvas FCanvas;
 };
 
 // The form a control sits on (nullptr when none); a form is its own parent form.

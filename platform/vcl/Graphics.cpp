@@ -250,7 +250,7 @@ void TBitmap::AssignImage(const TBitmap& source) {
 }
 
 void TBitmap::Assign(TPersistent* source) {
-    auto* b = source && source->Is<TBitmap>() ? static_cast<TBitmap*>(source) : nullptr;
+    auto* b = ClassCast<TBitmap>(source);
     if (!b) {
         if (!source) {
             SetSize(0, 0);

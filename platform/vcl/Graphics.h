@@ -437,6 +437,18 @@ private:
     TPoint FOrigin;
 };
 
+// A control's canvas, made when first asked for or painted: most controls of a form never are.
+class TLazyControlCanvas {
+public:
+    TControlCanvas* Get() const {
+        if (!FCanvas) FCanvas = std::make_unique<TControlCanvas>();
+        return FCanvas.get();
+    }
+
+private:
+    mutable std::unique_ptr<TControlCanvas> FCanvas;
+};
+
 // Windows-style calls on a canvas handle.
 TColor SetTextColor(HDC dc, TColor color); // returns the previous colour
 TColor SetBkColor(HDC dc, TColor color);
